@@ -1,0 +1,45 @@
+#include "cli/cmd_texts.h"
+
+#include <charconv>
+#include <ostream>
+
+#include "loader/ui/text_table.h"
+
+namespace cli {
+namespace {
+
+// Line feeds are shown as \n so that each text stays on one line.
+void PrintText(std::ostream& out, unsigned id, const std::string& text) {
+  out << id << '\t';
+  for (char c : text) {
+    if (c == '\n') {
+      out << "\\n";
+    } else {
+      out << c;
+    }
+  }
+  out << '\n';
+}
+
+}  // namespace
+
+int RunTexts(Args args, Io io) {
+  if (args.size() > 1) return UsageError(Commands()[0], io, "too many arguments");
+  if (args.size() == 1) {
+    unsigned id = 0;
+    const std::string& s = args[0];
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), id);
+    if (ec != std::errc() || end != s.data() + s.size()) {
+      return UsageError(Commands()[0], io, "ID must be a number");
+    }
+    PrintText(io.out, id, lumetra::TableTextAscii(id));
+    return kExitOk;
+  }
+  for (unsigned id = 0; id <= 0xFFFF; ++id) {
+    std::string text = lumetra::TableTextAscii(id);
+    if (!text.empty()) PrintText(io.out, id, text);
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

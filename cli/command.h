@@ -1,0 +1,46 @@
+#pragma once
+// The command-line tool's commands: each is a name, a usage line and a function.
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// Exit codes follow the loader's message numbers (ID-01 ... ID-06) and sysexits.h.
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFormat = 1,            // ID-01: a file is not in the expected format
+  kExitConnection = 2,        // ID-02: the projector did not answer as it should
+  kExitDifferentModel = 4,    // ID-04
+  kExitTooLarge = 5,          // ID-05
+  kExitUnsupportedImage = 6,  // ID-06
+  kExitUsage = 64,
+  kExitNoInput = 66,
+  kExitCannotCreate = 73,
+};
+
+using Args = std::span<const std::string>;
+
+struct Io {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;    // the arguments, after the command's name
+  std::string_view summary;  // one line for --help
+  int (*run)(Args args, Io io);
+};
+
+// Every command, in the order --help lists them.
+std::span<const Command> Commands();
+
+// Prints "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage.
+int UsageError(const Command& command, Io io, std::string_view why);
+
+// Runs the tool as main() would; the tests call it directly.
+int RunCli(Args args, Io io);
+
+}  // namespace cli

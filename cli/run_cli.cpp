@@ -1,0 +1,45 @@
+#include <algorithm>
+#include <ostream>
+
+#include "cli/command.h"
+
+namespace cli {
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "lumetra-cli: checks, converts and uploads start-up logos for ORVEL projectors\n\n"
+         "usage: lumetra-cli COMMAND [ARGS...]\n\ncommands:\n";
+  for (const Command& c : Commands()) {
+    out << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+  }
+}
+
+}  // namespace
+
+int UsageError(const Command& command, Io io, std::string_view why) {
+  io.err << "lumetra-cli " << command.name << ": " << why << '\n'
+         << "usage: lumetra-cli " << command.name << ' ' << command.usage << '\n';
+  return kExitUsage;
+}
+
+int RunCli(Args args, Io io) {
+  if (args.empty()) {
+    io.err << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(io.out);
+    return kExitOk;
+  }
+  auto commands = Commands();
+  auto it = std::find_if(commands.begin(), commands.end(),
+                         [&](const Command& c) { return c.name == args[0]; });
+  if (it == commands.end()) {
+    io.err << "lumetra-cli: unknown command '" << args[0] << "'\n"
+           << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";
+    return kExitUsage;
+  }
+  return it->run(args.subspan(1), io);
+}
+
+}  // namespace cli

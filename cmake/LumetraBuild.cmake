@@ -1,0 +1,42 @@
+# Compiler settings shared by every target of the tree.
+
+# Warnings are errors in every build; MSVC gets its own spelling.
+function(lumetra_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX /permissive-)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wsign-conversion -Wold-style-cast -Werror)
+  endif()
+endfunction()
+
+if(LUMETRA_SANITIZE)
+  if(MSVC)
+    message(FATAL_ERROR "LUMETRA_SANITIZE is for the GCC and clang builds")
+  endif()
+  add_compile_options(-fsanitize=${LUMETRA_SANITIZE} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${LUMETRA_SANITIZE})
+endif()
+
+if(MINGW)
+  # The Windows binaries must run with no MinGW runtime DLLs beside them.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(WIN32)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+
+# A portable static library named for its folder, with warnings on.
+function(lumetra_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  lumetra_warnings(${name})
+endfunction()
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  # Tests run under Wine in a prefix inside the build folder.
+  set(LUMETRA_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/wine-run.sh;${LUMETRA_WINEPREFIX}")
+endif()

@@ -1,0 +1,26 @@
+# GoogleTest: Debian's package natively, built from Debian's sources for MinGW.
+enable_testing()
+
+if(CMAKE_CROSSCOMPILING)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(LUMETRA_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+  add_subdirectory("${LUMETRA_GTEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# One test program of the tree. Natively each case is its own CTest test; under Wine,
+# listing cases means one start of Wine per program, so the program is one test there.
+function(lumetra_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  lumetra_warnings(${name})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
+  endif()
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: native, native under sanitizers, Windows under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+for preset in native asan; do
+  echo "== $preset: build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  echo "== $preset: test"
+  ctest --preset "$preset"
+done
+
+echo "== mingw: build"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+echo "== mingw: test under Wine"
+export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One Wine server for the whole run, so that only the first program pays for its start.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+  'wineserver -p 60 && ctest --preset mingw; rc=$?; wineserver -k || true; exit $rc'
