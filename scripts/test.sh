@@ -18,5 +18,8 @@ cmake --build --preset mingw
 echo "== mingw: test under Wine"
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # One Wine server for the whole run, so that only the first program pays for its start.
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-  'wineserver -p 60 && ctest --preset mingw; rc=$?; wineserver -k || true; exit $rc'
+mkdir -p "$WINEPREFIX"
+wineserver -p 60
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw
