@@ -1,0 +1,43 @@
+#include "loader/engine/logo_header_writer.h"
+
+#include <algorithm>
+
+#include "loader/image/little_endian.h"
+
+namespace lumetra {
+
+std::vector<std::uint8_t> Utf16LeBytes(std::u16string_view text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(2 * text.size());
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return bytes;
+}
+
+std::array<std::uint8_t, kModelNameSize> ModelNameField(std::u16string_view product) {
+  std::array<std::uint8_t, kModelNameSize> field{};
+  std::vector<std::uint8_t> bytes = Utf16LeBytes(product.substr(0, kModelNameSize / 2));
+  std::copy(bytes.begin(), bytes.end(), field.begin());
+  return field;
+}
+
+std::vector<std::uint8_t> MakeLogoHeaderFile(const LogoHeaderFields& fields) {
+  std::vector<std::uint8_t> file(kOffsetBlockStarts + 4 * fields.blockStarts.size(), 0);
+  std::copy(kHeaderMagic.begin(), kHeaderMagic.end(), file.begin() + kOffsetMagic);
+  std::array<std::uint8_t, kModelNameSize> name = ModelNameField(fields.model);
+  std::copy(name.begin(), name.end(), file.begin() + kOffsetModelName);
+  PutU32Le(&file[kOffsetModelMask], fields.modelMask);
+  PutU32Le(&file[kOffsetLogoAddress], fields.logoAddress);
+  PutU32Le(&file[kOffsetWaitCount], fields.waitCount);
+  PutU32Le(&file[kOffsetBlockCount], static_cast<std::uint32_t>(fields.blockStarts.size()));
+  PutU32Le(&file[kOffsetEndAddress], fields.endAddress);
+  for (std::size_t i = 0; i < fields.blockStarts.size(); ++i) {
+    PutU32Le(&file[kOffsetBlockStarts + 4 * i], fields.blockStarts[i]);
+  }
+  std::transform(file.begin(), file.end(), file.begin(), ScrambleHeaderByte);
+  return file;
+}
+
+}  // namespace lumetra
