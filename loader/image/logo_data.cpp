@@ -1,0 +1,29 @@
+#include "loader/image/logo_data.h"
+
+#include <algorithm>
+#include <new>
+
+#include "loader/image/little_endian.h"
+#include "loader/image/logo_format.h"
+
+namespace lumetra {
+
+LogoData LogoData::Allocate(std::size_t capacity) {
+  LogoData block;
+  // The value-initialising new zero-fills; nothrow turns a failure into an empty block that
+  // the caller can report instead of a crash.
+  block.block_.reset(new (std::nothrow) std::uint8_t[capacity]());
+  if (block.block_) block.capacity_ = capacity;
+  return block;
+}
+
+std::uint32_t LogoData::TotalLength() const {
+  if (capacity_ < kLogoTotalLengthOffset + 4) return 0;
+  return ReadU32Le(block_.get() + kLogoTotalLengthOffset);
+}
+
+std::span<const std::uint8_t> LogoData::bytes() const {
+  return {block_.get(), std::min<std::size_t>(TotalLength(), capacity_)};
+}
+
+}  // namespace lumetra

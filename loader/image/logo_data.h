@@ -1,0 +1,49 @@
+#pragma once
+// LogoData, the encoded logo block, and its encoder.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <utility>
+
+namespace lumetra {
+
+// One zero-filled block of bytes with a single owner; freed when the owner goes.
+class LogoData {
+ public:
+  LogoData() = default;
+  LogoData(LogoData&& other) noexcept
+      : block_(std::move(other.block_)), capacity_(std::exchange(other.capacity_, 0)) {}
+  LogoData& operator=(LogoData&& other) noexcept {
+    block_ = std::move(other.block_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  // A block of capacity zero bytes, or an empty LogoData when memory runs out.
+  static LogoData Allocate(std::size_t capacity);
+
+  explicit operator bool() const { return block_ != nullptr; }
+  std::uint8_t* data() { return block_.get(); }
+  const std::uint8_t* data() const { return block_.get(); }
+  std::size_t capacity() const { return capacity_; }
+
+  // The header's total length (offset 8): the bytes that are meaningful; 0 when empty.
+  std::uint32_t TotalLength() const;
+  // The first TotalLength() bytes, clipped to the capacity.
+  std::span<const std::uint8_t> bytes() const;
+
+ private:
+  std::unique_ptr<std::uint8_t[]> block_;
+  std::size_t capacity_ = 0;
+};
+
+// Where the encoder gets its block from; tests put a failing one in.
+using LogoAllocator = LogoData (*)(std::size_t capacity);
+
+// Encodes a bitmap file that IsSupportedImage accepted, in one pass and one allocation.
+// Returns an empty LogoData when the block cannot be allocated.
+LogoData EncodeLogoData(const std::uint8_t* bitmapBytes);
+LogoData EncodeLogoData(const std::uint8_t* bitmapBytes, LogoAllocator allocate);
+
+}  // namespace lumetra
