@@ -6,3 +6,4 @@ scripts/install-deps.sh
 cmake --preset native >/dev/null
 cmake --build --preset native --target lumetra-cli
 build/native/cli/lumetra-cli texts
+build/native/cli/lumetra-cli header samples/sample.oph

@@ -1,0 +1,214 @@
+#include "cli/cmd_header.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/file_io.h"
+#include "loader/engine/logo_header.h"
+#include "loader/engine/logo_header_writer.h"
+#include "loader/ui/text_table.h"
+
+namespace cli {
+namespace {
+
+const Command& CommandNamed(std::string_view name) {
+  auto commands = Commands();
+  return *std::find_if(commands.begin(), commands.end(),
+                       [name](const Command& c) { return c.name == name; });
+}
+
+std::string Hex32(std::uint32_t value) {
+  std::array<char, 8> digits{};
+  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  std::string text(digits.data(), end);
+  return "0x" + std::string(8 - text.size(), '0') + text;
+}
+
+// Printable ASCII as it is, anything else escaped, so odd bytes stay visible on one line.
+void PrintEscaped(std::ostream& out, std::uint32_t unit, bool wide) {
+  if (unit >= 0x20 && unit < 0x7F && unit != '\\') {
+    out << static_cast<char>(unit);
+  } else {
+    std::string hex = Hex32(unit);
+    out << (wide ? "\\u" + hex.substr(6) : "\\x" + hex.substr(8));
+  }
+}
+
+// The model name as text: UTF-16LE code units up to the first zero unit.
+void PrintModelName(std::ostream& out, std::span<const std::uint8_t> name) {
+  for (std::size_t i = 0; i + 1 < name.size(); i += 2) {
+    std::uint32_t unit = name[i] | static_cast<std::uint32_t>(name[i + 1]) << 8;
+    if (unit == 0) break;
+    PrintEscaped(out, unit, true);
+  }
+}
+
+void PrintMagic(std::ostream& out, std::span<const std::uint8_t> magic) {
+  out << '"';
+  for (std::uint8_t byte : magic) PrintEscaped(out, byte, false);
+  out << '"';
+}
+
+int FormatError(Io io) {
+  io.err << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
+  return kExitFormat;
+}
+
+// A 32-bit number in decimal or, after 0x, in hex.
+std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Block starts, comma-separated and strictly ascending.
+std::optional<std::vector<std::uint32_t>> ParseBlocks(std::string_view text) {
+  std::vector<std::uint32_t> starts;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::optional<std::uint32_t> start = ParseNumber(text.substr(0, comma));
+    if (!start || (!starts.empty() && *start <= starts.back())) return std::nullopt;
+    starts.push_back(*start);
+    if (comma == std::string_view::npos) return starts;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// The model text: printable ASCII, taken as UTF-16 code units one for one.
+std::optional<std::u16string> ParseModel(std::string_view text) {
+  std::u16string model;
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+    model.push_back(static_cast<char16_t>(c));
+  }
+  return model;
+}
+
+}  // namespace
+
+int RunHeader(Args args, Io io) {
+  const Command& self = CommandNamed("header");
+  if (args.size() != 1) return UsageError(self, io, "expects one FILE");
+  const std::string& path = args[0];
+  lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
+  if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
+    io.err << "lumetra-cli header: " << path << ": cannot be opened\n"
+           << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
+    return kExitNoInput;
+  }
+  lumetra::LogoHeaderView header(read.header);
+  const std::string where = "lumetra-cli header: " + path + ": ";
+  if (!header.IsRecognised()) {
+    io.err << where;
+    if (header.Length() < lumetra::kHeaderMagic.size()) {
+      io.err << header.Length() << " bytes, too short for the magic";
+    } else {
+      io.err << "magic ";
+      PrintMagic(io.err, header.Magic());
+      io.err << " is not \"KQ7M\"";
+    }
+    io.err << ", not a logo header file\n";
+    return FormatError(io);
+  }
+  if (!header.IsWellFormed()) {
+    io.err << where;
+    if (header.BlockCount() == 0 && header.Length() >= lumetra::kOffsetBlockStarts) {
+      io.err << "blockCount is 0";
+    } else {
+      std::uint64_t needed = lumetra::kOffsetBlockStarts + 4 * std::uint64_t{header.BlockCount()};
+      io.err << header.Length() << " bytes, too short for its fields (" << needed << " needed)";
+    }
+    io.err << ", not a usable logo header\n";
+    return FormatError(io);
+  }
+  std::ostream& out = io.out;
+  out << "magic         \"KQ7M\", recognised\n"
+      << "model name    \"";
+  PrintModelName(out, header.ModelName());
+  out << "\"\nmodel mask    " << Hex32(header.ModelMask()) << "\nlogo address  ";
+  if (header.LogoAddress() == lumetra::kAskLogoAddress) {
+    out << "asked of the projector\n";
+  } else {
+    out << Hex32(header.LogoAddress()) << '\n';
+  }
+  out << "wait count    " << header.WaitCount() << "\nblocks        " << header.BlockCount()
+      << '\n';
+  for (std::uint32_t i = 0; i < header.BlockCount(); ++i) {
+    out << "  " << Hex32(header.BlockStart(i));
+    if (i + 1 == header.BlockCount()) {
+      out << "  size not in the table\n";
+    } else if (header.BlockStart(i + 1) <= header.BlockStart(i)) {
+      out << "  next start not above it\n";
+    } else {
+      out << "  " << header.BlockStart(i + 1) - header.BlockStart(i) << " bytes\n";
+    }
+  }
+  out << "end address   " << Hex32(header.EndAddress()) << '\n';
+  return kExitOk;
+}
+
+int RunMakeHeader(Args args, Io io) {
+  const Command& self = CommandNamed("make-header");
+  if (args.empty() || args[0].starts_with("--")) return UsageError(self, io, "expects OUT first");
+  const std::string& path = args[0];
+  struct Option {
+    std::string_view name;
+    std::optional<std::string> value;
+  };
+  std::array options = {Option{"--model", {}}, Option{"--mask", {}}, Option{"--address", {}},
+                        Option{"--wait", {}},  Option{"--end", {}},  Option{"--blocks", {}}};
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    auto option = std::find_if(options.begin(), options.end(),
+                               [&](const Option& o) { return o.name == args[i]; });
+    if (option == options.end()) return UsageError(self, io, "unknown option " + args[i]);
+    if (option->value) return UsageError(self, io, args[i] + " given twice");
+    if (i + 1 == args.size()) return UsageError(self, io, args[i] + " needs a value");
+    option->value = args[i + 1];
+  }
+  for (const Option& o : options) {
+    if (!o.value) return UsageError(self, io, std::string(o.name) + " is missing");
+  }
+  auto [model, mask, address, wait, end, blocks] = options;
+  lumetra::LogoHeaderFields fields;
+  std::optional<std::u16string> modelText = ParseModel(*model.value);
+  if (!modelText) return UsageError(self, io, "--model must be printable ASCII");
+  fields.model = *modelText;
+  struct Number {
+    const Option& option;
+    std::uint32_t& field;
+  };
+  for (auto [option, field] : {Number{mask, fields.modelMask}, Number{wait, fields.waitCount},
+                               Number{end, fields.endAddress}}) {
+    std::optional<std::uint32_t> value = ParseNumber(*option.value);
+    if (!value) return UsageError(self, io, std::string(option.name) + " must be a 32-bit number");
+    field = *value;
+  }
+  if (*address.value != "ask") {
+    std::optional<std::uint32_t> value = ParseNumber(*address.value);
+    if (!value) return UsageError(self, io, "--address must be a 32-bit number or ask");
+    fields.logoAddress = *value;
+  }
+  std::optional<std::vector<std::uint32_t>> starts = ParseBlocks(*blocks.value);
+  if (!starts) return UsageError(self, io, "--blocks must be ascending 32-bit numbers A,B,...");
+  fields.blockStarts = *starts;
+  if (!WriteFileBytes(path, lumetra::MakeLogoHeaderFile(fields))) {
+    io.err << "lumetra-cli make-header: " << path << ": cannot be written\n";
+    return kExitCannotCreate;
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "loader/engine/logo_header.h"
+#include "loader/ui/text_table.h"
+#include "tests/cli/run_tool.h"
+#include "tests/temp_dir.h"
+
+namespace cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::string> MakeHeaderArgs(const std::string& out, const std::string& address) {
+  return {"make-header", out,
+          "--model",     "ORVEL LX-8100 Projector",
+          "--mask",      "0x3",
+          "--address",   address,
+          "--wait",      "2",
+          "--end",       "0x140000",
+          "--blocks",    "0x100000,0x110000,1179648"};
+}
+
+Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes descrambled header bytes as a scrambled file.
+void WriteHeader(const std::string& path, Bytes bytes) {
+  for (std::uint8_t& b : bytes) b = lumetra::ScrambleHeaderByte(b);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(HeaderCli, MadeHeaderPrintsBackItsFields) {
+  lumetra_test::TempDir dir;
+  const std::string file = dir.File("made.oph");
+  ToolRun made = RunTool(MakeHeaderArgs(file, "1048576"));
+  ASSERT_EQ(made.code, kExitOk) << made.err;
+  EXPECT_EQ(made.out + made.err, "");
+
+  ToolRun shown = RunTool({"header", file});
+  EXPECT_EQ(shown.code, kExitOk) << shown.err;
+  EXPECT_EQ(shown.out,
+            "magic         \"KQ7M\", recognised\n"
+            "model name    \"ORVEL LX-810\"\n"
+            "model mask    0x00000003\n"
+            "logo address  0x00100000\n"
+            "wait count    2\n"
+            "blocks        3\n"
+            "  0x00100000  65536 bytes\n"
+            "  0x00110000  65536 bytes\n"
+            "  0x00120000  size not in the table\n"
+            "end address   0x00140000\n");
+  EXPECT_EQ(shown.err, "");
+}
+
+TEST(HeaderCli, AddressAskIsShownAsAskedOfTheProjector) {
+  lumetra_test::TempDir dir;
+  const std::string ask = dir.File("ask.oph");
+  const std::string ones = dir.File("ones.oph");
+  ASSERT_EQ(RunTool(MakeHeaderArgs(ask, "ask")).code, kExitOk);
+  ASSERT_EQ(RunTool(MakeHeaderArgs(ones, "0xFFFFFFFF")).code, kExitOk);
+  EXPECT_EQ(FileBytes(ask), FileBytes(ones));
+  EXPECT_NE(RunTool({"header", ask}).out.find("logo address  asked of the projector\n"),
+            std::string::npos);
+}
+
+TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+  };
+  Bytes noBlocks(56, 0), shortTable(60, 0), nonAscendingTable(64, 0);
+  for (Bytes* b : {&noBlocks, &shortTable, &nonAscendingTable}) std::copy_n("KQ7M", 4, b->begin());
+  shortTable[48] = 2;
+  const Case cases[] = {
+      {"empty", {}, "0 bytes, too short for the magic"},
+      {"three bytes", {'K', 'Q', '7'}, "3 bytes, too short for the magic"},
+      {"wrong magic", {'K', 'Q', '7', 0x01, 0, 0}, "magic \"KQ7\\x01\" is not \"KQ7M\""},
+      {"no blocks", noBlocks, "blockCount is 0"},
+      {"short table", shortTable, "60 bytes, too short for its fields (64 needed)"},
+  };
+  lumetra_test::TempDir dir;
+  const std::string file = dir.File("bad.oph");
+  const std::string text137 = lumetra::TableTextAscii(lumetra::kTextBadFormat);
+  for (const Case& c : cases) {
+    WriteHeader(file, c.bytes);
+    ToolRun r = RunTool({"header", file});
+    EXPECT_EQ(r.code, kExitFormat) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(text137), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+TEST(HeaderCli, BlocksThatDoNotAscendAreShownAsSuch) {
+  lumetra_test::TempDir dir;
+  const std::string file = dir.File("down.oph");
+  Bytes bytes(64, 0);
+  std::copy_n("KQ7M", 4, bytes.begin());
+  bytes[48] = 2;
+  bytes[58] = 0x20;  // entry 0: 0x00200000, entry 1: 0
+  WriteHeader(file, bytes);
+  ToolRun r = RunTool({"header", file});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_NE(r.out.find("  0x00200000  next start not above it\n"), std::string::npos) << r.out;
+}
+
+TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {
+  lumetra_test::TempDir dir;
+  ToolRun missing = RunTool({"header", dir.File("missing.oph")});
+  EXPECT_EQ(missing.code, kExitNoInput);
+  EXPECT_NE(missing.err.find(lumetra::TableTextAscii(lumetra::kTextCannotOpen)), std::string::npos);
+
+  ToolRun unwritable = RunTool(MakeHeaderArgs(dir.File("no-such-folder/out.oph"), "ask"));
+  EXPECT_EQ(unwritable.code, kExitCannotCreate);
+  EXPECT_NE(unwritable.err.find("cannot be written"), std::string::npos);
+}
+
+TEST(HeaderCli, MakeHeaderUsageErrorsExit64AndWriteNothing) {
+  lumetra_test::TempDir dir;
+  const std::string out = dir.File("out.oph");
+  // Each case changes one argument of a valid command line (or drops it).
+  struct Case {
+    std::size_t index;  // into MakeHeaderArgs; past its end appends
+    std::vector<std::string> replacement;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, {"--model"}, "expects OUT first"},
+      {2, {"--colour"}, "unknown option --colour"},
+      {3, {"caf\xC3\xA9"}, "--model must be printable ASCII"},
+      {5, {"0x"}, "--mask must be a 32-bit number"},
+      {5, {"-1"}, "--mask must be a 32-bit number"},
+      {5, {"4294967296"}, "--mask must be a 32-bit number"},
+      {5, {"0x1G"}, "--mask must be a 32-bit number"},
+      {7, {"later"}, "--address must be a 32-bit number or ask"},
+      {9, {""}, "--wait must be a 32-bit number"},
+      {11, {"0x100000000"}, "--end must be a 32-bit number"},
+      {13, {""}, "--blocks must be ascending"},
+      {13, {"0x100000,"}, "--blocks must be ascending"},
+      {13, {"0x110000,0x100000"}, "--blocks must be ascending"},
+      {13, {"0x100000,0x100000"}, "--blocks must be ascending"},
+      {12, {"--wait", "3"}, "--wait given twice"},
+      {14, {"--end"}, "--end given twice"},
+      {14, {"--mask"}, "--mask given twice"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = MakeHeaderArgs(out, "ask");
+    if (c.index < args.size()) {
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(c.index));
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(c.index), c.replacement.begin(),
+                  c.replacement.end());
+    } else {
+      args.insert(args.end(), c.replacement.begin(), c.replacement.end());
+    }
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(r.code, kExitUsage) << c.why;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << c.why << ": " << r.err;
+    EXPECT_NE(r.err.find("usage: lumetra-cli make-header OUT --model"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.why;
+  }
+
+  std::vector<std::string> missing = MakeHeaderArgs(out, "ask");
+  missing.resize(13);
+  ToolRun r = RunTool(missing);
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_NE(r.err.find("--blocks needs a value"), std::string::npos) << r.err;
+  missing.resize(12);
+  EXPECT_NE(RunTool(missing).err.find("--blocks is missing"), std::string::npos);
+  EXPECT_NE(RunTool({"make-header"}).err.find("expects OUT first"), std::string::npos);
+  EXPECT_EQ(RunTool({"header"}).code, kExitUsage);
+  EXPECT_EQ(RunTool({"header", "a", "b"}).code, kExitUsage);
+}
+
+}  // namespace
+}  // namespace cli
