@@ -2,6 +2,7 @@
 
 #include "cli/command.h"
 #include "cli/cmd_header.h"
+#include "cli/cmd_image.h"
 #include "cli/cmd_texts.h"
 
 namespace cli {
@@ -15,6 +16,15 @@ constexpr std::array kCommands = {
     Command{"make-header",
             "OUT --model TEXT --mask N --address N|ask --wait N --end N --blocks A,B,...",
             "writes a scrambled logo header file (numbers in decimal or 0x hex)", RunMakeHeader},
+    Command{"check-image", "FILE",
+            "says whether a bitmap can be a logo (OK) or which test of the rule it fails",
+            RunCheckImage},
+    Command{"encode", "[--any-size] FILE OUT",
+            "writes the logo data of a bitmap and prints its length; --any-size admits any "
+            "size from 1 x 1 to 65535 x 65535",
+            RunEncode},
+    Command{"decode", "IN OUT", "writes the picture that logo data holds as a 24-bit bitmap",
+            RunDecode},
 };
 
 }  // namespace

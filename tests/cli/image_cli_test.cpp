@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/file_io.h"
+#include "tests/cli/run_tool.h"
+#include "tests/image/bmp_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fixture = lumetra::fixture;
+
+Bytes Read(const std::string& path) {
+  return ReadFileBytes(path).value_or(Bytes{});
+}
+
+std::string Write(const lumetra_test::TempDir& dir, const std::string& name, const Bytes& bytes) {
+  const std::string path = dir.File(name);
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return path;
+}
+
+// 640 x 480 with a band of colour A across a black picture.
+Bytes Logo() {
+  return fixture::MakeBmp(640, 480, [](std::uint32_t x, std::uint32_t y) {
+    return y > 200 && y < 280 && x > 100 ? fixture::kColourA : lumetra::Bgr{};
+  });
+}
+
+TEST(ImageCli, CheckImageSaysOkOrWhichTestFails) {
+  lumetra_test::TempDir dir;
+  ToolRun ok = RunTool({"check-image", Write(dir, "logo.bmp", Logo())});
+  EXPECT_EQ(ok.code, kExitOk) << ok.err;
+  EXPECT_EQ(ok.out, "OK\n");
+
+  ToolRun narrow = RunTool(
+      {"check-image", Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, fixture::AllDifferent))});
+  EXPECT_EQ(narrow.code, kExitUnsupportedImage);
+  EXPECT_EQ(narrow.out, "Illegal: width 639 is outside 640..1280\n");
+
+  ToolRun missing = RunTool({"check-image", dir.File("missing.bmp")});
+  EXPECT_EQ(missing.code, kExitNoInput);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+TEST(ImageCli, EncodeReproducesTheWorkedExample) {
+  lumetra_test::TempDir dir;
+  const std::string in = Write(dir, "example.bmp", fixture::WorkedExampleBmp());
+  const std::string out = dir.File("example.logo");
+
+  ToolRun refused = RunTool({"encode", in, out});
+  EXPECT_EQ(refused.code, kExitUnsupportedImage);
+  EXPECT_EQ(refused.err, "lumetra-cli encode: Illegal: width 3 is outside 640..1280\n");
+
+  ToolRun encoded = RunTool({"encode", "--any-size", in, out});
+  ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
+  EXPECT_EQ(encoded.out, "64\n");
+  EXPECT_EQ(Read(out),
+            Bytes(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end()));
+}
+
+TEST(ImageCli, DecodeGivesBackTheEncodedBitmap) {
+  lumetra_test::TempDir dir;
+  const Bytes logo = Logo();
+  const std::string data = dir.File("logo.data");
+  ToolRun encoded = RunTool({"encode", Write(dir, "logo.bmp", logo), data});
+  ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
+  EXPECT_EQ(encoded.out, std::to_string(Read(data).size()) + "\n");
+
+  const std::string back = dir.File("back.bmp");
+  ToolRun decoded = RunTool({"decode", data, back});
+  ASSERT_EQ(decoded.code, kExitOk) << decoded.err;
+  EXPECT_EQ(decoded.out, "640 x 480\n");
+  EXPECT_EQ(Read(back), logo);
+}
+
+TEST(ImageCli, DecodeRefusesMalformedData) {
+  lumetra_test::TempDir dir;
+  Bytes block(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end());
+  block[49] = 0;  // no end-of-image mark
+  const std::string out = dir.File("out.bmp");
+  ToolRun r = RunTool({"decode", Write(dir, "bad.logo", block), out});
+  EXPECT_EQ(r.code, kExitFormat);
+  EXPECT_EQ(r.err,
+            "lumetra-cli decode: row 1: the last row's end-of-row word lacks the end-of-image "
+            "mark\n");
+  EXPECT_FALSE(ReadFileBytes(out).has_value());
+  EXPECT_EQ(RunTool({"decode", dir.File("missing.logo"), out}).code, kExitNoInput);
+}
+
+TEST(ImageCli, UnwritableOutputExits73) {
+  lumetra_test::TempDir dir;
+  const std::string nowhere = dir.File("no-such-folder/out");
+  EXPECT_EQ(RunTool({"encode", Write(dir, "logo.bmp", Logo()), nowhere}).code, kExitCannotCreate);
+  const Bytes block(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end());
+  EXPECT_EQ(RunTool({"decode", Write(dir, "ok.logo", block), nowhere}).code, kExitCannotCreate);
+}
+
+TEST(ImageCli, UsageErrorsExit64WithAUsageLine) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"check-image"},
+                                                                {"check-image", "a", "b"},
+                                                                {"encode", "a"},
+                                                                {"encode", "--any-size", "a"},
+                                                                {"encode", "a", "b", "c"},
+                                                                {"decode"},
+                                                                {"decode", "a", "b", "c"}}) {
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_NE(r.err.find("usage: lumetra-cli " + args[0] + ' '), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace cli
