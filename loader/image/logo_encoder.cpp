@@ -8,16 +8,20 @@
 namespace lumetra {
 namespace {
 
+// A pixel as one number, blue in the low byte, so that a comparison is a single one.
+std::uint32_t PixelAt(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16;
+}
+
 // Writes run words and end-of-row words into a block sized for the worst case.
 class WordWriter {
  public:
   explicit WordWriter(std::uint8_t* at) : at_(at) {}
 
-  void Run(unsigned length, const std::uint8_t* bgr) {
-    at_[0] = static_cast<std::uint8_t>(length);
-    at_[1] = bgr[0];  // blue
-    at_[2] = bgr[2];  // red
-    at_[3] = bgr[1];  // green
+  // Length, blue, red, green.
+  void Run(unsigned length, std::uint32_t bgr) {
+    PutU32Le(at_, length | (bgr & 0xFF) << 8 | (bgr >> 16) << 16 | ((bgr >> 8) & 0xFF) << 24);
     at_ += kLogoWordSize;
   }
   // The block is zero-filled, so an end-of-row word only needs skipping.
@@ -29,16 +33,12 @@ class WordWriter {
   std::uint8_t* at_;
 };
 
-bool SameColour(const std::uint8_t* a, const std::uint8_t* b) {
-  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 void EncodeRow(const std::uint8_t* row, std::uint32_t width, WordWriter& out) {
-  const std::uint8_t* colour = row;
+  std::uint32_t colour = PixelAt(row);
   unsigned count = 0;
   for (std::uint32_t x = 0; x < width; ++x) {
-    const std::uint8_t* pixel = row + 3 * static_cast<std::size_t>(x);
-    if (SameColour(pixel, colour)) {
+    const std::uint32_t pixel = PixelAt(row + 3 * static_cast<std::size_t>(x));
+    if (pixel == colour) {
       if (++count == kMaxRunLength) {
         out.Run(count, colour);
         count = 0;
