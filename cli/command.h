@@ -17,6 +17,7 @@ enum ExitCode : int {
   kExitUnsupportedImage = 6,  // ID-06
   kExitUsage = 64,
   kExitNoInput = 66,
+  kExitNoMemory = 71,  // EX_OSERR: a picture's buffers could not be allocated
   kExitCannotCreate = 73,
 };
 
@@ -36,6 +37,9 @@ struct Command {
 
 // Every command, in the order --help lists them.
 std::span<const Command> Commands();
+
+// The command with that name, or null.
+const Command* FindCommand(std::string_view name);
 
 // Prints "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage.
 int UsageError(const Command& command, Io io, std::string_view why);

@@ -16,6 +16,13 @@ void PrintHelp(std::ostream& out) {
 
 }  // namespace
 
+const Command* FindCommand(std::string_view name) {
+  auto commands = Commands();
+  auto it = std::find_if(commands.begin(), commands.end(),
+                         [name](const Command& c) { return c.name == name; });
+  return it == commands.end() ? nullptr : &*it;
+}
+
 int UsageError(const Command& command, Io io, std::string_view why) {
   io.err << "lumetra-cli " << command.name << ": " << why << '\n'
          << "usage: lumetra-cli " << command.name << ' ' << command.usage << '\n';
@@ -31,15 +38,13 @@ int RunCli(Args args, Io io) {
     PrintHelp(io.out);
     return kExitOk;
   }
-  auto commands = Commands();
-  auto it = std::find_if(commands.begin(), commands.end(),
-                         [&](const Command& c) { return c.name == args[0]; });
-  if (it == commands.end()) {
+  const Command* command = FindCommand(args[0]);
+  if (command == nullptr) {
     io.err << "lumetra-cli: unknown command '" << args[0] << "'\n"
            << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";
     return kExitUsage;
   }
-  return it->run(args.subspan(1), io);
+  return command->run(args.subspan(1), io);
 }
 
 }  // namespace cli
