@@ -7,3 +7,5 @@ cmake --preset native >/dev/null
 cmake --build --preset native --target lumetra-cli
 build/native/cli/lumetra-cli texts
 build/native/cli/lumetra-cli header samples/sample.oph
+build/native/cli/lumetra-cli check-image samples/logo.bmp
+build/native/cli/lumetra-cli encode samples/logo.bmp build/native/logo.data
