@@ -1,0 +1,88 @@
+#include "cli/convert/convert_picture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "stb_image_resize.h"
+
+namespace lumetra::convert {
+namespace {
+
+constexpr int kChannels = 4;
+constexpr int kAlpha = 3;
+
+double SrgbToLinear(double v) {
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+std::uint8_t LinearToSrgb8(double v) {
+  const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  return static_cast<std::uint8_t>(std::lround(std::clamp(s, 0.0, 1.0) * 255));
+}
+
+const std::array<double, 256>& LinearOf8() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = SrgbToLinear(static_cast<double>(i) / 255);
+    return t;
+  }();
+  return table;
+}
+
+// Colour over background by coverage alpha, mixed in linear light as light mixes.
+std::uint8_t Over(std::uint8_t colour, std::uint8_t background, std::uint8_t alpha) {
+  const auto& linear = LinearOf8();
+  const double a = alpha / 255.0;
+  return LinearToSrgb8(linear[colour] * a + linear[background] * (1 - a));
+}
+
+Bgr ComposeOver(const std::uint8_t* rgba, Bgr background) {
+  const std::uint8_t a = rgba[kAlpha];
+  if (a == 255) return {rgba[2], rgba[1], rgba[0]};
+  if (a == 0) return background;
+  return {Over(rgba[2], background.blue, a), Over(rgba[1], background.green, a),
+          Over(rgba[0], background.red, a)};
+}
+
+}  // namespace
+
+std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options) {
+  const Size sourceSize{source.width(), source.height()};
+  const Size logo = options.size.value_or(DefaultLogoSize(sourceSize));
+  const Placement place = PlacePicture(sourceSize, logo, options.fit);
+
+  const std::uint8_t* scaled = source.rgba();
+  std::vector<std::uint8_t> resized;
+  const bool whole = place.left == 0 && place.top == 0 && place.right == 1 && place.bottom == 1;
+  if (!(whole && place.size == sourceSize)) {
+    resized.resize(std::size_t{place.size.width} * place.size.height * kChannels);
+    // Alpha-weighted, in linear light: stb converts from sRGB, filters and converts back.
+    const int ok = stbir_resize_region(
+        source.rgba(), static_cast<int>(source.width()), static_cast<int>(source.height()), 0,
+        resized.data(), static_cast<int>(place.size.width), static_cast<int>(place.size.height), 0,
+        STBIR_TYPE_UINT8, kChannels, kAlpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+        STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr,
+        static_cast<float>(place.left), static_cast<float>(place.top),
+        static_cast<float>(place.right), static_cast<float>(place.bottom));
+    if (ok == 0) return std::nullopt;
+    scaled = resized.data();
+  }
+
+  Picture picture;
+  picture.width = logo.width;
+  picture.height = logo.height;
+  picture.pixels.assign(std::size_t{logo.width} * logo.height, options.background);
+  for (std::uint32_t y = 0; y < place.size.height; ++y) {
+    const std::uint8_t* in = scaled + std::size_t{y} * place.size.width * kChannels;
+    Bgr* out = &picture.pixels[std::size_t{place.y + y} * logo.width + place.x];
+    for (std::uint32_t x = 0; x < place.size.width; ++x, in += kChannels) {
+      *out++ = ComposeOver(in, options.background);
+    }
+  }
+  return picture;
+}
+
+}  // namespace lumetra::convert

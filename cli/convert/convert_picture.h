@@ -1,0 +1,21 @@
+#pragma once
+// Makes the logo picture out of a decoded picture: scaled in linear light with stb's
+// filters, placed by the fit, and composed over the background where it is transparent.
+#include <optional>
+
+#include "cli/convert/logo_geometry.h"
+#include "cli/convert/source_image.h"
+#include "loader/image/picture.h"
+
+namespace lumetra::convert {
+
+struct ConvertOptions {
+  std::optional<Size> size;  // DefaultLogoSize of the picture when not given
+  Fit fit = Fit::kContain;
+  Bgr background{};  // bars and transparency
+};
+
+// The logo picture; nothing when memory for the scaling runs out.
+std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options);
+
+}  // namespace lumetra::convert

@@ -1,0 +1,39 @@
+#pragma once
+// Where a picture lands in a logo: the logo's size, and the picture's place in it.
+#include <cstdint>
+
+namespace lumetra::convert {
+
+struct Size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The sizes the loader accepts, both bounds included.
+inline constexpr Size kMinLogoSize{640, 480};
+inline constexpr Size kMaxLogoSize{1280, 800};
+
+bool IsLogoSize(Size size);
+
+// The picture's own size when the loader accepts it; otherwise the picture scaled, keeping
+// its aspect ratio, by the least that brings it into the accepted range, and clamped there
+// when its aspect lies outside the range's (1280 x 480 for a wide panorama).
+Size DefaultLogoSize(Size picture);
+
+enum class Fit {
+  kContain,  // the whole picture, with bars of background where the aspects differ
+  kCover,    // the logo filled, the picture cropped evenly on the long side
+};
+
+// The scaled picture's rectangle in the logo and the part of the picture that it shows,
+// as fractions of the picture's width and height.
+struct Placement {
+  std::uint32_t x = 0, y = 0;
+  Size size;
+  double left = 0, top = 0, right = 1, bottom = 1;
+};
+
+Placement PlacePicture(Size picture, Size logo, Fit fit);
+
+}  // namespace lumetra::convert
