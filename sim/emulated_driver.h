@@ -1,0 +1,148 @@
+#pragma once
+// The emulated projector driver: what the kernel calls of Ovl_u reach when it is not bound to
+// kernel32. It serves the paths of devices 0 and 1 with the driver's nine control codes; a
+// sim::UsbDevice plugged behind a path answers them. Time is virtual: a wait that would block
+// advances the driver's clock instead, so a 10-second time-out costs no real time.
+//
+// The driver records what reached it so that tests can assert on it. One caller at a time,
+// as with the library itself.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/usb_device.h"
+#include "usblib/win_types.h"
+
+namespace sim {
+
+class EmulatedDriver {
+ public:
+  static constexpr std::uint32_t kDevices = 2;
+  static constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+  // A CreateFileA call, accepted or not.
+  struct Open {
+    std::string path;
+    DWORD access = 0;
+    DWORD share = 0;
+    DWORD disposition = 0;
+    DWORD flags = 0;
+    bool accepted = false;
+  };
+
+  // A DeviceIoControl call on one of the driver's handles.
+  struct Request {
+    std::uint32_t device = 0;  // of the handle's path
+    std::size_t file = 0;      // the handle, numbered from 0 in the order the driver opened them
+    DWORD code = 0;
+    std::vector<std::uint8_t> input;
+    bool output = false;  // an output buffer was passed
+    DWORD outputLength = 0;
+    bool overlapped = false;
+    std::uint64_t atMs = 0;  // virtual time
+  };
+
+  EmulatedDriver() = default;
+  EmulatedDriver(const EmulatedDriver&) = delete;
+  EmulatedDriver& operator=(const EmulatedDriver&) = delete;
+  ~EmulatedDriver();
+
+  // What sits behind "\\.\OrvelU-<device>"; the device must outlive its plugging. With
+  // nothing plugged, opening the path fails as it does without the driver.
+  void Plug(std::uint32_t device, UsbDevice& usbDevice);
+  // Later requests on the path's handles fail; its pending transfers end with that error.
+  void Unplug(std::uint32_t device);
+  // How many handles on the path may be open at once; further opens are refused.
+  void SetOpenLimit(std::uint32_t device, std::size_t opens);
+  // Every later request with this control code fails, whatever the device would say.
+  void Refuse(DWORD code);
+  // The value that IOCTL_UDRV_GET_USB_STATUS reports for the device (0 until set).
+  void SetUsbStatus(std::uint32_t device, std::uint32_t status);
+
+  std::uint64_t NowMs() const { return nowMs_; }
+  const std::vector<Open>& Opens() const { return opens_; }
+  const std::vector<Request>& Requests() const { return requests_; }
+  std::vector<Request> RequestsWith(DWORD code) const;
+  std::size_t OpenFiles() const { return files_.size(); }
+  std::size_t OpenEvents() const { return events_.size(); }
+
+  // The kernel calls, with Win32's meaning; failures set the calling thread's last error.
+  HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+  BOOL CloseHandle(HANDLE handle);
+  HANDLE CreateEventA(BOOL manualReset, BOOL initialState);
+  BOOL ResetEvent(HANDLE event);
+  BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputLength, LPVOID output,
+                       DWORD outputLength, LPDWORD returned, LPOVERLAPPED overlapped);
+  DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+  BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
+  static DWORD GetLastError();
+
+ private:
+  struct File {
+    std::uint32_t device;
+    std::size_t number;
+  };
+  struct Event {
+    bool manualReset;
+    bool signalled;
+  };
+  // A read or write that the device has not answered yet.
+  struct Pending {
+    std::uintptr_t handle;
+    OVERLAPPED* overlapped;
+    std::uint32_t device;
+    std::uint32_t pipe;
+    bool read;
+    std::uint8_t* buffer;
+    DWORD length;
+    Transfer transfer;
+    std::optional<std::uint64_t> dueMs;  // none: only an abort ends it
+  };
+
+  HANDLE NewHandle();
+  BOOL Control(std::uintptr_t handle, const File& file, UsbDevice& device, DWORD code,
+               const std::uint8_t* input, DWORD inputLength, std::uint8_t* output,
+               DWORD outputLength, LPDWORD returned, LPOVERLAPPED overlapped);
+  BOOL StartTransfer(std::uintptr_t handle, const File& file, UsbDevice& device, DWORD code,
+                     std::uint32_t pipe, std::uint8_t* buffer, DWORD length, LPDWORD returned,
+                     LPOVERLAPPED overlapped);
+  // Completes a transfer with its device's answer, or with the error given.
+  void Complete(const Pending& pending, DWORD error);
+  template <class Predicate>
+  void EndPending(Predicate ends, DWORD error);
+  void AdvanceTo(std::uint64_t ms);
+  std::optional<std::uint64_t> NextDue(HANDLE event) const;
+
+  std::map<std::uintptr_t, File> files_;
+  std::map<std::uintptr_t, Event> events_;
+  std::uintptr_t nextHandle_ = 0x1000;
+  std::size_t filesOpened_ = 0;
+  UsbDevice* devices_[kDevices] = {};
+  std::size_t openLimits_[kDevices] = {kUnlimited, kUnlimited};
+  std::uint32_t usbStatus_[kDevices] = {};
+  std::set<DWORD> refused_;
+  std::vector<Pending> pending_;
+  std::uint64_t nowMs_ = 0;
+  std::vector<Open> opens_;
+  std::vector<Request> requests_;
+};
+
+// The driver that this process's emulated kernel calls reach; null for none, which behaves
+// as a machine without the driver.
+void InstallDriver(EmulatedDriver* driver);
+
+// Installs a driver for the installation's lifetime.
+class DriverInstall {
+ public:
+  explicit DriverInstall(EmulatedDriver& driver) { InstallDriver(&driver); }
+  ~DriverInstall() { InstallDriver(nullptr); }
+  DriverInstall(const DriverInstall&) = delete;
+  DriverInstall& operator=(const DriverInstall&) = delete;
+};
+
+}  // namespace sim

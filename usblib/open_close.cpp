@@ -1,0 +1,96 @@
+// Device slots: the entry routine's work, OvlU_Open and OvlU_Close.
+#include <cstdio>
+
+#include "usblib/core.h"
+#include "usblib/module.h"
+
+namespace ovlu {
+
+ModuleState g_state{};
+
+namespace {
+
+constexpr std::uint16_t kFallbackLangId = 0x0409;  // English (United States)
+
+std::int32_t CloseSlot(std::uint32_t device) {
+  DeviceSlot& slot = g_state.slots[device];
+  if (slot.pipeCount == 0) return USB_ERR_NO_DEVICE;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(slot.pipeCount); ++i) {
+    if (slot.pipeHandle[i] == INVALID_HANDLE_VALUE) continue;
+    kKernel.closeHandle(slot.pipeOverlapped[i].hEvent);
+    slot.pipeOverlapped[i].hEvent = nullptr;
+    kKernel.closeHandle(slot.pipeHandle[i]);
+    slot.pipeHandle[i] = INVALID_HANDLE_VALUE;
+  }
+  slot.pipeCount = 0;
+  return 0;
+}
+
+// The serial-number string into info, as the loader reads it.
+void CopySerialNumber(std::uint8_t* info, DWORD returned) {
+  info[0] = StringLengthByte(g_state.strDescBuffer[0]);
+  constexpr std::size_t kInfoCapacity = 254;
+  if (info[0] != 0) CopyFrom(g_state.strDescBuffer, 2, returned, info + 1, kInfoCapacity);
+}
+
+}  // namespace
+
+DeviceSlot* OpenSlot(std::uint32_t device) {
+  if (device >= USB_MAX_DEVICES || g_state.slots[device].pipeCount == 0) return nullptr;
+  return &g_state.slots[device];
+}
+
+void ProcessAttach() {
+  g_state = ModuleState{};
+  for (DeviceSlot& slot : g_state.slots) slot.pipeHandle.fill(INVALID_HANDLE_VALUE);
+}
+
+void ProcessDetach() {
+  for (std::uint32_t device = 0; device < USB_MAX_DEVICES; ++device) {
+    if (g_state.slots[device].pipeCount != 0) CloseSlot(device);
+  }
+}
+
+}  // namespace ovlu
+
+using namespace ovlu;
+
+std::int32_t OVLU_CALL OvlU_Open(std::uint32_t device, std::uint8_t* info) {
+  if (device >= USB_MAX_DEVICES) return USB_ERR_NO_DEVICE;
+  DeviceSlot& slot = g_state.slots[device];
+  if (slot.pipeCount != 0) return USB_ERR_ALREADY_OPEN;
+
+  char path[16];
+  std::snprintf(path, sizeof path, kDevicePathFormat, static_cast<int>(device));
+  slot.pipeCount = 0;
+  for (std::size_t i = 0; i < USB_MAX_PIPES; ++i) {
+    HANDLE handle =
+        kKernel.createFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) break;
+    slot.pipeHandle[i] = handle;
+    slot.pipeOverlapped[i].hEvent = kKernel.createEventA(nullptr, TRUE, FALSE, nullptr);
+    ++slot.pipeCount;
+  }
+  if (slot.pipeCount == 0 || info == nullptr) return slot.pipeCount;
+
+  HANDLE pipe0 = slot.pipeHandle[0];
+  DWORD returned = 0;
+  if (!FetchDevDesc(pipe0, &returned)) return slot.pipeCount;
+  // The language table's first entry is the device's language.
+  slot.langId =
+      FetchStrDesc(pipe0, 0, 0, &returned)
+          ? static_cast<std::uint16_t>(g_state.strDescBuffer[2] | g_state.strDescBuffer[3] << 8)
+          : kFallbackLangId;
+  constexpr std::size_t kSerialNumberIndex = 16;
+  if (!FetchStrDesc(pipe0, g_state.devDescBuffer[kSerialNumberIndex], slot.langId, &returned)) {
+    return slot.pipeCount;
+  }
+  CopySerialNumber(info, returned);
+  return slot.pipeCount;
+}
+
+std::int32_t OVLU_CALL OvlU_Close(std::uint32_t device) {
+  if (device >= USB_MAX_DEVICES) return USB_ERR_NO_DEVICE;
+  return CloseSlot(device);
+}
