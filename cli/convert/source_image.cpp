@@ -1,6 +1,7 @@
 #include "cli/convert/source_image.h"
 
 #include <climits>
+#include <cstdlib>
 
 #include "stb_image.h"
 
@@ -33,7 +34,9 @@ struct SourceDecoding {
       result.reason = FailureReason();
       return result;
     }
-    const auto pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    // stb's info gives a top-down bitmap's height as it is stored: negative.
+    const auto pixels = static_cast<std::uint64_t>(std::abs(std::int64_t{w})) *
+                        static_cast<std::uint64_t>(std::abs(std::int64_t{h}));
     if (pixels > kMaxSourcePixels) {
       result.reason = std::to_string(w) + " x " + std::to_string(h) + " pixels is above the " +
                       std::to_string(kMaxSourcePixels) + " pixels a picture may have";

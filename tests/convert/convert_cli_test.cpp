@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/file_io.h"
+#include "loader/engine/logo_header_writer.h"
+#include "loader/image/image_acceptance.h"
+#include "loader/ui/text_table.h"
+#include "tests/cli/run_tool.h"
+#include "tests/convert/picture_files.h"
+#include "tests/image/bmp_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace cli {
+namespace {
+
+using convert_test::Bytes;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ConvertCli : public testing::Test {
+ protected:
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir_.File(name);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return path;
+  }
+  // A header whose logo area is the one block [address, end).
+  std::string Header(const std::string& name, std::uint32_t address, std::uint32_t end,
+                     std::vector<std::uint32_t> blocks = {}) {
+    lumetra::LogoHeaderFields fields;
+    fields.model = u"X";
+    fields.modelMask = 1;
+    fields.logoAddress = address;
+    fields.endAddress = end;
+    fields.blockStarts = blocks.empty() ? std::vector<std::uint32_t>{address} : blocks;
+    return Write(name, lumetra::MakeLogoHeaderFile(fields));
+  }
+  std::string Png(const std::string& name, std::uint32_t width, std::uint32_t height) {
+    return Write(name,
+                 convert_test::MakeRgbaPng(width, height, [](std::uint32_t x, std::uint32_t y) {
+                   return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 7),
+                                                      static_cast<std::uint8_t>(y * 3),
+                                                      static_cast<std::uint8_t>(x ^ y), 255};
+                 }));
+  }
+  std::string Out(const std::string& name) const { return dir_.File(name); }
+
+  lumetra_test::TempDir dir_;
+};
+
+TEST_F(ConvertCli, WritesABitmapTheLoaderAccepts) {
+  const std::vector<std::pair<std::string, Bytes>> inputs = {
+      {"small.png",
+       convert_test::MakePng(
+           {2, 2, convert_test::kGreyAlpha, 8, {200, 0, 200, 128, 200, 255, 10, 255}, {}, {}})},
+      {"photo.jpg", convert_test::WriteJpeg(64, 48, Bytes(64 * 48 * 3, 90))},
+      {"one.gif", convert_test::MakeGif(1, 1, Bytes(12, 50), {{2}})},
+  };
+  for (const auto& [name, bytes] : inputs) {
+    const std::string out = Out(name + ".bmp");
+    ToolRun r = RunTool({"convert", Write(name, bytes), out, "--background", "102030"});
+    ASSERT_EQ(r.code, kExitOk) << name << r.err;
+    EXPECT_TRUE(Has(r.out, "wrote")) << r.out;
+    std::optional<Bytes> written = ReadFileBytes(out);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(lumetra::IsSupportedImage(written->data(), written->size())) << name;
+    EXPECT_EQ(RunTool({"check-image", out}).code, kExitOk) << name;
+  }
+}
+
+TEST_F(ConvertCli, SizeAndFitChooseTheBitmapsShape) {
+  const std::string in = Png("in.png", 200, 100);
+  ToolRun r = RunTool({"convert", in, Out("a.bmp"), "--size", "1280x800", "--fit", "cover"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "1280 x 800, cropped")) << r.out;
+  r = RunTool({"convert", in, Out("b.bmp")});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "960 x 480, contained")) << r.out;
+}
+
+TEST_F(ConvertCli, ArgumentErrorsAreUsageErrors) {
+  const std::string in = Png("in.png", 4, 4);
+  const std::vector<std::vector<std::string>> cases = {
+      {"convert"},
+      {"convert", in},
+      {"convert", in, "--size", "640x480"},
+      {"convert", in, Out("o.bmp"), "--size", "639x480"},
+      {"convert", in, Out("o.bmp"), "--size", "1280x801"},
+      {"convert", in, Out("o.bmp"), "--size", "640*480"},
+      {"convert", in, Out("o.bmp"), "--fit", "stretch"},
+      {"convert", in, Out("o.bmp"), "--background", "12345"},
+      {"convert", in, Out("o.bmp"), "--background", "12345G"},
+      {"convert", in, Out("o.bmp"), "--fit", "cover", "--fit", "cover"},
+      {"convert", in, Out("o.bmp"), "--header"},
+      {"convert", in, Out("o.bmp"), "--colour", "1"},
+      {"check", in},
+  };
+  for (const auto& args : cases) {
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(r.code, kExitUsage) << args.back();
+    EXPECT_TRUE(Has(r.err, "usage: lumetra-cli " + args[0])) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Out("o.bmp")));
+}
+
+TEST_F(ConvertCli, InputsThatCannotBeUsedStopBeforeWriting) {
+  const std::string in = Png("in.png", 4, 4);
+  const std::string corrupt = Write("corrupt.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
+  const std::string badHeader = Write("bad.oph", Bytes(80, 0x11));
+  const std::string out = Out("o.bmp");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    unsigned text;
+  } cases[] = {
+      {{"convert", Out("missing.png"), out}, kExitNoInput, lumetra::kTextCannotOpen},
+      {{"convert", corrupt, out}, kExitUnsupportedImage, lumetra::kTextUnsupportedImage},
+      {{"convert", in, out, "--header", Out("missing.oph")},
+       kExitNoInput,
+       lumetra::kTextCannotOpen},
+      {{"convert", in, out, "--header", badHeader}, kExitFormat, lumetra::kTextBadFormat},
+      // Room for 100 bytes: not even one colour a row of the 640 x 640 logo fits.
+      {{"convert", in, out, "--header", Header("tiny.oph", 0x1000, 0x1000 + 100)},
+       kExitTooLarge,
+       lumetra::kTextTooLarge},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[1] << r.err;
+    EXPECT_TRUE(Has(r.err, lumetra::TableTextAscii(c.text))) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  ToolRun r = RunTool({"convert", corrupt, out});
+  EXPECT_TRUE(Has(r.err, "cannot be read as a picture: ")) << r.err;
+  r = RunTool({"convert", in, out, "--header", Out("tiny.oph")});
+  EXPECT_TRUE(Has(r.err, "encoded size 10272 bytes, room 100 bytes")) << r.err;
+}
+
+TEST_F(ConvertCli, HeaderFitsTheLogoIntoItsAreaAndCheckAgrees) {
+  const std::string in = Png("in.png", 640, 480);
+  const std::string out = Out("fit.bmp");
+  // 20000 bytes from 0x18000, inside the second of two blocks.
+  const std::string header = Header("area.oph", 0x18000, 0x18000 + 20000, {0x0, 0x10000});
+  ToolRun r = RunTool({"convert", in, out, "--header", header});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "room          20000 bytes from 0x00018000 (block 1 at 0x00010000)"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "reduced to")) << r.out;
+  EXPECT_TRUE(Has(r.out, ", room 20000 bytes")) << r.out;
+  r = RunTool({"check", header, out});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "fits")) << r.out;
+}
+
+TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
+  // One colour, 640 x 480: 7712 bytes of logo data.
+  const std::string bmp =
+      Write("logo.bmp", lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform({1, 2, 3})));
+  const std::string png = Png("logo.png", 640, 480);
+  struct Case {
+    const char* what;
+    std::string header, image;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"room equal to the data", Header("eq.oph", 0x1000, 0x1000 + 7712), bmp, kExitOk,
+       "verdict       fits, 0 bytes to spare"},
+      {"one byte short", Header("short.oph", 0x1000, 0x1000 + 7711), bmp, kExitTooLarge,
+       "room          7711 bytes"},
+      {"address below the area", Header("below.oph", 0x0, 0x100000, {0x1000}), bmp, kExitTooLarge,
+       "room          0 bytes"},
+      {"asked, fits every block", Header("ask.oph", 0xFFFFFFFF, 0x30000, {0x10000, 0x20000}), bmp,
+       kExitOk, "65536 to 131072 bytes"},
+      {"asked, fits only the first block",
+       Header("ask2.oph", 0xFFFFFFFF, 0x21000, {0x10000, 0x20000}), bmp, kExitTooLarge,
+       "at most 0x0001f1e0"},
+      {"not a bitmap", Header("ok.oph", 0x1000, 0x100000), png, kExitUnsupportedImage,
+       "This type of image file is not supported."},
+      {"bad header", Write("bad.oph", Bytes(4, 0)), bmp, kExitFormat,
+       "There is a problem with the file format."},
+      {"missing header", Out("none.oph"), bmp, kExitNoInput, "cannot be opened"},
+      {"missing image", Header("ok2.oph", 0x1000, 0x100000), Out("none.bmp"), kExitNoInput,
+       "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunTool({"check", c.header, c.image});
+    EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.out << r.err;
+    EXPECT_TRUE(Has(r.out + r.err, c.says)) << c.what << '\n' << r.out << r.err;
+    if (c.code == kExitTooLarge) {
+      EXPECT_TRUE(Has(r.err, lumetra::TableTextAscii(lumetra::kTextTooLarge))) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,127 @@
+#include "cli/convert/convert_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+#include "tests/convert/picture_files.h"
+
+namespace lumetra::convert {
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+constexpr Bgr kRed{0, 0, 255};
+constexpr Bgr kGreen{0, 255, 0};
+constexpr Bgr kBlue{255, 0, 0};
+constexpr Bgr kBackground{0x33, 0x22, 0x11};
+
+Rgba Opaque(Bgr c) {
+  return {c.red, c.green, c.blue, 255};
+}
+
+Picture Convert(std::uint32_t width, std::uint32_t height,
+                const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel,
+                const ConvertOptions& options) {
+  const DecodedSource source = DecodeSourceImage(convert_test::MakeRgbaPng(width, height, pixel));
+  EXPECT_TRUE(source.image) << source.reason;
+  std::optional<Picture> picture = ConvertPicture(source.image, options);
+  EXPECT_TRUE(picture.has_value());
+  return picture.value_or(Picture{});
+}
+
+bool Near(Bgr a, Bgr b, int tolerance) {
+  return std::abs(a.blue - b.blue) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+         std::abs(a.red - b.red) <= tolerance;
+}
+
+TEST(ConvertPicture, ContainPutsBarsExactlyWhereTheAspectsDiffer) {
+  struct Case {
+    std::uint32_t width, height;
+    // Inside the picture for logo pixel (x, y) of 640 x 480.
+    std::function<bool(std::uint32_t, std::uint32_t)> inside;
+  } cases[] = {
+      {200, 100, [](std::uint32_t, std::uint32_t y) { return y >= 80 && y < 400; }},
+      {100, 200, [](std::uint32_t x, std::uint32_t) { return x >= 200 && x < 440; }},
+  };
+  for (const Case& c : cases) {
+    const Picture logo =
+        Convert(c.width, c.height, [](std::uint32_t, std::uint32_t) { return Opaque(kRed); },
+                {Size{640, 480}, Fit::kContain, kBackground});
+    ASSERT_EQ(logo.width, 640u);
+    ASSERT_EQ(logo.height, 480u);
+    for (std::uint32_t y = 0; y < logo.height; ++y) {
+      for (std::uint32_t x = 0; x < logo.width; ++x) {
+        const Bgr expected = c.inside(x, y) ? kRed : kBackground;
+        ASSERT_TRUE(Near(logo.At(x, y), expected, 1))
+            << c.width << 'x' << c.height << " at " << x << ',' << y;
+      }
+    }
+  }
+}
+
+TEST(ConvertPicture, CoverCropsTheLongSideEvenly) {
+  // 200 x 100: blue up to column 50, red up to 150, green after. Scaled by 4.8 and cropped to
+  // source columns 33.3 .. 166.7, blue shows in 80 columns at the left and green at the right.
+  const Picture logo = Convert(200, 100,
+                               [](std::uint32_t x, std::uint32_t) {
+                                 return Opaque(x < 50 ? kBlue : x < 150 ? kRed : kGreen);
+                               },
+                               {Size{640, 480}, Fit::kCover, kBackground});
+  // Columns more than the filter's reach (two source columns) from a colour's edge.
+  for (std::uint32_t y : {0u, 240u, 479u}) {
+    for (std::uint32_t x : {0u, 60u}) EXPECT_TRUE(Near(logo.At(x, y), kBlue, 1)) << x;
+    for (std::uint32_t x : {100u, 320u, 540u}) EXPECT_TRUE(Near(logo.At(x, y), kRed, 1)) << x;
+    for (std::uint32_t x : {580u, 639u}) EXPECT_TRUE(Near(logo.At(x, y), kGreen, 1)) << x;
+  }
+  // The edges lie where the crop puts them: between blue and red at column 80.
+  EXPECT_FALSE(Near(logo.At(79, 240), kRed, 40));
+  EXPECT_FALSE(Near(logo.At(80, 240), kBlue, 40));
+}
+
+TEST(ConvertPicture, TransparencyIsComposedOverTheBackgroundInLinearLight) {
+  // Columns: transparent, opaque, white at half coverage over black. Same size: no scaling.
+  const Picture logo = Convert(640, 480,
+                               [](std::uint32_t x, std::uint32_t) -> Rgba {
+                                 if (x < 200) return {10, 20, 30, 0};
+                                 if (x < 400) return {10, 20, 30, 255};
+                                 return {255, 255, 255, 128};
+                               },
+                               {std::nullopt, Fit::kContain, Bgr{}});
+  EXPECT_EQ(logo.At(0, 0), Bgr{});
+  EXPECT_EQ(logo.At(300, 0), (Bgr{30, 20, 10}));
+  // Half the light of white is sRGB 188, not the 128 of mixing the stored values.
+  EXPECT_EQ(logo.At(500, 0), (Bgr{188, 188, 188}));
+}
+
+TEST(ConvertPicture, ScalesInLinearLight) {
+  // Black and white columns halved: each logo pixel carries half the light, sRGB about 188.
+  const Picture logo = Convert(1280, 960,
+                               [](std::uint32_t x, std::uint32_t) {
+                                 return Opaque(x % 2 ? Bgr{255, 255, 255} : Bgr{});
+                               },
+                               {Size{640, 480}, Fit::kContain, Bgr{}});
+  EXPECT_TRUE(Near(logo.At(320, 240), Bgr{188, 188, 188}, 3)) << int{logo.At(320, 240).red};
+}
+
+TEST(ConvertPicture, KeepsAPictureOfAnAcceptedSizeAsItIs) {
+  auto pixel = [](std::uint32_t x, std::uint32_t y) -> Rgba {
+    return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+            static_cast<std::uint8_t>(x ^ y), 255};
+  };
+  const Picture logo = Convert(700, 500, pixel, {});
+  ASSERT_EQ(logo.width, 700u);
+  ASSERT_EQ(logo.height, 500u);
+  for (std::uint32_t y = 0; y < 500; y += 7) {
+    for (std::uint32_t x = 0; x < 700; x += 3) {
+      const Rgba p = pixel(x, y);
+      ASSERT_EQ(logo.At(x, y), (Bgr{p[2], p[1], p[0]})) << x << ',' << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra::convert

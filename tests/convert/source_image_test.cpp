@@ -1,0 +1,138 @@
+#include "cli/convert/source_image.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/convert/picture_files.h"
+#include "tests/image/bmp_fixture.h"
+
+namespace lumetra::convert {
+namespace {
+
+using convert_test::Bytes;
+using Rgba = std::array<std::uint8_t, 4>;
+
+Rgba PixelAt(const SourceImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = image.rgba() + (std::size_t{y} * image.width() + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Pictures 2 x 2 of each kind with known pixels, the top row first.
+struct KnownPicture {
+  const char* kind;
+  Bytes file;
+  std::array<Rgba, 4> pixels;
+};
+
+std::vector<KnownPicture> KnownPictures() {
+  using namespace convert_test;
+  std::vector<KnownPicture> cases;
+  cases.push_back(
+      {"grey 8-bit PNG",
+       MakePng({2, 2, kGrey, 8, {0, 85, 170, 255}, {}, {}}),
+       {{{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}}});
+  cases.push_back(
+      {"grey and alpha PNG",
+       MakePng({2, 2, kGreyAlpha, 8, {200, 0, 200, 128, 200, 255, 10, 255}, {}, {}}),
+       {{{200, 200, 200, 0}, {200, 200, 200, 128}, {200, 200, 200, 255}, {10, 10, 10, 255}}}});
+  // 16-bit samples keep their high byte.
+  cases.push_back(
+      {"16-bit RGB PNG",
+       MakePng({2,
+                2,
+                kRgb,
+                16,
+                {0xAB, 0xCD, 0x12, 0x34, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x00,
+                 0,    0,    0,    0,    0,    0,    0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF},
+                {},
+                {}}),
+       {{{0xAB, 0x12, 0x00, 255},
+         {0xFF, 0x00, 0x80, 255},
+         {0, 0, 0, 255},
+         {0x7F, 0x7F, 0x7F, 255}}}});
+  // 2-bit palette indices, packed; entry 1 half transparent through tRNS.
+  cases.push_back({"palette PNG with transparency",
+                   MakePng({2,
+                            2,
+                            kPalette,
+                            2,
+                            {0b00010000, 0b10110000},
+                            {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9},
+                            {255, 100, 255, 255}}),
+                   {{{255, 0, 0, 255}, {0, 255, 0, 100}, {0, 0, 255, 255}, {9, 9, 9, 255}}}});
+  cases.push_back(
+      {"GIF, first of two frames",
+       MakeGif(2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}, {{0, 1, 2, 3}, {3, 3, 3, 3}}),
+       {{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 255}}}});
+  cases.push_back({"TGA",
+                   WriteTga(2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                   {{{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}}}});
+  // A bitmap stored top-down (negative height), which the loader itself refuses.
+  Bytes topDown = lumetra::fixture::MakeBmp(2, 2, [](std::uint32_t x, std::uint32_t y) {
+    // MakeBmp stores row 1 first; the negative height makes that the top row.
+    return y == 1 ? Bgr{3, 2, 1} : x == 0 ? Bgr{6, 5, 4} : Bgr{9, 8, 7};
+  });
+  lumetra::PutU32Le(topDown.data() + 22, static_cast<std::uint32_t>(-2));
+  cases.push_back({"top-down 24-bit BMP",
+                   topDown,
+                   {{{1, 2, 3, 255}, {1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}}}});
+  return cases;
+}
+
+TEST(SourceImage, ReadsEveryKindIntoRgbaTopRowFirst) {
+  for (const KnownPicture& c : KnownPictures()) {
+    SCOPED_TRACE(c.kind);
+    const DecodedSource decoded = DecodeSourceImage(c.file);
+    ASSERT_TRUE(decoded.image) << decoded.reason;
+    EXPECT_EQ(decoded.reason, "");
+    ASSERT_EQ(decoded.image.width(), 2u);
+    ASSERT_EQ(decoded.image.height(), 2u);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(PixelAt(decoded.image, i % 2, i / 2), c.pixels[i]) << "pixel " << i;
+    }
+  }
+}
+
+TEST(SourceImage, ReadsJpegCloseToItsColours) {
+  Bytes rgb;
+  for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {200, 100, 50});
+  const DecodedSource decoded = DecodeSourceImage(convert_test::WriteJpeg(16, 16, rgb));
+  ASSERT_TRUE(decoded.image) << decoded.reason;
+  const Rgba p = PixelAt(decoded.image, 8, 8);
+  EXPECT_NEAR(p[0], 200, 3);
+  EXPECT_NEAR(p[1], 100, 3);
+  EXPECT_NEAR(p[2], 50, 3);
+  EXPECT_EQ(p[3], 255);
+}
+
+TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
+  const Bytes png = convert_test::MakePng({2, 2, convert_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
+  // A picture that claims 20000 x 20000 pixels: refused before anything is allocated.
+  convert_test::PngSpec huge{20000, 20000, convert_test::kGrey, 8, Bytes(20000), {}, {}};
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"empty", {}},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+      {"PNG cut after its header", Bytes(png.begin(), png.begin() + 40)},
+      {"PNG whose stored block's length check fails",
+       [&] {
+         Bytes damaged = png;
+         damaged[46] ^= 0xFF;  // NLEN of the first deflate block
+         return damaged;
+       }()},
+      {"huge", convert_test::MakePng(huge)},
+  };
+  for (const auto& [what, file] : cases) {
+    const DecodedSource decoded = DecodeSourceImage(file);
+    EXPECT_FALSE(decoded.image) << what;
+    EXPECT_NE(decoded.reason, "") << what;
+  }
+  EXPECT_NE(DecodeSourceImage(convert_test::MakePng(huge)).reason.find("20000 x 20000"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace lumetra::convert
