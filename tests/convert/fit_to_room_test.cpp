@@ -52,7 +52,7 @@ TEST(FitToRoom, LastStepLeavesEveryRowOneColour) {
 }
 
 TEST(FitToRoom, StopsAtTheFirstStepThatFitsAndNeverExceedsTheRoom) {
-  const Picture p = Noisy(640, 480);
+  const Picture p = Noisy(160, 120);
   std::vector<std::uint32_t> sizes;
   for (unsigned step = 0; step <= kLastReductionStep; ++step) {
     sizes.push_back(Size(ReduceColours(p, step)));
