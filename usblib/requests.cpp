@@ -126,8 +126,9 @@ std::int32_t OVLU_CALL OvlU_GetUsbStatus(std::uint32_t device) {
                status.data(), status.size(), &returned)) {
     return -1;
   }
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(status[0]) | status[1] << 8 |
-                                   status[2] << 16 | static_cast<std::uint32_t>(status[3]) << 24);
+  std::uint32_t value = 0;
+  for (auto byte = status.rbegin(); byte != status.rend(); ++byte) value = value << 8 | *byte;
+  return static_cast<std::int32_t>(value);
 }
 
 std::int32_t OVLU_CALL OvlU_Reset(std::uint32_t device) {

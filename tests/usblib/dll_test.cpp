@@ -1,0 +1,132 @@
+// Ovl_u.dll as Windows loads it: the exports by name, the loader's six imports, the version
+// resource, and what it does on a machine without the driver. The program is linked to the
+// DLL's import library, as the loader is, and runs beside the DLL.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "usblib/ovl_u.h"
+
+namespace {
+
+template <class T>
+const T* At(HMODULE module, DWORD rva) {
+  return reinterpret_cast<const T*>(reinterpret_cast<const std::uint8_t*>(module) + rva);
+}
+
+const IMAGE_DATA_DIRECTORY& Directory(HMODULE module, int entry) {
+  const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
+  const auto* nt = At<IMAGE_NT_HEADERS>(module, static_cast<DWORD>(dos->e_lfanew));
+  return nt->OptionalHeader.DataDirectory[entry];
+}
+
+std::set<std::string> ExportedNames(HMODULE module, DWORD* functions) {
+  const auto& directory = Directory(module, IMAGE_DIRECTORY_ENTRY_EXPORT);
+  const auto* exports = At<IMAGE_EXPORT_DIRECTORY>(module, directory.VirtualAddress);
+  *functions = exports->NumberOfFunctions;
+  const auto* names = At<DWORD>(module, exports->AddressOfNames);
+  std::set<std::string> found;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) found.insert(At<char>(module, names[i]));
+  return found;
+}
+
+// What this program imports from the named DLL; an import by ordinal shows as such.
+std::set<std::string> ImportedNames(HMODULE module, const std::string& dll) {
+  const auto& directory = Directory(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
+  std::set<std::string> found;
+  for (const auto* d = At<IMAGE_IMPORT_DESCRIPTOR>(module, directory.VirtualAddress); d->Name != 0;
+       ++d) {
+    if (_stricmp(At<char>(module, d->Name), dll.c_str()) != 0) continue;
+    for (const auto* t = At<IMAGE_THUNK_DATA>(module, d->OriginalFirstThunk); t->u1.AddressOfData;
+         ++t) {
+      if (IMAGE_SNAP_BY_ORDINAL(t->u1.Ordinal)) {
+        found.insert("(by ordinal)");
+      } else {
+        found.insert(
+            At<IMAGE_IMPORT_BY_NAME>(module, static_cast<DWORD>(t->u1.AddressOfData))->Name);
+      }
+    }
+  }
+  return found;
+}
+
+std::wstring DllPath() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring program(path, length);
+  return program.substr(0, program.find_last_of(L"\\/") + 1) + L"Ovl_u.dll";
+}
+
+TEST(OvlUDll, ExportsExactlyTheElevenNames) {
+  HMODULE module = LoadLibraryW(DllPath().c_str());
+  ASSERT_NE(module, nullptr);
+  DWORD functions = 0;
+
+  EXPECT_EQ(
+      ExportedNames(module, &functions),
+      (std::set<std::string>{"OvlU_Open", "OvlU_Close", "OvlU_Read", "OvlU_Write", "OvlU_AbortPipe",
+                             "OvlU_ResetPipe", "OvlU_Reset", "OvlU_GetDevDesc", "OvlU_GetStrDesc",
+                             "OvlU_DevRequest", "OvlU_GetUsbStatus"}));
+  EXPECT_EQ(functions, 11U);  // none by ordinal only
+  FreeLibrary(module);
+}
+
+TEST(OvlUDll, ProgramBindsTheLoadersSixByName) {
+  // Calls to keep each of the six in this program's imports.
+  const auto keep = {reinterpret_cast<const void*>(&OvlU_Open),
+                     reinterpret_cast<const void*>(&OvlU_Close),
+                     reinterpret_cast<const void*>(&OvlU_Read),
+                     reinterpret_cast<const void*>(&OvlU_Write),
+                     reinterpret_cast<const void*>(&OvlU_GetDevDesc),
+                     reinterpret_cast<const void*>(&OvlU_GetStrDesc)};
+  EXPECT_TRUE(std::all_of(keep.begin(), keep.end(), [](const void* f) { return f != nullptr; }));
+
+  EXPECT_EQ(ImportedNames(GetModuleHandleW(nullptr), "Ovl_u.dll"),
+            (std::set<std::string>{"OvlU_Open", "OvlU_Close", "OvlU_Read", "OvlU_Write",
+                                   "OvlU_GetDevDesc", "OvlU_GetStrDesc"}));
+}
+
+TEST(OvlUDll, WithoutTheDriverOpenFindsNoDevice) {
+  std::uint8_t info[256] = {};
+  std::uint8_t buffer[18] = {};
+
+  EXPECT_EQ(OvlU_Open(0, info), 0);
+  EXPECT_EQ(info[0], 0);
+  EXPECT_EQ(OvlU_Close(0), USB_ERR_NO_DEVICE);
+  EXPECT_EQ(OvlU_Read(0, 0, buffer, sizeof buffer, 10), USB_ERR_NO_DEVICE);
+  EXPECT_EQ(OvlU_Write(0, 1, buffer, sizeof buffer, 10), USB_ERR_NO_DEVICE);
+  EXPECT_EQ(OvlU_GetDevDesc(1, buffer, sizeof buffer), USB_ERR_NO_DEVICE);
+  EXPECT_EQ(OvlU_GetStrDesc(2, 3, buffer, sizeof buffer), USB_ERR_NO_DEVICE);
+}
+
+std::wstring VersionString(const std::vector<std::uint8_t>& info, const wchar_t* name) {
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(info.data(), key.c_str(), &value, &length) || length == 0) return {};
+  return std::wstring(static_cast<const wchar_t*>(value), length - 1);
+}
+
+TEST(OvlUDll, VersionResourceNamesTheLibrary) {
+  const std::wstring path = DllPath();
+  DWORD ignored = 0;
+  std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+
+  EXPECT_EQ(VersionString(info, L"FileDescription"), L"ORVEL USB Driver IF Dynamic Link Library");
+  EXPECT_EQ(VersionString(info, L"FileVersion"), L"1.0.0.1");
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &value, &length));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000U);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001U);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// Ovl_u's pipe transfers and time-outs, and the pipe requests.
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "tests/usblib/ovlu_fixture.h"
+
+namespace ovlu_test {
+namespace {
+
+using State = sim::Transfer::State;
+
+// How the device answers a transfer of 64 bytes, and what the caller and the driver see.
+struct TransferCase {
+  const char* name;
+  State state;
+  std::size_t bytes;  // a read's bytes or a write's count
+  std::uint32_t delayMs;
+  std::uint32_t timeout;  // seconds
+  bool abortRefused;
+  std::int32_t expected;
+  std::uint64_t endsAtMs;
+  std::optional<std::uint64_t> abortAtMs;
+};
+
+constexpr TransferCase kTransferCases[] = {
+    {"CompletesAtOnceWithFewerBytes", State::kDone, 9, 0, 10, false, 9, 0, {}},
+    {"CompletesAtOnceInFull", State::kDone, 64, 0, 10, false, 64, 0, {}},
+    {"CompletesWithinTheTimeOut", State::kDone, 9, 9999, 10, false, 9, 9999, {}},
+    {"RefusedAtOnceWithoutWaiting", State::kRefused, 0, 0, 10, false, USB_ERR_IO, 0, {}},
+    {"NeverCompletesAbortedAfter10s", State::kPending, 0, 0, 10, false, USB_ERR_TIMEOUT, 10000,
+     10000},
+    {"TimeOutCountsInSeconds", State::kPending, 0, 0, 1, false, USB_ERR_TIMEOUT, 1000, 1000},
+    {"CompletesAfterTheTimeOut", State::kDone, 9, 15000, 10, false, USB_ERR_TIMEOUT, 10000, 10000},
+    {"DataCameDespiteTheAbort", State::kDone, 9, 12000, 10, true, USB_ERR_TIMEOUT, 12000, 10000},
+    {"TimeOut0WaitsAsLongAsItTakes", State::kDone, 9, 600000, 0, false, 9, 600000, {}},
+};
+
+enum class Direction { kRead, kWrite };
+
+class Transfers : public OvlUTest,
+                  public ::testing::WithParamInterface<std::tuple<TransferCase, Direction>> {
+ protected:
+  static Bytes Pattern(std::size_t n) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(0x40 + i);
+    return bytes;
+  }
+
+  // Scripts the device's next answer in the direction under test.
+  void Answer(Direction direction, State state, std::size_t bytes, std::uint32_t delayMs) {
+    sim::Transfer answer = direction == Direction::kRead ? sim::Transfer::Read(Pattern(bytes))
+                                                         : sim::Transfer::Wrote(bytes);
+    answer.state = state;
+    answer.delayMs = delayMs;
+    (direction == Direction::kRead ? device.reads : device.writes).push_back(std::move(answer));
+  }
+
+  // Reads on pipe 0 or writes on pipe 1, 64 bytes.
+  static std::int32_t Move(Direction direction, Bytes& buffer, std::uint32_t timeout) {
+    return direction == Direction::kRead ? OvlU_Read(0, 0, buffer.data(), 64, timeout)
+                                         : OvlU_Write(0, 1, buffer.data(), 64, timeout);
+  }
+};
+
+TEST_P(Transfers, ResultClockAndAbort) {
+  const auto& [c, direction] = GetParam();
+  const std::uint32_t pipe = direction == Direction::kRead ? 0 : 1;
+  const DWORD code = direction == Direction::kRead ? IOCTL_UDRV_READ_PIPE : IOCTL_UDRV_WRITE_PIPE;
+  OpenPipes(4);
+  if (c.abortRefused) driver.Refuse(IOCTL_UDRV_ABORT_PIPE);
+  Answer(direction, c.state, c.bytes, c.delayMs);
+  Bytes buffer = direction == Direction::kRead ? Bytes(64, kUntouched) : Pattern(64);
+
+  EXPECT_EQ(Move(direction, buffer, c.timeout), c.expected);
+  EXPECT_EQ(driver.NowMs(), c.endsAtMs);
+
+  const auto transfers = driver.RequestsWith(code);
+  ASSERT_EQ(transfers.size(), 1U);
+  EXPECT_EQ(transfers[0].file, pipe);  // the pipe's own handle
+  EXPECT_EQ(transfers[0].input, Le32(pipe));
+  EXPECT_TRUE(transfers[0].output);
+  EXPECT_EQ(transfers[0].outputLength, 64U);
+  EXPECT_TRUE(transfers[0].overlapped);
+  if (direction == Direction::kRead && c.expected > 0) {
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.expected), Pattern(c.bytes));
+  }
+  if (direction == Direction::kWrite) {
+    ASSERT_EQ(device.written.size(), 1U);
+    EXPECT_EQ(device.written[0], Pattern(64));
+  }
+
+  const auto aborts = driver.RequestsWith(IOCTL_UDRV_ABORT_PIPE);
+  ASSERT_EQ(aborts.size(), c.abortAtMs ? 1U : 0U);
+  if (c.abortAtMs) {
+    EXPECT_EQ(aborts[0].atMs, *c.abortAtMs);
+    EXPECT_EQ(aborts[0].file, pipe);
+    EXPECT_EQ(aborts[0].input, Le32(pipe));
+    EXPECT_FALSE(aborts[0].output);
+    EXPECT_FALSE(aborts[0].overlapped);
+  }
+
+  // The pipe stays open and its next transfer starts afresh.
+  Answer(direction, State::kDone, 3, 500);
+  EXPECT_EQ(Move(direction, buffer, 10), 3);
+  EXPECT_EQ(driver.NowMs(), c.endsAtMs + 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceAnswers, Transfers,
+                         ::testing::Combine(::testing::ValuesIn(kTransferCases),
+                                            ::testing::Values(Direction::kRead, Direction::kWrite)),
+                         [](const auto& p) {
+                           return std::string(std::get<0>(p.param).name) +
+                                  (std::get<1>(p.param) == Direction::kRead ? "Read" : "Write");
+                         });
+
+// Abort and reset go on the pipe's own handle and return 0 whatever the driver answers.
+struct PipeRequestCase {
+  const char* name;
+  decltype(&OvlU_AbortPipe) call;
+  DWORD code;
+  bool refused;
+};
+
+class PipeRequests : public OvlUTest, public ::testing::WithParamInterface<PipeRequestCase> {};
+
+TEST_P(PipeRequests, ReturnZeroWhateverTheDriverAnswers) {
+  const PipeRequestCase& c = GetParam();
+  OpenPipes(4);
+  if (c.refused) driver.Refuse(c.code);
+
+  EXPECT_EQ(c.call(0, 3), 0);
+
+  ASSERT_EQ(driver.Requests().size(), 1U);
+  const auto& request = driver.Requests()[0];
+  EXPECT_EQ(request.code, c.code);
+  EXPECT_EQ(request.file, 3U);
+  EXPECT_EQ(request.input, Le32(3));
+  EXPECT_FALSE(request.output);
+  EXPECT_FALSE(request.overlapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipe3, PipeRequests,
+    ::testing::Values(PipeRequestCase{"Abort", OvlU_AbortPipe, IOCTL_UDRV_ABORT_PIPE, false},
+                      PipeRequestCase{"AbortRefused", OvlU_AbortPipe, IOCTL_UDRV_ABORT_PIPE, true},
+                      PipeRequestCase{"Reset", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, false},
+                      PipeRequestCase{"ResetRefused", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, true}),
+    CaseName());
+
+}  // namespace
+}  // namespace ovlu_test
