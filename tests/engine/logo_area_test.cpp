@@ -41,7 +41,8 @@ TEST(LogoArea, FirstBlockIsTheOneHoldingTheAddressElseTheLast) {
 
 TEST(LogoArea, LastBlockIsTheFirstThatHoldsTheData) {
   // Blocks of 0x1000, 0x2000, then a last block of unknown size.
-  const LogoHeaderView h(MakeHeader(0x10000, {0x0, 0x1000, 0x3000}));
+  const LogoHeader bytes = MakeHeader(0x10000, {0x0, 0x1000, 0x3000});
+  const LogoHeaderView h(bytes);
   struct Case {
     std::uint32_t first, length, last;
   } cases[] = {
@@ -56,7 +57,8 @@ TEST(LogoArea, LastBlockIsTheFirstThatHoldsTheData) {
 }
 
 TEST(LogoArea, RoomRunsFromTheAddressToTheEndInsideTheArea) {
-  const LogoHeaderView h(MakeHeader(0x40000, {0x10000, 0x20000, 0x30000}));
+  const LogoHeader bytes = MakeHeader(0x40000, {0x10000, 0x20000, 0x30000});
+  const LogoHeaderView h(bytes);
   struct Case {
     std::uint32_t address, room;
   } cases[] = {
@@ -69,7 +71,8 @@ TEST(LogoArea, RoomRunsFromTheAddressToTheEndInsideTheArea) {
   };
   for (const Case& c : cases) EXPECT_EQ(LogoRoom(h, c.address), c.room) << std::hex << c.address;
   // An end below the chosen block leaves no room.
-  EXPECT_EQ(LogoRoom(LogoHeaderView(MakeHeader(0x1000, {0x2000})), 0x2000), 0u);
+  const LogoHeader low = MakeHeader(0x1000, {0x2000});
+  EXPECT_EQ(LogoRoom(LogoHeaderView(low), 0x2000), 0u);
 }
 
 }  // namespace
