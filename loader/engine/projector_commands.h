@@ -1,0 +1,73 @@
+#pragma once
+// The projector's command protocol: request frames go out on pipe 1, answers come back on
+// pipe 0, each transfer with a 10-second time-out. Every operation returns the byte count of
+// its last transfer, or a negative code: the library's, passed on unchanged, or one of this
+// layer's two. Nothing is retried.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace lumetra {
+
+// The status answer has its error bit set (the same value as USB_ERR_NO_DEVICE).
+inline constexpr std::int32_t CMD_ERR_STATUS = -9;
+// The projector's sum of the data it received differs from the expected sum.
+inline constexpr std::int32_t CMD_ERR_CHECKSUM = -13;
+
+inline constexpr std::uint32_t kRequestPipe = 1;
+inline constexpr std::uint32_t kAnswerPipe = 0;
+inline constexpr std::uint32_t kTransferTimeoutSeconds = 10;
+
+inline constexpr std::size_t kMaxDataPayload = 512;
+// A data transfer calls the progress callback after every 100 frames past the first 100.
+inline constexpr std::uint32_t kFramesPerProgressCall = 100;
+inline constexpr std::uint32_t kBytesPerProgressCall =
+    kFramesPerProgressCall * static_cast<std::uint32_t>(kMaxDataPayload);  // 51,200
+
+using ProgressCallback = void (*)(void* target);
+
+// The command layer's handle for one upload.
+struct ProjectorLink {
+  std::int32_t device = -1;  // the library's device slot; -1 while none is open
+  ProgressCallback progress = nullptr;
+};
+
+// One request frame: kind, 0x14, the long flag, the counted length, 0x34, the command code,
+// the payload and the check byte (the sum of every byte but the first and itself).
+class CommandFrame {
+ public:
+  static constexpr std::uint8_t kQuery = 0x04;    // the answer carries data
+  static constexpr std::uint8_t kCommand = 0x02;  // commands and data
+  static constexpr std::size_t kOverhead = 8;
+
+  // payload holds at most kMaxDataPayload bytes.
+  CommandFrame(std::uint8_t kind, std::uint8_t code, std::span<const std::uint8_t> payload);
+
+  // Exactly payload + 8 bytes.
+  std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), size_}; }
+
+ private:
+  std::array<std::uint8_t, kMaxDataPayload + kOverhead> bytes_{};
+  std::size_t size_ = 0;
+};
+
+std::int32_t QueryStatus(const ProjectorLink& link);
+// On success address gets the 24-bit answer; on failure it is left as it was.
+std::int32_t QueryLogoAddress(const ProjectorLink& link, std::uint32_t& address);
+std::int32_t SetAddress(const ProjectorLink& link, std::uint32_t address);
+std::int32_t EraseBlock(const ProjectorLink& link);
+std::int32_t SetDataLength(const ProjectorLink& link, std::uint32_t length);
+// Sends data in frames of at most 512 bytes, no answers awaited; returns the last write's
+// result, 0 for no data. Progress: one call when the data is below 51,200 bytes, else one
+// after every 100 frames past the first 100.
+std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint8_t> data,
+                            void* progressTarget);
+std::int32_t EndData(const ProjectorLink& link);
+std::int32_t VerifyChecksum(const ProjectorLink& link, std::uint32_t expectedSum);
+std::int32_t FinalizeFlash(const ProjectorLink& link);
+
+// The number of progress calls SendDataFrames makes for length bytes.
+std::uint32_t DataProgressCalls(std::uint32_t length);
+
+}  // namespace lumetra

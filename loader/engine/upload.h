@@ -1,0 +1,65 @@
+#pragma once
+// The upload sequence: one whole logo upload, from opening the projector to the posted
+// outcome. It runs against an owner (the Windows dialog, the command-line tool, a test) and
+// a clock, so that it never knows who shows its progress or whether its waits are real.
+#include <cstdint>
+#include <span>
+
+#include "loader/engine/logo_header.h"
+#include "loader/image/logo_data.h"
+
+namespace lumetra {
+
+// What the upload reports to and reads from. Called on the upload's own thread.
+class UploadOwner {
+ public:
+  virtual ~UploadOwner() = default;
+
+  // The held header's bytes. The upload writes the projector's answer into logoAddress when
+  // the header leaves the address open, so later uploads with these bytes reuse it.
+  virtual std::span<std::uint8_t> HeldHeader() = 0;
+  // The held bitmap file's bytes, which the owner has judged with IsSupportedImage.
+  virtual std::span<const std::uint8_t> HeldImage() = 0;
+
+  // Set at the start; cleared after the outcome is posted.
+  virtual void SetBusy(bool busy) = 0;
+  // The status line: text 109 followed by the text of textId.
+  virtual void SetStatusById(unsigned textId) = 0;
+  // The progress bar's upper bound (the lower is 0); set once, before the first step.
+  virtual void SetProgressRange(std::int32_t upper) = 0;
+  // One step of the progress bar and its percentage.
+  virtual void StepProgress() = 0;
+  // The outcome: a text id (0, 137, 139, 141, 142 or 145) and a code; posted, never waited
+  // for. 142 comes only when the held image is one the acceptance rule refuses.
+  virtual void PostUploadComplete(unsigned textId, std::int32_t code) = 0;
+};
+
+// The upload's pauses: 100 ms after each stage text, 1000 ms per final wait.
+class UploadClock {
+ public:
+  virtual ~UploadClock() = default;
+  virtual void Wait(std::uint32_t milliseconds) = 0;
+};
+
+// Sleeps the calling thread.
+class SleepingClock final : public UploadClock {
+ public:
+  void Wait(std::uint32_t milliseconds) override;
+};
+
+// The code posted with text 0 when the logo data cannot be allocated (USB_ERR_IO): the
+// completion report shows its connection message for it, as for any failed step.
+inline constexpr std::int32_t kLogoAllocationFailed = -3;
+
+// Runs one upload on device 0 and posts its outcome; always returns 0. allocate is where
+// the logo data block comes from.
+unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock,
+                          LogoAllocator allocate = &LogoData::Allocate);
+
+// The steps an upload takes that erases blocks m..j and sends L bytes: one per block, the
+// data transfer's progress calls and one per final wait. It is the progress bar's upper
+// bound, so that bar and label end at exactly 100 %.
+std::int32_t UploadProgressSteps(std::uint32_t m, std::uint32_t j, std::uint32_t L,
+                                 std::uint32_t waitCount);
+
+}  // namespace lumetra
