@@ -1,0 +1,85 @@
+#pragma once
+// An upload owner that records what the upload reported, an instant clock, and the sample
+// model's header, for the command and upload tests.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loader/engine/logo_header.h"
+#include "loader/engine/logo_header_writer.h"
+#include "loader/engine/upload.h"
+#include "sim/emulated_driver.h"
+#include "sim/sample_projector.h"
+
+namespace lumetra::test {
+
+class InstantClock final : public UploadClock {
+ public:
+  void Wait(std::uint32_t milliseconds) override { waits.push_back(milliseconds); }
+  std::vector<std::uint32_t> waits;
+};
+
+class RecordingOwner final : public UploadOwner {
+ public:
+  struct Posted {
+    unsigned textId;
+    std::int32_t code;
+    bool busy;              // m_bBusy when the outcome was posted
+    std::size_t openFiles;  // handles the driver still had open then
+  };
+
+  RecordingOwner(LogoHeader heldHeader, std::vector<std::uint8_t> heldImage)
+      : header(std::move(heldHeader)), image(std::move(heldImage)) {}
+
+  std::span<std::uint8_t> HeldHeader() override { return header; }
+  std::span<const std::uint8_t> HeldImage() override { return image; }
+  void SetBusy(bool value) override {
+    busy = value;
+    busyChanges.push_back(value);
+  }
+  void SetStatusById(unsigned textId) override { statuses.push_back(textId); }
+  void SetProgressRange(std::int32_t value) override { upper = value; }
+  void StepProgress() override {
+    ++steps;
+    stepBeforeRange = stepBeforeRange || !upper;
+    // The percentage as the dialog's label shows it.
+    percent = upper && *upper != 0 ? steps * 100 / *upper : 0;
+  }
+  void PostUploadComplete(unsigned textId, std::int32_t code) override {
+    posted.push_back({textId, code, busy, driver ? driver->OpenFiles() : 0});
+  }
+
+  LogoHeader header;
+  std::vector<std::uint8_t> image;
+  bool busy = false;
+  std::vector<bool> busyChanges;
+  std::vector<unsigned> statuses;
+  std::optional<std::int32_t> upper;
+  std::int32_t steps = 0;
+  std::int32_t percent = 0;
+  bool stepBeforeRange = false;
+  std::vector<Posted> posted;
+  const sim::EmulatedDriver* driver = nullptr;  // whose open handles a posted outcome notes
+};
+
+// The sample projector's header fields.
+inline LogoHeaderFields SampleFields() {
+  LogoHeaderFields f;
+  f.model = std::u16string(sim::sample::kProduct);
+  f.modelMask = sim::sample::kModelMask;
+  f.logoAddress = sim::sample::kLogoAddress;
+  f.waitCount = sim::sample::kWaitCount;
+  f.endAddress = sim::sample::kEndAddress;
+  f.blockStarts.assign(sim::sample::kBlockStarts.begin(), sim::sample::kBlockStarts.end());
+  return f;
+}
+
+// The header as the reader holds it: the file's bytes, descrambled.
+inline LogoHeader HeldHeader(const LogoHeaderFields& fields) {
+  LogoHeader bytes = MakeLogoHeaderFile(fields);
+  for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
+  return bytes;
+}
+
+}  // namespace lumetra::test

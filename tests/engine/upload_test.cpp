@@ -1,0 +1,393 @@
+#include "loader/engine/upload.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "loader/engine/logo_header.h"
+#include "loader/engine/projector_commands.h"
+#include "loader/ui/text_table.h"
+#include "sim/projector_rig.h"
+#include "sim/virtual_projector.h"
+#include "tests/engine/upload_owner.h"
+#include "tests/image/bmp_fixture.h"
+#include "tests/temp_dir.h"
+#include "usblib/ovl_u.h"
+
+namespace lumetra {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::HeldHeader;
+using test::InstantClock;
+using test::RecordingOwner;
+using test::SampleFields;
+
+constexpr std::uint8_t kStatus = 0x00, kLogoAddress = 0x01, kChecksum = 0x03, kData = 0x25,
+                       kEndData = 0x26, kErase = 0x28, kSetAddress = 0x29, kSetLength = 0x2C,
+                       kFinalize = 0x30;
+
+// 640 x 480 of one colour: 7,712 bytes of logo data.
+Bytes SmallBmp() {
+  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+}
+
+// Vertical stripes `width` pixels wide whose colour also changes with the row.
+fixture::PixelFn Stripes(std::uint32_t width) {
+  return [width](std::uint32_t x, std::uint32_t y) {
+    return Bgr{static_cast<std::uint8_t>(x / width), static_cast<std::uint8_t>(y),
+               static_cast<std::uint8_t>(x / width + y)};
+  };
+}
+
+Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixel) {
+  Picture picture{w, h, {}};
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) picture.pixels.push_back(pixel(x, y));
+  }
+  return picture;
+}
+
+// One upload against the device (none: no projector connected).
+void RunUpload(RecordingOwner& owner, sim::UsbDevice* device, InstantClock& clock,
+               LogoAllocator allocate = &LogoData::Allocate) {
+  sim::ProjectorRig rig(device);
+  owner.driver = &rig.Driver();
+  EXPECT_EQ(UploadThreadProc(owner, clock, allocate), 0u);
+  owner.driver = nullptr;
+}
+
+// What every upload does whatever its outcome: one posted outcome, the device closed before
+// it, busy from the start until after it.
+void ExpectClosedAndPostedOnce(const RecordingOwner& owner, const char* name) {
+  ASSERT_EQ(owner.posted.size(), 1u) << name;
+  EXPECT_EQ(owner.posted[0].openFiles, 0u) << name << ": the device is closed first";
+  EXPECT_TRUE(owner.posted[0].busy) << name;
+  EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false})) << name;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  return all;
+}
+
+// The frames of a sound upload of SmallBmp() with the sample header: 16 data frames.
+std::vector<std::uint8_t> SoundUploadCommands() {
+  std::vector<std::uint8_t> c{kStatus, kSetAddress, kErase, kStatus, kSetAddress, kSetLength};
+  c.insert(c.end(), 16, kData);
+  c.insert(c.end(), {kEndData, kStatus, kChecksum, kFinalize});
+  return c;
+}
+
+TEST(Upload, ASoundUploadProgramsFinalizesAndReportsEachStage) {
+  sim::VirtualProjector projector;
+  RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());
+  InstantClock clock;
+  RunUpload(owner, &projector, clock);
+
+  ExpectClosedAndPostedOnce(owner, "sound");
+  EXPECT_EQ(owner.posted[0].textId, kTextUploadComplete);
+  EXPECT_EQ(owner.posted[0].code, 6) << "FinalizeFlash's answer";
+  EXPECT_EQ(owner.statuses, (std::vector<unsigned>{146, 110, 130, 111, 112, 113}));
+  EXPECT_EQ(clock.waits, (std::vector<std::uint32_t>{100, 100, 100, 100, 100, 1000, 1000}));
+  EXPECT_EQ(projector.ReceivedCommands(), SoundUploadCommands());
+  EXPECT_TRUE(projector.Deviations().empty()) << Joined(projector.Deviations());
+  EXPECT_TRUE(projector.State().committed);
+  EXPECT_EQ(projector.State().logoLength, 7712u);
+}
+
+TEST(Upload, TheFlashThenHoldsThePictureOfTheBitmap) {
+  struct Case {
+    std::uint32_t width, height, stripe;
+  } cases[] = {{640, 480, 640}, {640, 480, 5}, {1280, 800, 300}};
+  for (const Case& c : cases) {
+    sim::VirtualProjector projector;
+    RecordingOwner owner(HeldHeader(SampleFields()),
+                         fixture::MakeBmp(c.width, c.height, Stripes(c.stripe)));
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.stripe;
+    EXPECT_TRUE(projector.Deviations().empty()) << Joined(projector.Deviations());
+    auto logo = sim::DecodeLogo(projector.State());
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->defect, LogoDefect::kNone) << logo->reason;
+    EXPECT_TRUE(logo->picture == PictureOf(c.width, c.height, Stripes(c.stripe))) << c.stripe;
+  }
+}
+
+// Each step failing in its own way: the outcome, the frames the projector received (the
+// sound upload's up to the failing one), and the device closed before the outcome.
+TEST(Upload, EveryOutcome) {
+  using sim::Fault;
+  using sim::FaultKind;
+  struct Case {
+    const char* name;
+    std::optional<Fault> fault;  // the frames stop at its frame
+    unsigned textId;
+    std::int32_t code;
+    std::size_t frames = 0;  // without a fault
+  } cases[] = {
+      {"no projector", {}, 0, USB_ERR_IO},
+      {"header without its magic", {}, kTextBadFormat, 4},
+      {"header with no blocks", {}, kTextBadFormat, 4},
+      {"device descriptor refused", {}, 0, USB_ERR_IO},
+      {"product string refused", {}, 0, USB_ERR_IO},
+      {"another product", {}, kTextDifferentModel, 0},
+      {"serial number refused", {}, 0, USB_ERR_IO},
+      {"serial number outside the mask", {}, kTextDifferentModel, 0},
+      {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), 0,
+       USB_ERR_TIMEOUT},
+      {"first status with the error bit", Fault::AtCommand(kStatus, FaultKind::kStatusError), 0,
+       CMD_ERR_STATUS},
+      {"first status refused", Fault::AtCommand(kStatus, FaultKind::kRefused), 0, USB_ERR_IO},
+      {"erase address refused", Fault::AtCommand(kSetAddress, FaultKind::kRefused), 0, USB_ERR_IO},
+      {"erase unanswered", Fault::AtCommand(kErase, FaultKind::kNoAnswer), 0, USB_ERR_TIMEOUT},
+      {"erase status with the error bit", Fault::AtCommand(kStatus, FaultKind::kStatusError, 2), 0,
+       CMD_ERR_STATUS},
+      {"data address refused", Fault::AtCommand(kSetAddress, FaultKind::kRefused, 2), 0,
+       USB_ERR_IO},
+      {"data length unanswered", Fault::AtCommand(kSetLength, FaultKind::kNoAnswer), 0,
+       USB_ERR_TIMEOUT},
+      {"a data frame refused", Fault::AtCommand(kData, FaultKind::kRefused, 5), 0, USB_ERR_IO},
+      {"EndData refused", Fault::AtCommand(kEndData, FaultKind::kRefused), 0, USB_ERR_IO},
+      {"status after the data with the error bit",
+       Fault::AtCommand(kStatus, FaultKind::kStatusError, 3), 0, CMD_ERR_STATUS},
+      {"projector's sum differs", Fault::AtCommand(kChecksum, FaultKind::kWrongChecksum), 0,
+       CMD_ERR_CHECKSUM},
+      {"checksum answer cut short", Fault::AtCommand(kChecksum, FaultKind::kShortAnswer, 1, 15), 0,
+       CMD_ERR_CHECKSUM},
+      {"checksum unanswered", Fault::AtCommand(kChecksum, FaultKind::kNoAnswer), 0,
+       USB_ERR_TIMEOUT},
+      {"finalize refused", Fault::AtCommand(kFinalize, FaultKind::kRefused), 0, USB_ERR_IO},
+      {"finalize answer cut short", Fault::AtCommand(kFinalize, FaultKind::kShortAnswer, 1, 3),
+       kTextUploadComplete, 3, SoundUploadCommands().size()},
+      {"sound", {}, kTextUploadComplete, 6, SoundUploadCommands().size()},
+  };
+  const std::vector<std::uint8_t> sound = SoundUploadCommands();
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    sim::ProjectorModel model = sim::SampleModel();
+    LogoHeaderFields fields = SampleFields();
+    if (name == "another product") model.product = u"ORVEL LX-9100 Projector";
+    if (name == "serial number outside the mask") model.serial = u"LX81A0012344";  // sum even
+    if (name == "header with no blocks") fields.blockStarts.clear();
+    sim::VirtualProjector projector(model);
+    if (name == "device descriptor refused") projector.RefuseDeviceDescriptor();
+    if (name == "product string refused") projector.RefuseString(sim::kProductIndex);
+    if (name == "serial number refused") projector.RefuseString(sim::kSerialIndex);
+    std::size_t frames = c.frames;
+    if (c.fault) {
+      projector.AddFault(*c.fault);
+      auto at = sound.begin();
+      for (std::uint32_t n = 0; n < c.fault->occurrence; ++n) {
+        at = std::find(n == 0 ? at : at + 1, sound.end(), c.fault->command);
+      }
+      frames = static_cast<std::size_t>(at - sound.begin()) +
+               (c.fault->kind == FaultKind::kRefused ? 0 : 1);
+    }
+    RecordingOwner owner(HeldHeader(fields), SmallBmp());
+    if (name == "header without its magic") owner.header[0] = 'X';
+    InstantClock clock;
+    RunUpload(owner, name == "no projector" ? nullptr : &projector, clock);
+
+    ExpectClosedAndPostedOnce(owner, c.name);
+    EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
+    EXPECT_EQ(owner.posted[0].code, c.code) << c.name;
+    EXPECT_EQ(projector.ReceivedCommands(),
+              std::vector<std::uint8_t>(sound.begin(),
+                                        sound.begin() + static_cast<std::ptrdiff_t>(frames)))
+        << c.name;
+    EXPECT_TRUE(projector.Deviations().empty()) << c.name << ": " << Joined(projector.Deviations());
+    EXPECT_EQ(projector.State().committed, c.textId == kTextUploadComplete) << c.name;
+  }
+}
+
+TEST(Upload, LogoDataThatCannotBeAllocatedFailsTheUpload) {
+  sim::VirtualProjector projector;
+  RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());
+  InstantClock clock;
+  RunUpload(owner, &projector, clock, [](std::size_t) { return LogoData(); });
+  ExpectClosedAndPostedOnce(owner, "no memory");
+  EXPECT_EQ(owner.posted[0].textId, 0u);
+  EXPECT_EQ(owner.posted[0].code, kLogoAllocationFailed);
+  EXPECT_EQ(projector.ReceivedCommands(), (std::vector<std::uint8_t>{kStatus}));
+}
+
+TEST(Upload, ABitmapTheRuleRefusesIsNeverEncoded) {
+  sim::VirtualProjector projector;
+  RecordingOwner owner(HeldHeader(SampleFields()),
+                       fixture::MakeBmp(639, 480, fixture::Uniform(fixture::kColourA)));
+  InstantClock clock;
+  RunUpload(owner, &projector, clock);
+  ExpectClosedAndPostedOnce(owner, "639 wide");
+  EXPECT_EQ(owner.posted[0].textId, kTextUnsupportedImage);
+  EXPECT_EQ(projector.ReceivedCommands(), (std::vector<std::uint8_t>{kStatus}));
+}
+
+// The logo area must hold the data from its own address: room from the chosen block's start
+// is not enough when the address lies inside the block.
+TEST(Upload, DataMustFitFromItsOwnAddress) {
+  struct Case {
+    const char* name;
+    std::uint32_t address;
+    std::uint32_t end;
+    unsigned textId;
+    std::vector<std::uint32_t> erased;  // block starts erased
+  } cases[] = {
+      {"room exactly L from the block start",
+       0x130000,
+       0x130000 + 7712,
+       kTextUploadComplete,
+       {0x130000}},
+      {"one byte less", 0x130000, 0x130000 + 7711, kTextTooLarge, {}},
+      {"inside the last block, running past the end", 0x13F000, 0x140000, kTextTooLarge, {}},
+      {"below the area", 0x0F0000, 0x140000, kTextTooLarge, {}},
+      {"inside block 0, running into block 1",
+       0x10F000,
+       0x140000,
+       kTextUploadComplete,
+       {0x100000, 0x110000}},
+  };
+  for (const Case& c : cases) {
+    LogoHeaderFields fields = SampleFields();
+    fields.logoAddress = c.address;
+    fields.endAddress = c.end;
+    sim::VirtualProjector projector;
+    RecordingOwner owner(HeldHeader(fields), SmallBmp());
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ExpectClosedAndPostedOnce(owner, c.name);
+    EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
+    std::vector<std::uint32_t> erased;
+    const auto& received = projector.Received();
+    for (std::size_t i = 1; i < received.size(); ++i) {
+      if (received[i][6] == kErase) {
+        const auto& set = received[i - 1];
+        erased.push_back(static_cast<std::uint32_t>(set[7] | set[8] << 8 | set[9] << 16));
+      }
+    }
+    EXPECT_EQ(erased, c.erased) << c.name;
+    if (c.textId == kTextTooLarge) {
+      EXPECT_EQ(owner.posted[0].code, 9) << c.name << ": QueryStatus was the last call";
+      EXPECT_FALSE(owner.upper) << c.name;
+    }
+    EXPECT_TRUE(projector.Deviations().empty()) << c.name << ": " << Joined(projector.Deviations());
+  }
+}
+
+// The bar's upper bound is the number of steps taken, so it ends at exactly 100 %.
+TEST(Upload, ProgressEndsAtExactly100Percent) {
+  struct Case {
+    const char* name;
+    std::uint32_t blockSize;
+    std::uint32_t stripe;  // 640 x 480 bitmap
+    std::uint32_t waitCount;
+    std::int32_t steps;
+  } cases[] = {
+      {"one block, L 7,712, two waits", 0x10000, 640, 2, 1 + 1 + 2},
+      {"two blocks, L below 51,200", 0x1000, 640, 2, 2 + 1 + 2},
+      {"one block, L 59,552", 0x10000, 22, 2, 1 + 1 + 2},
+      {"three blocks, L 155,552", 0x10000, 8, 2, 3 + 3 + 2},
+      {"no waits", 0x10000, 640, 0, 1 + 1},
+      {"three waits", 0x10000, 640, 3, 1 + 1 + 3},
+  };
+  for (const Case& c : cases) {
+    LogoHeaderFields fields = SampleFields();
+    fields.waitCount = c.waitCount;
+    sim::ProjectorModel model = sim::SampleModel();
+    for (std::uint32_t i = 0; i < 4; ++i) fields.blockStarts[i] = 0x100000 + i * c.blockSize;
+    fields.endAddress = model.layout.end;
+    model.layout.blockStarts = fields.blockStarts;
+    sim::VirtualProjector projector(model);
+    RecordingOwner owner(HeldHeader(fields), fixture::MakeBmp(640, 480, Stripes(c.stripe)));
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.name;
+    EXPECT_EQ(owner.upper.value_or(-1), c.steps) << c.name;
+    EXPECT_EQ(owner.steps, c.steps) << c.name;
+    EXPECT_EQ(owner.percent, 100) << c.name;
+    EXPECT_FALSE(owner.stepBeforeRange) << c.name;
+    EXPECT_EQ(static_cast<std::uint32_t>(std::count(clock.waits.begin(), clock.waits.end(), 1000u)),
+              c.waitCount)
+        << c.name;
+    EXPECT_TRUE(projector.Deviations().empty()) << c.name << ": " << Joined(projector.Deviations());
+  }
+  EXPECT_EQ(UploadProgressSteps(0, 0, 10'000, 2), 4) << "one block, L 10,000, two waits";
+  EXPECT_EQ(UploadProgressSteps(0, 3, 51'200, 0), 4);
+  EXPECT_EQ(UploadProgressSteps(0, 0, 102'401, 0xFFFFFFFF), 0x7FFFFFFF) << "capped";
+}
+
+// An address the header leaves open is asked once and kept in the held header; reading
+// the file again makes the next upload ask again.
+TEST(Upload, AnAskedAddressIsKeptInTheHeldHeader) {
+  lumetra_test::TempDir dir;
+  LogoHeaderFields fields = SampleFields();
+  fields.logoAddress = kAskLogoAddress;
+  const std::string file = dir.File("asked.oph");
+  {
+    std::ofstream out(file, std::ios::binary);
+    const Bytes bytes = MakeLogoHeaderFile(fields);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  sim::ProjectorModel model = sim::SampleModel();
+  model.logoAddress = 0x118000;  // inside block 1
+  sim::VirtualProjector projector(model);
+
+  RecordingOwner owner(ReadLogoHeaderFile(file).header, SmallBmp());
+  const std::vector<std::uint8_t> asking{kStatus,     kLogoAddress, kSetAddress, kErase,
+                                         kStatus,     kSetAddress,  kErase,      kStatus,
+                                         kSetAddress, kSetLength};
+  const std::vector<std::uint8_t> known{kStatus, kSetAddress, kErase,
+                                        kStatus, kSetAddress, kSetLength};
+  struct Round {
+    const char* name;
+    bool rereadFile;
+    const std::vector<std::uint8_t>& commands;
+  } rounds[] = {{"first", false, asking},
+                {"same held header", false, known},
+                {"file read again", true, asking}};
+  for (const Round& r : rounds) {
+    if (r.rereadFile) owner.header = ReadLogoHeaderFile(file).header;
+    const std::size_t before = projector.Received().size();
+    owner.posted.clear();
+    owner.busyChanges.clear();
+    owner.steps = 0;
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ExpectClosedAndPostedOnce(owner, r.name);
+    EXPECT_EQ(owner.posted[0].textId, kTextUploadComplete) << r.name;
+    const auto all = projector.ReceivedCommands();
+    EXPECT_TRUE(std::equal(r.commands.begin(), r.commands.end(),
+                           all.begin() + static_cast<std::ptrdiff_t>(before)))
+        << r.name;
+    EXPECT_EQ(LogoHeaderView(owner.header).LogoAddress(), 0x118000u) << r.name;
+    EXPECT_EQ(owner.steps, *owner.upper) << r.name << ": the asked erase makes no step";
+    EXPECT_TRUE(projector.Deviations().empty()) << r.name << ": " << Joined(projector.Deviations());
+    EXPECT_EQ(sim::DecodeLogo(projector.State())->defect, LogoDefect::kNone) << r.name;
+  }
+  EXPECT_EQ(LogoHeaderView(ReadLogoHeaderFile(file).header).LogoAddress(), kAskLogoAddress)
+      << "the file is never written";
+}
+
+TEST(Upload, AFailedAddressQueryKeepsTheHeaderAsking) {
+  LogoHeaderFields fields = SampleFields();
+  fields.logoAddress = kAskLogoAddress;
+  sim::VirtualProjector projector;
+  projector.AddFault(sim::Fault::AtCommand(kLogoAddress, sim::FaultKind::kRefused));
+  RecordingOwner owner(HeldHeader(fields), SmallBmp());
+  InstantClock clock;
+  RunUpload(owner, &projector, clock);
+  ExpectClosedAndPostedOnce(owner, "refused query");
+  EXPECT_EQ(owner.posted[0].textId, 0u);
+  EXPECT_EQ(owner.posted[0].code, USB_ERR_IO);
+  EXPECT_EQ(LogoHeaderView(owner.header).LogoAddress(), kAskLogoAddress);
+}
+
+}  // namespace
+}  // namespace lumetra
