@@ -5,6 +5,8 @@
 #include "cli/cmd_header.h"
 #include "cli/cmd_image.h"
 #include "cli/cmd_texts.h"
+#include "cli/cmd_upload.h"
+#include "cli/cmd_virtual.h"
 
 namespace cli {
 namespace {
@@ -35,6 +37,16 @@ constexpr std::array kCommands = {
             "checks a header, a bitmap and the logo data's size against the logo area, as an "
             "upload does before it touches the projector",
             RunCheck},
+    Command{"upload", "HEADER IMAGE [--virtual DIR]",
+            "uploads the bitmap as the projector's start-up logo; --virtual DIR to the virtual "
+            "projector whose state DIR holds, saved afterwards",
+            RunUpload},
+    Command{"virtual-projector",
+            "init DIR [--model TEXT --serial TEXT --address N --blocks A,B,... --end N] | "
+            "show DIR [--preview OUT.bmp]",
+            "creates a virtual projector's state (the sample model unless told), or prints what "
+            "it holds and writes its logo as a bitmap",
+            RunVirtualProjector},
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Numbers on the command line: 32-bit, decimal or 0x-prefixed hexadecimal.
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+inline std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Comma-separated numbers, strictly ascending.
+inline std::optional<std::vector<std::uint32_t>> ParseAscending(std::string_view text) {
+  std::vector<std::uint32_t> values;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    const std::optional<std::uint32_t> value = ParseNumber(text.substr(0, comma));
+    if (!value || (!values.empty() && *value <= values.back())) return std::nullopt;
+    values.push_back(*value);
+    if (comma == std::string_view::npos) return values;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace cli

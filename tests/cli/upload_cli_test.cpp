@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cli/file_io.h"
+#include "loader/engine/logo_header_writer.h"
+#include "sim/sample_projector.h"
+#include "sim/virtual_projector.h"
+#include "tests/cli/run_tool.h"
+#include "tests/image/bmp_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fixture = lumetra::fixture;
+
+std::string Write(const lumetra_test::TempDir& dir, const std::string& name, const Bytes& bytes) {
+  const std::string path = dir.File(name);
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return path;
+}
+
+fixture::PixelFn Band() {
+  return [](std::uint32_t x, std::uint32_t y) {
+    return y > 200 && y < 280 && x > 100 ? fixture::kColourA : lumetra::Bgr{};
+  };
+}
+
+// The sample model's header file.
+Bytes SampleHeader() {
+  lumetra::LogoHeaderFields f;
+  f.model = std::u16string(sim::sample::kProduct);
+  f.modelMask = sim::sample::kModelMask;
+  f.logoAddress = sim::sample::kLogoAddress;
+  f.waitCount = sim::sample::kWaitCount;
+  f.endAddress = sim::sample::kEndAddress;
+  f.blockStarts.assign(sim::sample::kBlockStarts.begin(), sim::sample::kBlockStarts.end());
+  return lumetra::MakeLogoHeaderFile(f);
+}
+
+TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
+  lumetra_test::TempDir dir;
+  const std::string state = dir.File("projector");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, 0);
+  ToolRun empty = RunTool({"virtual-projector", "show", state});
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_NE(empty.out.find("ORVEL LX-8100 Projector"), std::string::npos) << empty.out;
+  EXPECT_NE(empty.out.find("none finalized"), std::string::npos) << empty.out;
+
+  const std::string header = Write(dir, "sample.oph", SampleHeader());
+  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  ToolRun upload = RunTool({"upload", header, image, "--virtual", state});
+  EXPECT_EQ(upload.code, 0) << upload.err;
+  EXPECT_EQ(upload.err, "") << "no protocol deviations";
+  // Not a terminal: each stage and each new percentage on a line of its own.
+  for (const char* line :
+       {"Status : Checking the projector connection\n", "Status : Erasing...\n",
+        "Status : Finalizing...\n", "\n100%\n", "Status : Complete!\n", "Uploading is complete."}) {
+    EXPECT_NE(upload.out.find(line), std::string::npos) << line << " in\n" << upload.out;
+  }
+
+  const std::string preview = dir.File("preview.bmp");
+  ToolRun shown = RunTool({"virtual-projector", "show", state, "--preview", preview});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("finalized, 8032 bytes, 640 x 480"), std::string::npos) << shown.out;
+  // The preview holds the bitmap's pixels (both files keep them from offset 54 on).
+  const Bytes written = ReadFileBytes(preview).value_or(Bytes{});
+  const Bytes original = ReadFileBytes(image).value_or(Bytes{});
+  ASSERT_EQ(written.size(), original.size());
+  EXPECT_TRUE(std::equal(written.begin() + 54, written.end(), original.begin() + 54));
+}
+
+TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
+  lumetra_test::TempDir dir;
+  const std::string header = Write(dir, "sample.oph", SampleHeader());
+  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string huge =
+      Write(dir, "huge.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
+  const std::string narrow = Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, Band()));
+  const std::string notHeader = Write(dir, "plain.oph", Bytes{'K', 'Q', '7', 'M'});
+  const std::string sample = dir.File("sample");
+  const std::string other = dir.File("other");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
+  ASSERT_EQ(
+      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {"different model", {"upload", header, image, "--virtual", other}, 4},
+      {"logo too large", {"upload", header, huge, "--virtual", sample}, 5},
+      {"no projector", {"upload", header, image}, 2},
+      {"header missing", {"upload", dir.File("none.oph"), image, "--virtual", sample}, 66},
+      {"header not recognised", {"upload", image, image, "--virtual", sample}, 1},
+      {"header not well-formed", {"upload", notHeader, image, "--virtual", sample}, 1},
+      {"image missing", {"upload", header, dir.File("none.bmp"), "--virtual", sample}, 66},
+      {"image refused", {"upload", header, narrow, "--virtual", sample}, 6},
+      {"no state", {"upload", header, image, "--virtual", dir.File("none")}, 66},
+      {"one file", {"upload", header}, 64},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.out << run.err;
+  }
+  sim::ProjectorState held;
+  std::string error;
+  ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
+  EXPECT_FALSE(held.committed) << "no upload got as far as programming";
+}
+
+TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
+  lumetra_test::TempDir dir;
+  const std::string state = dir.File("big");
+  ToolRun made =
+      RunTool({"virtual-projector", "init", state, "--model", "Big", "--serial", "S1", "--address",
+               "0x200000", "--blocks", "0x200000,0x300000", "--end", "0x600000"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  sim::ProjectorState held;
+  std::string error;
+  ASSERT_TRUE(sim::LoadProjectorState(state, held, error)) << error;
+  EXPECT_EQ(held.model.product, u"Big");
+  EXPECT_EQ(held.model.serial, u"S1");
+  EXPECT_EQ(held.model.logoAddress, 0x200000u);
+  EXPECT_EQ(held.model.layout, (sim::FlashLayout{{0x200000, 0x300000}, 0x600000}));
+  EXPECT_EQ(held.flash.size(), 0x400000u);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {"blocks descending", {"virtual-projector", "init", dir.File("x"), "--blocks", "2,1"}, 64},
+      {"end below the last block",
+       {"virtual-projector", "init", dir.File("x"), "--end", "0x100000"},
+       64},
+      {"unknown option", {"virtual-projector", "init", dir.File("x"), "--colour", "red"}, 64},
+      {"no subcommand", {"virtual-projector"}, 64},
+      {"show a missing state", {"virtual-projector", "show", dir.File("none")}, 66},
+      {"preview without a logo",
+       {"virtual-projector", "show", state, "--preview", dir.File("p.bmp")},
+       1},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace cli
