@@ -1,6 +1,7 @@
 #include "sim/process_devices.h"
 
 #include "sim/emulated_driver.h"
+#include "sim/environment_projector.h"
 
 namespace sim {
 
@@ -17,10 +18,13 @@ void AttachProcessDevices() {
   // The virtual projector is plugged in here. With nothing plugged, the process sees a machine
   // without the driver: OvlU_Open opens no pipe and returns 0.
   InstallDriver(&ProcessDriver());
+  if (UsbDevice* projector = LoadEnvironmentProjector()) ProcessDriver().Plug(0, *projector);
 }
 
 void DetachProcessDevices() {
   InstallDriver(nullptr);
+  ProcessDriver().Unplug(0);
+  SaveEnvironmentProjector();
 }
 
 }  // namespace sim
