@@ -486,6 +486,7 @@ bool VirtualProjector::ValidFrame(std::span<const std::uint8_t> frame) {
 }
 
 std::optional<std::size_t> VirtualProjector::FlashOffset(std::uint32_t address) const {
+  if (state_.model.layout.blockStarts.empty()) return std::nullopt;
   std::uint32_t first = state_.model.layout.blockStarts.front();
   if (address < first || address - first >= state_.flash.size()) return std::nullopt;
   return address - first;
@@ -591,7 +592,7 @@ void VirtualProjector::Execute(std::span<const std::uint8_t> frame, const Fault*
         Deviate("data frame without SetDataLength");
         return;
       }
-      const std::uint32_t left = *announced_ - receivedBytes_;
+      const std::uint32_t left = *announced_ > receivedBytes_ ? *announced_ - receivedBytes_ : 0;
       const std::size_t expected = std::min<std::size_t>(left, kMaxPayload);
       if (payload.size() != expected) {
         Deviate("data frame of " + std::to_string(payload.size()) + " bytes where " +
