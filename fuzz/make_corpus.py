@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora into fuzz/corpus/<fuzzer>/: a few small files each.
+
+Run again after a change to the formats; the fuzzers only read these files.
+"""
+import pathlib
+import struct
+
+HERE = pathlib.Path(__file__).resolve().parent
+HEADER_KEY = 0xA5
+FIXED = bytes([0xFF] * 8 + [0] * 4 + [1, 1, 1] + [0] * 5)
+
+
+def header(blocks, count=None, end=0x00140000, address=0x00100000, wait=2, mask=0x0F,
+           model="LX-8100", magic=b"KQ7M"):
+    """A descrambled logo header; count overrides the number of entries it claims."""
+    name = model.encode("utf-16-le")[:24].ljust(24, b"\0")
+    fields = struct.pack("<4sI24sIIIIII", magic, 0, name, mask, address, 0, wait,
+                         len(blocks) if count is None else count, end)
+    return fields + b"".join(struct.pack("<I", b) for b in blocks)
+
+
+def scrambled(data):
+    return bytes(b ^ HEADER_KEY for b in data)
+
+
+def bmp(width, height, pixel, bits=24, compression=0, offset=54, rows=None):
+    """A bottom-up bitmap; rows limits the pixel rows stored (the fuzzer extends the rest)."""
+    stride = (3 * width + 3) // 4 * 4
+    head = struct.pack("<2sIHHIIiiHHIIiiII", b"BM", 0, 0, 0, offset, 40, width, height, 1, bits,
+                       compression, stride * abs(height), 2835, 2835, 0, 0)
+    head = head.ljust(offset, b"\0")
+    body = bytearray()
+    for y in reversed(range(height if rows is None else rows)):
+        row = b"".join(bytes(pixel(x, y)) for x in range(width))
+        body += row.ljust(stride, b"\0")
+    return head + bytes(body)
+
+
+def logo(width, height, rows):
+    """A logo block from rows of (length, (blue, green, red)) runs, as the projector reads it."""
+    stream = bytearray()
+    for y, runs in enumerate(rows):
+        for length, (b, g, r) in runs:
+            stream += bytes([length, b, r, g])
+        stream += bytes([0, 1 if y == height - 1 else 0, 0, 0])
+    total = (32 + len(stream) + 15) // 16 * 16
+    head = b"Splc" + struct.pack("<HHI", width, height, total) + FIXED
+    return head + bytes(stream).ljust(total - 32, b"\0")
+
+
+def write(fuzzer, files):
+    folder = HERE / "corpus" / fuzzer
+    folder.mkdir(parents=True, exist_ok=True)
+    for old in folder.iterdir():
+        old.unlink()
+    for name, data in files.items():
+        (folder / name).write_bytes(data)
+
+
+def main():
+    sample = (HERE.parent / "samples" / "sample.oph").read_bytes()
+    four = [0x00100000, 0x00110000, 0x00120000, 0x00130000]
+    # The header fuzzer's first byte moves the reported length away from the bytes given.
+    write("logo_header_fuzzer", {
+        "sample": b"\0" + sample,
+        "ask_address": b"\0" + scrambled(header(four, address=0xFFFFFFFF)),
+        "one_block": b"\0" + scrambled(header([0x8000], end=0x10000)),
+        "no_blocks": b"\0" + scrambled(header([], count=0)),
+        "table_cut": b"\0" + scrambled(header(four[:2], count=4)),
+        "reported_longer": b"\x10" + scrambled(b"KQ7M"),
+        "reported_shorter": b"\xfc" + sample,
+    })
+
+    a, b = (0x10, 0x20, 0x30), (0x40, 0x50, 0x60)
+    write("image_encoder_fuzzer", {
+        "worked_example": bmp(3, 2, lambda x, y: (0, 0, 0) if y == 1 else a if x < 2 else b),
+        "one_pixel": bmp(1, 1, lambda x, y: a),
+        "long_runs": bmp(600, 2, lambda x, y: a if x < 510 or y else b),
+        # Logo-sized heads with a few rows; the fuzzer repeats them up to the full size.
+        "logo_smallest": bmp(640, 480, lambda x, y: a if x % 7 else b, rows=1),
+        "logo_largest": bmp(1280, 800, lambda x, y: b if x < 1000 else a, rows=1),
+        "pixels_over_header": bmp(640, 480, lambda x, y: b, offset=0, rows=0),
+        "top_down": bmp(4, -2, lambda x, y: a, rows=0),
+        "bits32": bmp(2, 2, lambda x, y: a, bits=32),
+        "rle": bmp(2, 2, lambda x, y: a, compression=1),
+    })
+
+    write("logo_decoder_fuzzer", {
+        "worked_example": logo(3, 2, [[(2, a), (1, b)], [(3, (0, 0, 0))]]),
+        "run_of_255": logo(300, 2, [[(255, a), (45, a)], [(255, b), (45, a)]]),
+        "runs_not_joined": logo(3, 1, [[(1, a), (2, a)]]),
+        "three_rows": logo(2, 3, [[(1, a), (1, b)], [(2, b)], [(1, b), (1, a)]]),
+        "no_fill": logo(1, 2, [[(1, a)], [(1, b)]]),
+    })
+
+
+if __name__ == "__main__":
+    main()
