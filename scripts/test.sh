@@ -12,6 +12,18 @@ for preset in native asan; do
   ctest --preset "$preset"
 done
 
+echo "== tsan: build"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+echo "== tsan: test"
+# Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
+setarch "$(uname -m)" -R ctest --preset tsan
+
+echo "== fuzz: build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+scripts/fuzz.sh 10
+
 echo "== mingw: build"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
