@@ -94,6 +94,19 @@ def main():
         "no_fill": logo(1, 2, [[(1, a)], [(1, b)]]),
     })
 
+    # Header choices (bit 0: address asked, bits 1-2: final waits), then one decision per
+    # request: the three descriptors, then the frames and answers; below 0xC0 passes on.
+    passed = b"\0" * 3
+    write("upload_fuzzer", {
+        "all_passed": b"\x04",
+        "address_asked": b"\x03",
+        "status_write_refused": b"\x00" + passed + b"\xc0",
+        "status_answer_late": b"\x00" + passed + b"\x00\xd0",
+        "status_answer_short": b"\x00" + passed + b"\x00\xe0\x04\x05\x14\x00\x03",
+        "product_refused": b"\x00\x00\xc0",
+        "data_frame_cut": b"\x00" + passed + b"\x00" * 40 + b"\xe0\x10",
+    })
+
 
 if __name__ == "__main__":
     main()
