@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -78,9 +79,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 // The frames of a sound upload of SmallBmp() with the sample header: 16 data frames.
 std::vector<std::uint8_t> SoundUploadCommands() {
-  std::vector<std::uint8_t> c{kStatus, kSetAddress, kErase, kStatus, kSetAddress, kSetLength};
-  c.insert(c.end(), 16, kData);
-  c.insert(c.end(), {kEndData, kStatus, kChecksum, kFinalize});
+  constexpr std::array<std::uint8_t, 6> kHead{kStatus, kSetAddress, kErase,
+                                              kStatus, kSetAddress, kSetLength};
+  constexpr std::array<std::uint8_t, 4> kTail{kEndData, kStatus, kChecksum, kFinalize};
+  std::vector<std::uint8_t> c(kHead.size() + 16 + kTail.size(), kData);
+  std::copy(kHead.begin(), kHead.end(), c.begin());
+  std::copy(kTail.begin(), kTail.end(), c.end() - static_cast<std::ptrdiff_t>(kTail.size()));
   return c;
 }
 
