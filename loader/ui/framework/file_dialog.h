@@ -1,0 +1,35 @@
+#pragma once
+// The common file-open (or save) dialog.
+#include <windows.h>
+// after windows.h, which it needs
+#include <commdlg.h>
+
+#include <string>
+
+#include "loader/ui/framework/wnd.h"
+
+class CFileDialog {
+ public:
+  // lpszFilter: "description|pattern|" pairs; lpszDefExt is passed on as given. m_ofn may be
+  // changed (initial directory, more flags) between construction and DoModal.
+  explicit CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt = nullptr,
+                       LPCWSTR lpszFileName = nullptr,
+                       DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       LPCWSTR lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
+  CFileDialog(const CFileDialog&) = delete;
+  CFileDialog& operator=(const CFileDialog&) = delete;
+
+  // IDOK when the user chose a file, else IDCANCEL.
+  INT_PTR DoModal();
+  // The chosen file's full path.
+  std::wstring GetPathName() const { return m_szFileName; }
+
+  OPENFILENAMEW m_ofn{};
+
+ private:
+  BOOL m_bOpenFileDialog;
+  CWnd* m_pParentWnd;
+  std::wstring m_strFilter;
+  std::wstring m_strDefExt;
+  wchar_t m_szFileName[MAX_PATH] = {};
+};
