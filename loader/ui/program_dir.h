@@ -1,0 +1,12 @@
+#pragma once
+// The program's own directory from the full path of its file.
+#include <string>
+#include <string_view>
+
+namespace lumetra {
+
+// Cuts the path at its last backslash, which goes too; a path without one stays whole.
+// "C:\Tools\Lumetra_EN.exe" gives "C:\Tools" and "C:\Lumetra_EN.exe" gives "C:".
+std::wstring ProgramDirFromPath(std::wstring_view programPath);
+
+}  // namespace lumetra
