@@ -4,14 +4,16 @@
 // --virtual uploads run against.
 #include "sim/emulated_driver.h"
 #include "sim/usb_device.h"
+#include "usblib/module.h"
 
 namespace sim {
 
 class ProjectorRig {
  public:
   // With no device the machine looks as if no projector were connected.
-  explicit ProjectorRig(UsbDevice* device);
-  ~ProjectorRig();
+  explicit ProjectorRig(UsbDevice* device) {
+    if (device) driver_.Plug(0, *device);
+  }
   ProjectorRig(const ProjectorRig&) = delete;
   ProjectorRig& operator=(const ProjectorRig&) = delete;
 
@@ -20,6 +22,7 @@ class ProjectorRig {
  private:
   EmulatedDriver driver_;
   DriverInstall install_{driver_};
+  ovlu::ScopedLoad load_;  // unloaded first, while the driver is still installed
 };
 
 }  // namespace sim

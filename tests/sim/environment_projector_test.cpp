@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "loader/engine/upload.h"
@@ -30,17 +31,21 @@ void SetVariable(const std::string& value) {
 #endif
 }
 
-// The library's load and unload as the simulator build's entry routine makes them.
+// The process's devices around the library's load, as the simulator build's entry routine
+// attaches and detaches them.
 class LoadedLibrary {
  public:
   LoadedLibrary() {
     AttachProcessDevices();
-    ovlu::ProcessAttach();
+    load_.emplace();
   }
   ~LoadedLibrary() {
-    ovlu::ProcessDetach();
+    load_.reset();
     DetachProcessDevices();
   }
+
+ private:
+  std::optional<ovlu::ScopedLoad> load_;
 };
 
 TEST(EnvironmentProjector, IsLoadedAtAttachAndSavedAtDetach) {
