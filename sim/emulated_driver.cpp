@@ -63,6 +63,17 @@ void EmulatedDriver::Unplug(std::uint32_t device) {
   EndPending([device](const Pending& p) { return p.device == device; }, ERROR_DEVICE_NOT_CONNECTED);
 }
 
+void EmulatedDriver::UnplugDuring(DWORD code, std::size_t occurrence) {
+  unplugDuring_ = Removal{code, occurrence};
+}
+
+bool EmulatedDriver::Vanishes(DWORD code) const {
+  if (!unplugDuring_ || unplugDuring_->code != code) return false;
+  const auto seen = std::count_if(requests_.begin(), requests_.end(),
+                                  [code](const Request& r) { return r.code == code; });
+  return static_cast<std::size_t>(seen) == unplugDuring_->occurrence;
+}
+
 void EmulatedDriver::SetOpenLimit(std::uint32_t device, std::size_t opens) {
   openLimits_[device] = opens;
 }
@@ -156,6 +167,10 @@ BOOL EmulatedDriver::DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DW
 
   UsbDevice* device = devices_[file.device];
   if (device == nullptr) return Fail(ERROR_DEVICE_NOT_CONNECTED);
+  if (code != IOCTL_UDRV_READ_PIPE && code != IOCTL_UDRV_WRITE_PIPE && Vanishes(code)) {
+    Unplug(file.device);
+    return Fail(ERROR_DEVICE_NOT_CONNECTED);
+  }
   if (refused_.contains(code)) return Fail(ERROR_GEN_FAILURE);
   if ((in == nullptr && inputLength != 0) || (out == nullptr && outputLength != 0)) {
     return Fail(ERROR_NOACCESS);
@@ -234,12 +249,19 @@ BOOL EmulatedDriver::StartTransfer(std::uintptr_t handle, const File& file, UsbD
   // The handles are opened for overlapped I/O: a transfer without its record is refused.
   if (overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const bool read = code == IOCTL_UDRV_READ_PIPE;
-  Pending pending{
-      handle,      overlapped,
-      file.device, pipe,
-      read,        buffer,
-      length,      read ? device.Read(pipe, length) : device.Write(pipe, {buffer, length}),
-      std::nullopt};
+  // A device pulled out mid-transfer never sees the request; its removal ends it.
+  const bool vanishes = Vanishes(code);
+  Pending pending{handle,
+                  overlapped,
+                  file.device,
+                  pipe,
+                  read,
+                  buffer,
+                  length,
+                  vanishes ? Transfer::Pending()
+                  : read   ? device.Read(pipe, length)
+                           : device.Write(pipe, {buffer, length}),
+                  std::nullopt};
   if (pending.transfer.state == Transfer::State::kRefused) return Fail(ERROR_GEN_FAILURE);
 
   // As the kernel does when it takes an overlapped request: pending, event not signalled.
@@ -257,6 +279,7 @@ BOOL EmulatedDriver::StartTransfer(std::uintptr_t handle, const File& file, UsbD
     pending.dueMs = nowMs_ + pending.transfer.delayMs;
   }
   pending_.push_back(std::move(pending));
+  if (vanishes) Unplug(file.device);
   return Fail(ERROR_IO_PENDING);
 }
 

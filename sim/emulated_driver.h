@@ -57,6 +57,10 @@ class EmulatedDriver {
   void Plug(std::uint32_t device, UsbDevice& usbDevice);
   // Later requests on the path's handles fail; its pending transfers end with that error.
   void Unplug(std::uint32_t device);
+  // The device goes away while the occurrence-th request with this control code (counted
+  // from 1 over the driver's life) is under way: a pipe transfer is taken and then ends with
+  // the device gone, unseen by the device; any other request fails so at once.
+  void UnplugDuring(DWORD code, std::size_t occurrence);
   // How many handles on the path may be open at once; further opens are refused.
   void SetOpenLimit(std::uint32_t device, std::size_t opens);
   // Every later request with this control code fails, whatever the device would say.
@@ -116,6 +120,8 @@ class EmulatedDriver {
   template <class Predicate>
   void EndPending(Predicate ends, DWORD error);
   void AdvanceTo(std::uint64_t ms);
+  // Whether the request just recorded is the one UnplugDuring named.
+  bool Vanishes(DWORD code) const;
   std::optional<std::uint64_t> NextDue(HANDLE event) const;
 
   std::map<std::uintptr_t, File> files_;
@@ -126,6 +132,11 @@ class EmulatedDriver {
   std::size_t openLimits_[kDevices] = {kUnlimited, kUnlimited};
   std::uint32_t usbStatus_[kDevices] = {};
   std::set<DWORD> refused_;
+  struct Removal {
+    DWORD code;
+    std::size_t occurrence;
+  };
+  std::optional<Removal> unplugDuring_;
   std::vector<Pending> pending_;
   std::uint64_t nowMs_ = 0;
   std::vector<Open> opens_;

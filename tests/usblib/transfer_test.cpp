@@ -1,4 +1,5 @@
 // Ovl_u's pipe transfers and time-outs, and the pipe requests.
+#include <array>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -112,6 +113,36 @@ INSTANTIATE_TEST_SUITE_P(DeviceAnswers, Transfers,
                          [](const auto& p) {
                            return std::string(std::get<0>(p.param).name) +
                                   (std::get<1>(p.param) == Direction::kRead ? "Read" : "Write");
+                         });
+
+// A device pulled out while a transfer is under way: the transfer fails at once without an
+// abort, the device never saw it, and the slot still closes cleanly.
+class PulledOut : public Transfers {};
+
+TEST_P(PulledOut, TransferFailsAndTheSlotStillCloses) {
+  const Direction direction = std::get<1>(GetParam());
+  OpenPipes(2);
+  Answer(direction, State::kDone, 9, 0);
+  driver.UnplugDuring(direction == Direction::kRead ? IOCTL_UDRV_READ_PIPE : IOCTL_UDRV_WRITE_PIPE,
+                      1);
+  Bytes buffer(64);
+  EXPECT_EQ(Move(direction, buffer, 10), USB_ERR_IO);
+  EXPECT_EQ(driver.NowMs(), 0U) << "no time-out is waited for";
+  EXPECT_TRUE(driver.RequestsWith(IOCTL_UDRV_ABORT_PIPE).empty());
+  EXPECT_TRUE(device.written.empty());
+  EXPECT_EQ(device.reads.size() + device.writes.size(), 1U) << "the device was not asked";
+  std::array<std::uint8_t, 18> descriptor{};
+  EXPECT_EQ(OvlU_GetDevDesc(0, descriptor.data(), 18), USB_ERR_IO) << "the device stays gone";
+  EXPECT_EQ(OvlU_Close(0), 0);
+  EXPECT_EQ(driver.OpenFiles(), 0U);
+  EXPECT_EQ(driver.OpenEvents(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(MidTransfer, PulledOut,
+                         ::testing::Combine(::testing::Values(kTransferCases[0]),
+                                            ::testing::Values(Direction::kRead, Direction::kWrite)),
+                         [](const auto& p) {
+                           return std::get<1>(p.param) == Direction::kRead ? "Read" : "Write";
                          });
 
 // Abort and reset go on the pipe's own handle and return 0 whatever the driver answers.
