@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/file_io.h"
+#include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
@@ -111,6 +114,63 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
   EXPECT_FALSE(held.committed) << "no upload got as far as programming";
+}
+
+// The header and the bitmap are only read: uploads that succeed (also one whose header asks
+// the projector for the address), fail while programming or are refused leave their bytes
+// and modification times as they were.
+TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
+  lumetra_test::TempDir dir;
+  const std::string header = Write(dir, "sample.oph", SampleHeader());
+  lumetra::LogoHeader held = lumetra::ReadLogoHeaderFile(header).header;
+  ASSERT_TRUE(lumetra::SetLogoAddress(held, lumetra::kAskLogoAddress));
+  for (std::uint8_t& b : held) b = lumetra::ScrambleHeaderByte(b);
+  const std::string asks = Write(dir, "asks.oph", held);
+  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string sample = dir.File("sample");
+  const std::string small = dir.File("small");
+  const std::string other = dir.File("other");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
+  // The data runs past this projector's flash: its status after the data carries the error.
+  ASSERT_EQ(
+      RunTool({"virtual-projector", "init", small, "--blocks", "0x100000", "--end", "0x100100"})
+          .code,
+      0);
+  ASSERT_EQ(
+      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  // An hour back, so that any write shows whatever the file system's clock resolution.
+  for (const std::string& file : {header, asks, image}) {
+    std::filesystem::last_write_time(
+        file, std::filesystem::last_write_time(file) - std::chrono::hours(1));
+  }
+  struct Snapshot {
+    Bytes bytes;
+    std::filesystem::file_time_type modified;
+    bool operator==(const Snapshot&) const = default;
+  };
+  auto snapshot = [](const std::string& file) {
+    return Snapshot{ReadFileBytes(file).value_or(Bytes{}), std::filesystem::last_write_time(file)};
+  };
+  const Snapshot before[] = {snapshot(header), snapshot(asks), snapshot(image)};
+
+  struct Case {
+    const char* name;
+    const std::string& header;
+    const std::string& state;
+    int code;
+  } cases[] = {
+      {"success", header, sample, 0},
+      {"success with the address asked", asks, sample, 0},
+      {"fails while programming", asks, small, 2},
+      {"different model", header, other, 4},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool({"upload", c.header, image, "--virtual", c.state});
+    EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.out << run.err;
+    EXPECT_TRUE(snapshot(header) == before[0]) << c.name;
+    EXPECT_TRUE(snapshot(asks) == before[1]) << c.name;
+    EXPECT_TRUE(snapshot(image) == before[2]) << c.name;
+  }
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
