@@ -1,0 +1,204 @@
+// The resources and the main dialog in this process: the test program carries the same
+// resources as Lumetra_EN.exe.
+#include <windows.h>
+// after windows.h, which they need
+#include <commctrl.h>
+#include <winver.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "loader/ui/framework/wnd.h"
+#include "loader/ui/load_text.h"
+#include "loader/ui/lumetra_dlg.h"
+#include "loader/ui/program_dir.h"
+#include "loader/ui/resource.h"
+#include "loader/ui/text_table.h"
+
+namespace {
+
+TEST(LoadText, StringTableYieldsThePortableTableForEveryId) {
+  for (UINT id = 0; id <= 0xFFFF; ++id) {
+    ASSERT_EQ(LoadText(id), lumetra::TableText(id)) << "id " << id;
+  }
+  // The resource lookup knows only 16-bit ids; a larger one must not wrap onto text 126.
+  EXPECT_EQ(LoadText(0x10000 + lumetra::kTextAppName), L"");
+  // Line feeds arrive as real line feeds.
+  EXPECT_EQ(LoadText(lumetra::kTextBadFormat),
+            L"There is a problem with the file format.\n\nID-01");
+}
+
+TEST(Resources, IconHasItsSevenImages) {
+  HMODULE module = ::GetModuleHandleW(nullptr);
+  HRSRC group = ::FindResourceW(module, MakeIntResource(IDR_MAINFRAME), RT_GROUP_ICON);
+  ASSERT_NE(group, nullptr);
+  const auto* dir = static_cast<const BYTE*>(::LockResource(::LoadResource(module, group)));
+  ASSERT_NE(dir, nullptr);
+  // GRPICONDIR: reserved, type, count; then 14-byte entries of width, height, ..., bit count.
+  const WORD count = *reinterpret_cast<const WORD*>(dir + 4);
+  std::vector<std::pair<int, int>> images;  // size, bits per pixel
+  for (WORD i = 0; i < count; ++i) {
+    const BYTE* entry = dir + 6 + 14 * i;
+    const int size = entry[0] == 0 ? 256 : entry[0];
+    ASSERT_EQ(entry[0], entry[1]) << "square images only";
+    images.emplace_back(size, *reinterpret_cast<const WORD*>(entry + 6));
+  }
+  std::sort(images.begin(), images.end());
+  const std::vector<std::pair<int, int>> expected = {{16, 24}, {16, 32}, {32, 24}, {32, 32},
+                                                     {48, 24}, {48, 32}, {256, 32}};
+  EXPECT_EQ(images, expected);
+}
+
+TEST(Resources, LogoBitmapIs136By40At24Bits) {
+  HANDLE image = ::LoadImageW(::GetModuleHandleW(nullptr), MakeIntResource(IDB_LOGO), IMAGE_BITMAP,
+                              0, 0, LR_CREATEDIBSECTION);
+  ASSERT_NE(image, nullptr);
+  BITMAP bitmap{};
+  ASSERT_NE(::GetObjectW(image, sizeof(bitmap), &bitmap), 0);
+  EXPECT_EQ(bitmap.bmWidth, 136);
+  EXPECT_EQ(bitmap.bmHeight, 40);
+  EXPECT_EQ(bitmap.bmBitsPixel, 24);
+  ::DeleteObject(image);
+}
+
+TEST(Resources, ManifestAsksForCommonControls6AndNoElevation) {
+  HMODULE module = ::GetModuleHandleW(nullptr);
+  HRSRC found = ::FindResourceW(module, MakeIntResource(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(
+      static_cast<const char*>(::LockResource(::LoadResource(module, found))),
+      ::SizeofResource(module, found));
+  EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+            std::string::npos);
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+}
+
+std::wstring ProgramFile() {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return lumetra::ProgramDirFromPath(self) + L"\\Lumetra_EN.exe";
+}
+
+TEST(Resources, VersionResourceOfTheProgram) {
+  const std::wstring file = ProgramFile();
+  DWORD ignored = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
+  ASSERT_NE(size, 0u);
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(::GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+
+  const std::pair<const wchar_t*, const wchar_t*> strings[] = {
+      {L"FileDescription", L"ORVEL Projector LOGO Loader"},
+      {L"ProductName", L"ORVEL Projector LOGO Loader"},
+      {L"Comments", L"ORVEL Projector LOGO Loader"},
+      {L"InternalName", L"Lumetra"},
+      {L"OriginalFilename", L"Lumetra_EN.exe"},
+  };
+  for (const auto& [name, value] : strings) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904E4\\") + name;
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(
+        ::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length))
+        << testing::PrintToString(key);
+    EXPECT_EQ(std::wstring(text), value);
+  }
+}
+
+// Runs the main dialog modally here; each step runs from a timer inside its modal loop, one
+// step per tick, so a dialog that ended early leaves the later steps undone.
+class InProcessDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+  }
+
+  INT_PTR Run(std::vector<std::function<void(CLumetraDlg&)>> steps) {
+    steps_ = std::move(steps);
+    stepsDone_ = 0;
+    current_ = this;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, OnTick);
+    const INT_PTR result = dlg_.DoModal();
+    ::KillTimer(nullptr, timer);
+    current_ = nullptr;
+    EXPECT_NE(result, -1) << "the dialog was not created";
+    EXPECT_EQ(stepsDone_, steps_.size()) << "the dialog ended before its last step";
+    return result;
+  }
+
+  static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
+    InProcessDialog* self = current_;
+    if (self == nullptr || self->dlg_.m_hWnd == nullptr ||
+        self->stepsDone_ >= self->steps_.size()) {
+      return;
+    }
+    self->steps_[self->stepsDone_++](self->dlg_);
+  }
+
+  CLumetraDlg dlg_;
+  std::vector<std::function<void(CLumetraDlg&)>> steps_;
+  std::size_t stepsDone_ = 0;
+  static inline InProcessDialog* current_ = nullptr;
+};
+
+TEST_F(InProcessDialog, SystemMenuEndsWithSeparatorAndVersionItem) {
+  Run({[](CLumetraDlg& dlg) {
+    HMENU menu = ::GetSystemMenu(dlg.m_hWnd, FALSE);
+    ASSERT_NE(menu, nullptr);
+    const int count = ::GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(::GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+    wchar_t text[64] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(count - 1), text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&Version");
+    EXPECT_TRUE(::GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR);
+    dlg.PostMessage(WM_CLOSE);
+  }});
+}
+
+TEST_F(InProcessDialog, IconsAndDragIconAreTheApplicationIcon) {
+  Run({[](CLumetraDlg& dlg) {
+    ASSERT_NE(dlg.m_hIcon, nullptr);
+    EXPECT_EQ(reinterpret_cast<HICON>(dlg.SendMessage(WM_GETICON, ICON_BIG)), dlg.m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(dlg.SendMessage(WM_GETICON, ICON_SMALL)), dlg.m_hIcon);
+    EXPECT_EQ(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), dlg.m_hIcon);
+    // The progress bar is bound and empty.
+    EXPECT_EQ(dlg.m_progress.m_hWnd, ::GetDlgItem(dlg.m_hWnd, IDC_PROGRESS));
+    EXPECT_EQ(dlg.m_progress.GetPos(), 0);
+    dlg.PostMessage(WM_CLOSE);
+  }});
+}
+
+TEST_F(InProcessDialog, BusyDialogRefusesEveryWayOfClosing) {
+  const INT_PTR result = Run({
+      [](CLumetraDlg& dlg) {
+        dlg.m_bBusy = TRUE;
+        dlg.SendMessage(WM_COMMAND, IDOK);
+        dlg.SendMessage(WM_COMMAND, IDCANCEL);
+        dlg.SendMessage(WM_CLOSE);
+        dlg.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+        dlg.SendMessage(WM_SYSKEYDOWN, VK_F4, 1 << 29);  // Alt+F4
+      },
+      [](CLumetraDlg& dlg) {
+        // Still running: now idle, the same request ends it.
+        dlg.m_bBusy = FALSE;
+        dlg.PostMessage(WM_COMMAND, IDOK);
+      },
+  });
+  EXPECT_EQ(result, IDOK);
+}
+
+}  // namespace

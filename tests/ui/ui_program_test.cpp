@@ -1,0 +1,346 @@
+// Lumetra_EN.exe as the user meets it: started as its own process and driven by window
+// messages. Screenshots of its windows go to the working folder (main_dialog.bmp,
+// about_box.bmp).
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loader/ui/program_dir.h"
+#include "loader/ui/text_table.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const wchar_t kMainCaption[] = L"ORVEL Projector LOGO Loader";
+const wchar_t kAboutCaption[] = L"Version Information";
+
+std::wstring TextOf(HWND hWnd) {
+  DWORD_PTR length = 0;
+  ::SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  ::SendMessageTimeoutW(hWnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+std::wstring ClassOf(HWND hWnd) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(hWnd, name, 64);
+  return name;
+}
+
+struct WindowSearch {
+  DWORD processId;
+  const wchar_t* caption;
+  std::vector<HWND> found;
+};
+
+// The visible top-level windows with the caption, of one process or (processId 0) of any.
+std::vector<HWND> WindowsWithCaption(DWORD processId, const wchar_t* caption) {
+  WindowSearch search{processId, caption, {}};
+  ::EnumWindows(
+      [](HWND hWnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<WindowSearch*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hWnd, &owner);
+        if ((s->processId == 0 || owner == s->processId) && ::IsWindowVisible(hWnd) &&
+            TextOf(hWnd) == s->caption) {
+          s->found.push_back(hWnd);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 15s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) {
+      return false;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::wstring ProgramFile() {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return lumetra::ProgramDirFromPath(self) + L"\\Lumetra_EN.exe";
+}
+
+// One run of the program; ended by force if a test leaves it running.
+class Program {
+ public:
+  Program() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + ProgramFile() + L"\"";
+    started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                nullptr, &startup, &process_);
+  }
+  ~Program() {
+    if (started_) {
+      if (Running()) {
+        ::TerminateProcess(process_.hProcess, 1);
+        ::WaitForSingleObject(process_.hProcess, 5000);
+      }
+      ::CloseHandle(process_.hThread);
+      ::CloseHandle(process_.hProcess);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return started_; }
+  DWORD Id() const { return process_.dwProcessId; }
+  DWORD ThreadId() const { return process_.dwThreadId; }
+  bool Running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  bool Ends(DWORD ms = 10000) const {
+    return ::WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+  }
+  DWORD ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    ::GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+  // The window with the caption once the program shows it, else nullptr.
+  HWND WaitForWindow(const wchar_t* caption) const {
+    HWND found = nullptr;
+    WaitUntil([&] {
+      auto windows = WindowsWithCaption(Id(), caption);
+      found = windows.empty() ? nullptr : windows.front();
+      return found != nullptr;
+    });
+    return found;
+  }
+  HWND Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(ThreadId(), &info) ? info.hwndFocus : nullptr;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+// The main dialog of a freshly started program.
+class MainDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program_.Started()) << "cannot start " << testing::PrintToString(ProgramFile());
+    dlg_ = program_.WaitForWindow(kMainCaption);
+    ASSERT_NE(dlg_, nullptr) << "no main dialog";
+    // The dialog has taken its first messages once it answers one.
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(dlg_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+
+  HWND Item(int id) const { return ::GetDlgItem(dlg_, id); }
+
+  Program program_;
+  HWND dlg_ = nullptr;
+};
+
+// Writes what the screen shows of the window as a 24-bit bitmap file.
+bool SaveScreenshot(HWND hWnd, const wchar_t* file) {
+  RECT r{};
+  ::GetWindowRect(hWnd, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  BITMAPINFOHEADER header{sizeof(header), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                      DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  const BOOL copied = ::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  ::GdiFlush();
+  const DWORD imageSize = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+  BITMAPFILEHEADER fileHeader{
+      0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(header) + imageSize), 0, 0,
+      static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(header))};
+  bool written = false;
+  HANDLE out = ::CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (copied && out != INVALID_HANDLE_VALUE) {
+    DWORD n = 0;
+    written = ::WriteFile(out, &fileHeader, sizeof(fileHeader), &n, nullptr) &&
+              ::WriteFile(out, &header, sizeof(header), &n, nullptr) &&
+              ::WriteFile(out, bits, imageSize, &n, nullptr);
+  }
+  if (out != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(out);
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return written;
+}
+
+struct ControlCase {
+  int id;
+  const wchar_t* kind;  // window class
+  const wchar_t* text;  // nullptr: the picture, whose text names its bitmap
+  bool tabStop;
+  bool enabled;
+};
+
+TEST_F(MainDialog, ShowsItsTextsAfterStartUp) {
+  // Template order, which is also the order of the dialog's child windows.
+  const ControlCase controls[] = {
+      {1003, L"Button", L"LOGO Data File", false, true},
+      {1006, L"Static", L"LOGO Header File\tFormat : ", false, true},
+      {1004, L"Edit", L"", false, true},
+      {1005, L"Button", L"Choose...", true, true},
+      {1007, L"Static", L"Image File\t\tFormat : ", false, true},
+      {1008, L"Edit", L"", false, true},
+      {1009, L"Button", L"Choose...", true, true},
+      {1010, L"Button", L"LOGO Loader", false, true},
+      {1011, L"Static", L"Status : ", false, true},
+      {1012, L"msctls_progress32", L"", false, true},
+      {1013, L"Button", L"Upload", true, false},
+      {-1, L"Static", nullptr, false, true},
+      {1014, L"Static", L"0%", false, true},
+  };
+  EXPECT_EQ(TextOf(dlg_), kMainCaption);
+  HWND child = ::GetWindow(dlg_, GW_CHILD);
+  for (const ControlCase& c : controls) {
+    ASSERT_NE(child, nullptr) << "missing control " << c.id;
+    EXPECT_EQ(static_cast<int>(static_cast<short>(::GetDlgCtrlID(child))), c.id);
+    EXPECT_EQ(ClassOf(child), c.kind) << "control " << c.id;
+    const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+    if (c.text != nullptr) {
+      EXPECT_EQ(TextOf(child), c.text) << "control " << c.id;
+    } else {
+      EXPECT_EQ(style & SS_TYPEMASK, SS_BITMAP);
+    }
+    EXPECT_EQ((style & WS_TABSTOP) != 0, c.tabStop) << "control " << c.id;
+    EXPECT_EQ(::IsWindowEnabled(child) != FALSE, c.enabled) << "control " << c.id;
+    child = ::GetWindow(child, GW_HWNDNEXT);
+  }
+  EXPECT_EQ(child, nullptr) << "more controls than the template has";
+
+  EXPECT_TRUE(::GetWindowLongW(Item(1004), GWL_STYLE) & ES_READONLY);
+  EXPECT_EQ(::SendMessageW(Item(1012), PBM_GETPOS, 0, 0), 0);
+  const LONG style = ::GetWindowLongW(dlg_, GWL_STYLE);
+  EXPECT_TRUE((style & WS_MINIMIZEBOX) && (style & WS_SYSMENU));
+  EXPECT_TRUE(::GetWindowLongW(dlg_, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+  EXPECT_TRUE(SaveScreenshot(dlg_, L"main_dialog.bmp"));
+}
+
+TEST_F(MainDialog, FocusStartsOnTheHeaderButtonAndTabsBetweenTheEnabledButtons) {
+  EXPECT_EQ(program_.Focus(), Item(1005));
+  // Upload is a tab stop but disabled, so Tab moves only between the two Choose buttons.
+  EXPECT_EQ(::GetNextDlgTabItem(dlg_, Item(1005), FALSE), Item(1009));
+  EXPECT_EQ(::GetNextDlgTabItem(dlg_, Item(1009), FALSE), Item(1005));
+  EXPECT_EQ(::GetNextDlgTabItem(dlg_, Item(1005), TRUE), Item(1009));
+}
+
+TEST_F(MainDialog, EscapeNeverEndsIt) {
+  // As the keyboard would deliver it: to the control with the focus, and to the dialog.
+  ::PostMessageW(program_.Focus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  ::PostMessageW(program_.Focus(), WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0010001));
+  ::PostMessageW(dlg_, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  EXPECT_FALSE(program_.Ends(1500));
+  EXPECT_TRUE(::IsWindowVisible(dlg_));
+
+  ::PostMessageW(dlg_, WM_CLOSE, 0, 0);  // still answering, and still closable
+  EXPECT_TRUE(program_.Ends());
+}
+
+struct CloseCase {
+  const char* name;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+class ClosingWhenIdle : public MainDialog, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingWhenIdle, EndsTheProgram) {
+  const CloseCase& c = GetParam();
+  ::PostMessageW(dlg_, c.message, c.wParam, c.lParam);
+  ASSERT_TRUE(program_.Ends()) << c.name;
+  EXPECT_EQ(program_.ExitCode(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosingWhenIdle,
+                         testing::Values(CloseCase{"CloseBox", WM_CLOSE, 0, 0},
+                                         CloseCase{"SystemMenuClose", WM_SYSCOMMAND, SC_CLOSE, 0},
+                                         CloseCase{"AltF4", WM_SYSKEYDOWN, VK_F4, 1 << 29},
+                                         CloseCase{"Enter", WM_COMMAND, IDOK, 0},
+                                         CloseCase{"Cancel", WM_COMMAND, IDCANCEL, 0}),
+                         [](const testing::TestParamInfo<CloseCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+TEST_F(MainDialog, SystemCommands16To31OpenTheAboutBoxAndEscapeClosesIt) {
+  for (WPARAM command = 16; command <= 31; ++command) {
+    ::PostMessageW(dlg_, WM_SYSCOMMAND, command, 0);
+    HWND about = program_.WaitForWindow(kAboutCaption);
+    ASSERT_NE(about, nullptr) << "command " << command;
+    EXPECT_EQ(::GetWindow(about, GW_OWNER), dlg_);
+    EXPECT_FALSE(::IsWindowEnabled(dlg_)) << "the About box is modal";
+    if (command == 16) {
+      EXPECT_EQ(TextOf(::GetDlgItem(about, 1001)), L"ORVEL Projector LOGO Loader");
+      EXPECT_EQ(TextOf(::GetDlgItem(about, 1002)), L"Version 1. 0. 0");
+      EXPECT_EQ(TextOf(::GetDlgItem(about, 1000)), lumetra::TableText(lumetra::kTextCopyright));
+      EXPECT_EQ(TextOf(::GetDlgItem(about, IDOK)), L"OK");
+      EXPECT_EQ(program_.Focus(), ::GetDlgItem(about, IDOK));
+      EXPECT_TRUE(SaveScreenshot(about, L"about_box.bmp"));
+    }
+    ::PostMessageW(program_.Focus(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(about); })) << "command " << command;
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(dlg_) != FALSE; }));
+  }
+  EXPECT_TRUE(program_.Running());
+}
+
+TEST_F(MainDialog, OtherSystemCommandsOpenNoAboutBox) {
+  for (WPARAM command : {WPARAM{15}, WPARAM{32}}) {
+    ::PostMessageW(dlg_, WM_SYSCOMMAND, command, 0);
+  }
+  EXPECT_FALSE(
+      WaitUntil([&] { return !WindowsWithCaption(program_.Id(), kAboutCaption).empty(); }, 1500ms));
+  EXPECT_TRUE(::IsWindowEnabled(dlg_));
+}
+
+TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
+  auto first = std::make_unique<Program>();
+  HWND dlg = first->WaitForWindow(kMainCaption);
+  ASSERT_NE(dlg, nullptr);
+  {
+    Program second;
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(second.Ends()) << "the second copy keeps running";
+    EXPECT_EQ(second.ExitCode(), 0u);
+  }
+  EXPECT_TRUE(first->Running());
+  EXPECT_EQ(WindowsWithCaption(0, kMainCaption), std::vector<HWND>{dlg});
+
+  ::PostMessageW(dlg, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(first->Ends());
+  first.reset();
+
+  Program third;
+  EXPECT_NE(third.WaitForWindow(kMainCaption), nullptr);
+}
+
+}  // namespace
