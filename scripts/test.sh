@@ -33,5 +33,7 @@ export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=
 mkdir -p "$WINEPREFIX"
 wineserver -p 60
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i >/dev/null 2>&1
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset mingw
+# The prefix is booted inside the X server: its desktop process needs the display that the
+# window tests use, and its output must not hold ctest's pipes open.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash -c 'wineboot -i </dev/null >/dev/null 2>&1; ctest --preset mingw'
