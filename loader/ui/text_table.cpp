@@ -21,7 +21,8 @@ constexpr std::array kEntries = {
 }  // namespace
 
 std::string TableTextAscii(unsigned id) {
-  auto it = std::find_if(kEntries.begin(), kEntries.end(), [id](const Entry& e) { return e.id == id; });
+  auto it =
+      std::find_if(kEntries.begin(), kEntries.end(), [id](const Entry& e) { return e.id == id; });
   return it == kEntries.end() ? std::string() : std::string(it->text);
 }
 
