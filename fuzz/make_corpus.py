@@ -95,16 +95,16 @@ def main():
     })
 
     # Header choices (bit 0: address asked, bits 1-2: final waits), then one decision per
-    # request: the three descriptors, then the frames and answers; below 0xC0 passes on.
-    passed = b"\0" * 3
+    # request in the order the projector gets them (descriptors included); below 0xC0 passes
+    # on. Named by the request that goes wrong, counted from 1.
     write("upload_fuzzer", {
         "all_passed": b"\x04",
         "address_asked": b"\x03",
-        "status_write_refused": b"\x00" + passed + b"\xc0",
-        "status_answer_late": b"\x00" + passed + b"\x00\xd0",
-        "status_answer_short": b"\x00" + passed + b"\x00\xe0\x04\x05\x14\x00\x03",
-        "product_refused": b"\x00\x00\xc0",
-        "data_frame_cut": b"\x00" + passed + b"\x00" * 40 + b"\xe0\x10",
+        "refused_at_2": b"\x00\x00\xc0",
+        "refused_at_4": b"\x00" + b"\0" * 3 + b"\xc0",
+        "late_answer_at_5": b"\x00" + b"\0" * 4 + b"\xd0",
+        "short_answer_at_5": b"\x00" + b"\0" * 4 + b"\xe0\x04\x05\x14\x00\x03",
+        "cut_write_at_44": b"\x00" + b"\0" * 43 + b"\xe0\x10",
     })
 
 
