@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -55,11 +56,14 @@ sim::ProjectorModel Model() {
 
 // The command of each frame of the sound upload, in order.
 std::vector<std::uint8_t> SoundFrames() {
-  std::vector<std::uint8_t> frames{kStatus,     kLogoAddress, kSetAddress, kErase,      kStatus,
-                                   kSetAddress, kErase,       kStatus,     kSetAddress, kErase,
-                                   kStatus,     kSetAddress,  kSetLength};
-  frames.insert(frames.end(), kDataFrames, kData);
-  frames.insert(frames.end(), {kEndData, kStatus, kChecksum, kFinalize});
+  constexpr std::array<std::uint8_t, 13> kHead{
+      kStatus, kLogoAddress, kSetAddress, kErase,  kStatus,     kSetAddress, kErase,
+      kStatus, kSetAddress,  kErase,      kStatus, kSetAddress, kSetLength};
+  constexpr std::array<std::uint8_t, 4> kTail{kEndData, kStatus, kChecksum, kFinalize};
+  // Sized once: growing it trips GCC 12's -Warray-bounds at -O3.
+  std::vector<std::uint8_t> frames(kHead.size() + kDataFrames + kTail.size(), kData);
+  std::copy(kHead.begin(), kHead.end(), frames.begin());
+  std::copy(kTail.begin(), kTail.end(), frames.end() - static_cast<std::ptrdiff_t>(kTail.size()));
   return frames;
 }
 
