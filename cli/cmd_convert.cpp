@@ -201,7 +201,7 @@ int RunConvert(Args args, Io io) {
   const Reporter report{"convert", io};
   ConvertArgs parsed;
   if (std::optional<std::string> why = ParseConvertArgs(args, parsed)) {
-    return UsageError(*FindCommand("convert"), io, *why);
+    return UsageError("convert", io, *why);
   }
   lumetra::LogoHeader header;
   if (parsed.header) {
@@ -252,7 +252,7 @@ int RunConvert(Args args, Io io) {
 
 int RunCheck(Args args, Io io) {
   const Reporter report{"check", io};
-  if (args.size() != 2) return UsageError(*FindCommand("check"), io, "expects HEADER and IMAGE");
+  if (args.size() != 2) return UsageError("check", io, "expects HEADER and IMAGE");
   const std::string& headerPath = args[0];
   const std::string& imagePath = args[1];
   lumetra::LogoHeader header;

@@ -1,7 +1,7 @@
 #include "cli/cmd_header.h"
 
-#include <algorithm>
 #include <array>
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/numbers.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
 #include "loader/ui/text_table.h"
 
 namespace cli {
 namespace {
-
-const Command& CommandNamed(std::string_view name) {
-  auto commands = Commands();
-  return *std::find_if(commands.begin(), commands.end(),
-                       [name](const Command& c) { return c.name == name; });
-}
 
 std::string Hex32(std::uint32_t value) {
   std::array<char, 8> digits{};
@@ -61,32 +56,6 @@ int FormatError(Io io) {
   return kExitFormat;
 }
 
-// A 32-bit number in decimal or, after 0x, in hex.
-std::optional<std::uint32_t> ParseNumber(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  std::uint32_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// Block starts, comma-separated and strictly ascending.
-std::optional<std::vector<std::uint32_t>> ParseBlocks(std::string_view text) {
-  std::vector<std::uint32_t> starts;
-  while (true) {
-    std::size_t comma = text.find(',');
-    std::optional<std::uint32_t> start = ParseNumber(text.substr(0, comma));
-    if (!start || (!starts.empty() && *start <= starts.back())) return std::nullopt;
-    starts.push_back(*start);
-    if (comma == std::string_view::npos) return starts;
-    text.remove_prefix(comma + 1);
-  }
-}
-
 // The model text: printable ASCII, taken as UTF-16 code units one for one.
 std::optional<std::u16string> ParseModel(std::string_view text) {
   std::u16string model;
@@ -100,7 +69,7 @@ std::optional<std::u16string> ParseModel(std::string_view text) {
 }  // namespace
 
 int RunHeader(Args args, Io io) {
-  const Command& self = CommandNamed("header");
+  constexpr std::string_view self = "header";
   if (args.size() != 1) return UsageError(self, io, "expects one FILE");
   const std::string& path = args[0];
   lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
@@ -161,7 +130,7 @@ int RunHeader(Args args, Io io) {
 }
 
 int RunMakeHeader(Args args, Io io) {
-  const Command& self = CommandNamed("make-header");
+  constexpr std::string_view self = "make-header";
   if (args.empty() || args[0].starts_with("--")) return UsageError(self, io, "expects OUT first");
   const std::string& path = args[0];
   struct Option {
@@ -201,7 +170,7 @@ int RunMakeHeader(Args args, Io io) {
     if (!value) return UsageError(self, io, "--address must be a 32-bit number or ask");
     fields.logoAddress = *value;
   }
-  std::optional<std::vector<std::uint32_t>> starts = ParseBlocks(*blocks.value);
+  std::optional<std::vector<std::uint32_t>> starts = ParseAscending(*blocks.value);
   if (!starts) return UsageError(self, io, "--blocks must be ascending 32-bit numbers A,B,...");
   fields.blockStarts = *starts;
   if (!WriteFileBytes(path, lumetra::MakeLogoHeaderFile(fields))) {

@@ -16,13 +16,6 @@
 namespace cli {
 namespace {
 
-int Usage(std::string_view name, Io io, std::string_view why) {
-  auto commands = Commands();
-  return UsageError(*std::find_if(commands.begin(), commands.end(),
-                                  [name](const Command& c) { return c.name == name; }),
-                    io, why);
-}
-
 std::optional<std::vector<std::uint8_t>> ReadInput(std::string_view command,
                                                    const std::string& path, Io io) {
   auto bytes = ReadFileBytes(path);
@@ -43,7 +36,7 @@ std::string Refusal(const lumetra::ImageVerdict& verdict) {
 }  // namespace
 
 int RunCheckImage(Args args, Io io) {
-  if (args.size() != 1) return Usage("check-image", io, "expects one FILE");
+  if (args.size() != 1) return UsageError("check-image", io, "expects one FILE");
   const auto bytes = ReadInput("check-image", args[0], io);
   if (!bytes) return kExitNoInput;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bytes->data(), bytes->size());
@@ -58,7 +51,7 @@ int RunCheckImage(Args args, Io io) {
 int RunEncode(Args args, Io io) {
   const bool anySize = !args.empty() && args[0] == "--any-size";
   if (anySize) args = args.subspan(1);
-  if (args.size() != 2) return Usage("encode", io, "expects FILE and OUT");
+  if (args.size() != 2) return UsageError("encode", io, "expects FILE and OUT");
   const auto bytes = ReadInput("encode", args[0], io);
   if (!bytes) return kExitNoInput;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(
@@ -78,7 +71,7 @@ int RunEncode(Args args, Io io) {
 }
 
 int RunDecode(Args args, Io io) {
-  if (args.size() != 2) return Usage("decode", io, "expects IN and OUT");
+  if (args.size() != 2) return UsageError("decode", io, "expects IN and OUT");
   const auto bytes = ReadInput("decode", args[0], io);
   if (!bytes) return kExitNoInput;
   const lumetra::DecodedLogo decoded = lumetra::DecodeLogoData(*bytes);

@@ -24,13 +24,13 @@ void PrintText(std::ostream& out, unsigned id, const std::string& text) {
 }  // namespace
 
 int RunTexts(Args args, Io io) {
-  if (args.size() > 1) return UsageError(Commands()[0], io, "too many arguments");
+  if (args.size() > 1) return UsageError("texts", io, "too many arguments");
   if (args.size() == 1) {
     unsigned id = 0;
     const std::string& s = args[0];
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), id);
     if (ec != std::errc() || end != s.data() + s.size()) {
-      return UsageError(Commands()[0], io, "ID must be a number");
+      return UsageError("texts", io, "ID must be a number");
     }
     PrintText(io.out, id, lumetra::TableTextAscii(id));
     return kExitOk;

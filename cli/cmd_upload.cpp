@@ -139,7 +139,7 @@ int Report(const ConsoleOwner& owner, Io io) {
 }
 
 int Usage(Io io, std::string_view why) {
-  return UsageError(*FindCommand("upload"), io, why);
+  return UsageError("upload", io, why);
 }
 
 }  // namespace

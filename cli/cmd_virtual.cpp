@@ -13,7 +13,7 @@ namespace cli {
 namespace {
 
 int Usage(Io io, std::string_view why) {
-  return UsageError(*FindCommand("virtual-projector"), io, why);
+  return UsageError("virtual-projector", io, why);
 }
 
 std::string Hex(std::uint32_t value) {

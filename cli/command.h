@@ -41,8 +41,9 @@ std::span<const Command> Commands();
 // The command with that name, or null.
 const Command* FindCommand(std::string_view name);
 
-// Prints "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage.
-int UsageError(const Command& command, Io io, std::string_view why);
+// Prints why and "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage; name is a
+// command of the table.
+int UsageError(std::string_view name, Io io, std::string_view why);
 
 // Runs the tool as main() would; the tests call it directly.
 int RunCli(Args args, Io io);

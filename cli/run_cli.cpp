@@ -23,7 +23,8 @@ const Command* FindCommand(std::string_view name) {
   return it == commands.end() ? nullptr : &*it;
 }
 
-int UsageError(const Command& command, Io io, std::string_view why) {
+int UsageError(std::string_view name, Io io, std::string_view why) {
+  const Command& command = *FindCommand(name);
   io.err << "lumetra-cli " << command.name << ": " << why << '\n'
          << "usage: lumetra-cli " << command.name << ' ' << command.usage << '\n';
   return kExitUsage;
