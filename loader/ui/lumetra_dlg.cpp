@@ -1,16 +1,85 @@
 #include "loader/ui/lumetra_dlg.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+#include <new>
 #include <string>
 
+#include "loader/engine/logo_header.h"
+#include "loader/image/image_acceptance.h"
 #include "loader/ui/about_dlg.h"
 #include "loader/ui/framework/app.h"
 #include "loader/ui/load_text.h"
+#include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
 #include "loader/ui/text_table.h"
 
 using namespace lumetra;
 
+// What tells the two file choices apart.
+struct CLumetraDlg::FileKind {
+  UINT filterId;   // the filter's description
+  UINT patternId;  // its pattern, also the default extension
+  int editId;      // where the chosen path is shown
+  void (CLumetraDlg::*setStatus)(int) const;
+  UINT refusalId;  // the message when the file is read but refused
+  UINT refusalStyle;
+};
+
+const CLumetraDlg::FileKind CLumetraDlg::kHeaderFile{.filterId = kTextHeaderFilter,
+                                                     .patternId = kTextHeaderPattern,
+                                                     .editId = IDC_HEADER_PATH,
+                                                     .setStatus = &CLumetraDlg::SetHeaderStatus,
+                                                     .refusalId = kTextBadFormat,
+                                                     .refusalStyle = MB_ICONERROR};
+const CLumetraDlg::FileKind CLumetraDlg::kImageFile{.filterId = kTextImageFilter,
+                                                    .patternId = kTextImagePattern,
+                                                    .editId = IDC_IMAGE_PATH,
+                                                    .setStatus = &CLumetraDlg::SetImageStatus,
+                                                    .refusalId = kTextUnsupportedImage,
+                                                    .refusalStyle = MB_OK};
+
 namespace {
+
+// The header reader's view of a file the dialog has opened.
+class CFileByteSource final : public ByteSource {
+ public:
+  explicit CFileByteSource(CFile& file) : m_file(file) {}
+  bool IsOpen() const override { return true; }
+  std::uint64_t Length() override { return m_file.GetLength(); }
+  bool ReadByte(std::uint8_t& byte) override { return m_file.Read(&byte, 1) == 1; }
+
+ private:
+  CFile& m_file;
+};
+
+// The upload worker: the engine's sequence with the dialog as its owner and real waits.
+UINT RunUploadWorker(LPVOID pParam) {
+  SleepingClock clock;
+  return lumetra::UploadThreadProc(*static_cast<CLumetraDlg*>(pParam), clock);
+}
+
+struct CompletionMessage {
+  UINT textId;
+  UINT style;
+};
+
+// The message for an upload's outcome. Text id 0 is a failed step whatever its code: the
+// connection message, also for a code the upload never posts.
+CompletionMessage CompletionMessageFor(UINT textId) {
+  switch (textId) {
+    case kTextUploadComplete:
+      return {textId, MB_ICONINFORMATION};
+    case kTextTooLarge:
+    case kTextDifferentModel:
+      return {textId, MB_OK};
+    case 0:
+      return {kTextNoConnection, MB_ICONERROR};
+    default:
+      return {textId, MB_ICONERROR};
+  }
+}
 
 // "<file kind><tabs>Format : <verdict>".
 std::wstring FileStatusLine(UINT kindId, const wchar_t* tabs, int nVerdictId) {
@@ -32,6 +101,10 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnMessage(WM_SYSCOMMAND, &CLumetraDlg::OnSysCommand),
       OnMessage(WM_PAINT, &CLumetraDlg::OnPaint),
       OnMessage(WM_QUERYDRAGICON, &CLumetraDlg::OnQueryDragIcon),
+      OnClicked(IDC_CHOOSE_HEADER, &CLumetraDlg::OnChooseHeader),
+      OnClicked(IDC_CHOOSE_IMAGE, &CLumetraDlg::OnChooseImage),
+      OnClicked(IDC_UPLOAD, &CLumetraDlg::OnUpload),
+      OnMessage(WM_UPLOAD_COMPLETE, &CLumetraDlg::OnUploadComplete),
   };
   static const MessageMap kMap{CDialog::GetMessageMap(), kEntries};
   return &kMap;
@@ -122,4 +195,192 @@ LRESULT CLumetraDlg::OnPaint(WPARAM, LPARAM) {
 
 LRESULT CLumetraDlg::OnQueryDragIcon(WPARAM, LPARAM) {
   return reinterpret_cast<LRESULT>(m_hIcon);
+}
+
+INT_PTR CLumetraDlg::RunFileDialog(CFileDialog& dialog) {
+  return dialog.DoModal();
+}
+
+bool CLumetraDlg::AskForFile(const FileKind& kind, std::wstring& path) {
+  const std::wstring pattern = LoadText(kind.patternId);
+  const std::wstring filter = LoadText(kind.filterId) + L"|" + pattern + L"|";
+  CFileDialog dialog(TRUE, pattern.c_str(), L"", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                     filter.c_str());
+  dialog.m_ofn.lpstrInitialDir = theApp.m_strProgramDir.c_str();
+  dialog.m_ofn.Flags |= OFN_ENABLESIZING;
+  if (RunFileDialog(dialog) != IDOK) {
+    return false;
+  }
+  path = dialog.GetPathName();
+  return true;
+}
+
+bool CLumetraDlg::OpenChosenFile(const FileKind& kind, const std::wstring& path, CFile& file) {
+  const CWnd edit = GetDlgItem(kind.editId);
+  edit.SetWindowText(path);
+  // Selects the whole path with the caret at its start, scrolled into view.
+  const auto length = static_cast<DWORD>(path.size());
+  edit.SendMessage(EM_SETSEL, LOWORD(length), HIWORD(length));
+  edit.SendMessage(EM_SCROLLCARET);
+  // The held lengths are 32-bit counts.
+  if (file.Open(path, CFile::modeRead | CFile::typeBinary) && file.GetLength() <= 0xFFFFFFFF) {
+    return true;
+  }
+  CannotHold(kind);
+  return false;
+}
+
+void CLumetraDlg::CannotHold(const FileKind& kind) {
+  // What was held of this kind is gone, and no verdict belongs to the new file.
+  (this->*kind.setStatus)(kNoVerdict);
+  ApplyUploadRule();
+  ShowMessage(LoadText(kTextCannotOpen), MB_OK);
+}
+
+void CLumetraDlg::ShowVerdict(const FileKind& kind, BOOL bValid) {
+  (this->*kind.setStatus)(bValid ? kTextOk : kTextIllegal);
+  ApplyUploadRule();
+  if (!bValid) {
+    ShowMessage(LoadText(kind.refusalId), kind.refusalStyle);
+  }
+}
+
+void CLumetraDlg::ApplyUploadRule() const {
+  GetDlgItem(IDC_UPLOAD).EnableWindow(m_bImageValid && m_bHeaderValid);
+}
+
+void CLumetraDlg::OnChooseHeader() {
+  std::wstring path;
+  if (!AskForFile(kHeaderFile, path)) {
+    return;
+  }
+  m_pHeader.reset();
+  m_nHeaderLength = 0;
+  m_bHeaderValid = FALSE;
+  CFile file;
+  if (!OpenChosenFile(kHeaderFile, path, file)) {
+    return;
+  }
+  CFileByteSource source(file);
+  const HeaderRead read = ReadLogoHeader(source);
+  file.Close();
+  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[read.header.size()]);
+  // The reader refuses a length it cannot hold as a file it cannot open.
+  if (read.outcome == HeaderReadOutcome::kCannotOpen || !bytes) {
+    CannotHold(kHeaderFile);
+    return;
+  }
+  std::copy(read.header.begin(), read.header.end(), bytes.get());
+  m_pHeader = std::move(bytes);
+  m_nHeaderLength = static_cast<UINT>(read.header.size());
+  m_bHeaderValid = read.outcome == HeaderReadOutcome::kRecognised;
+  ShowVerdict(kHeaderFile, m_bHeaderValid);
+}
+
+void CLumetraDlg::OnChooseImage() {
+  std::wstring path;
+  if (!AskForFile(kImageFile, path)) {
+    return;
+  }
+  m_pImage.reset();
+  m_nImageLength = 0;
+  m_bImageValid = FALSE;
+  CFile file;
+  if (!OpenChosenFile(kImageFile, path, file)) {
+    return;
+  }
+  const auto length = static_cast<UINT>(file.GetLength());
+  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[length]());
+  if (!bytes) {
+    CannotHold(kImageFile);
+    return;
+  }
+  file.Read(bytes.get(), length);
+  file.Close();
+  m_pImage = std::move(bytes);
+  m_nImageLength = length;
+  m_bImageValid = IsSupportedImage(m_pImage.get(), m_nImageLength);
+  ShowVerdict(kImageFile, m_bImageValid);
+}
+
+void CLumetraDlg::EnableButtons(BOOL bEnable) const {
+  for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
+    GetDlgItem(id).EnableWindow(bEnable);
+  }
+}
+
+void CLumetraDlg::OnUpload() {
+  m_pUploadThread =
+      AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+  if (m_pUploadThread == nullptr) {
+    // Nothing has changed yet: the buttons are still there to try again.
+    ShowMessage(LoadText(kTextNoConnection), MB_ICONERROR);
+    return;
+  }
+  EnableButtons(FALSE);
+  // Busy before the worker runs, so that no close request slips in before its first step.
+  m_bBusy = TRUE;
+  m_pUploadThread->ResumeThread();
+}
+
+std::span<std::uint8_t> CLumetraDlg::HeldHeader() {
+  return {m_pHeader.get(), m_nHeaderLength};
+}
+
+std::span<const std::uint8_t> CLumetraDlg::HeldImage() {
+  return {m_pImage.get(), m_nImageLength};
+}
+
+void CLumetraDlg::SetBusy(bool busy) {
+  m_bBusy = busy ? TRUE : FALSE;
+}
+
+void CLumetraDlg::SetProgressRange(std::int32_t upper) {
+  m_progress.SetRange32(0, upper);
+}
+
+void CLumetraDlg::PostUploadComplete(unsigned textId, std::int32_t code) {
+  PostMessage(WM_UPLOAD_COMPLETE, textId, code);
+}
+
+void CLumetraDlg::SetStatusById(UINT nTextId) {
+  SetStatusText(LoadText(nTextId));
+}
+
+void CLumetraDlg::SetStatusText(const std::wstring& text) const {
+  GetDlgItem(IDC_UPLOAD_STATUS).SetWindowText(LoadText(kTextStatus) + text);
+}
+
+void CLumetraDlg::StepProgress() {
+  m_progress.SetPos(++m_nStepCount);
+  UpdatePercent();
+}
+
+void CLumetraDlg::UpdatePercent() const {
+  int lower = 0;
+  int upper = 0;
+  m_progress.GetRange(lower, upper);
+  const INT32 steps = m_nStepCount;
+  // Wide enough for any count; an empty range reads as 0 rather than dividing by zero.
+  const long long percent =
+      steps == 0 || upper == 0 ? 0 : static_cast<long long>(steps) * 100 / upper;
+  wchar_t figure[24] = {};
+  std::swprintf(figure, std::size(figure), L"%lld", percent);
+  GetDlgItem(IDC_PERCENT).SetWindowText(figure + LoadText(kTextPercent));
+}
+
+int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) const {
+  return ::MessageBoxW(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
+}
+
+LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM) {
+  const auto textId = static_cast<UINT>(wParam);
+  const CompletionMessage message = CompletionMessageFor(textId);
+  ShowMessage(LoadText(message.textId), message.style);
+  SetStatusText(LoadText(textId == kTextUploadComplete ? kTextComplete : kTextAborting));
+  EnableButtons(TRUE);
+  m_progress.SetPos(0);
+  m_nStepCount = 0;
+  UpdatePercent();
+  return 0;
 }
