@@ -1,0 +1,125 @@
+#include "tests/ui/loader_session.h"
+
+#include <vector>
+
+#include "loader/ui/text_table.h"
+
+namespace ui_driver {
+namespace {
+
+// The file name box of the file-open dialog (cmb13).
+constexpr int kFileNameBox = 0x47C;
+// A message box's text.
+constexpr int kMessageText = 0xFFFF;
+
+}  // namespace
+
+std::wstring ProgramCaption() {
+  return lumetra::TableText(lumetra::kTextAppName);
+}
+
+LoaderSession::LoaderSession(const std::wstring& program) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  std::wstring commandLine = L"\"" + program + L"\"";
+  started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &startup, &process_) != FALSE;
+}
+
+LoaderSession::~LoaderSession() {
+  if (!started_) return;
+  if (Running()) {
+    ::TerminateProcess(process_.hProcess, 1);
+    ::WaitForSingleObject(process_.hProcess, 5000);
+  }
+  ::CloseHandle(process_.hThread);
+  ::CloseHandle(process_.hProcess);
+}
+
+HWND LoaderSession::WaitForDialog() {
+  if (!started_) return nullptr;
+  ui_probe::WaitUntil([&] {
+    for (HWND hWnd : ui_probe::WindowsWithCaption(process_.dwProcessId, ProgramCaption())) {
+      if (::GetDlgItem(hWnd, kMessageText) == nullptr) dialog_ = hWnd;
+    }
+    return dialog_ != nullptr;
+  });
+  if (dialog_ != nullptr) {
+    // It has taken its first messages once it answers one.
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(dialog_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+  return dialog_;
+}
+
+HWND LoaderSession::OwnDialogWith(int controlId) const {
+  struct Search {
+    DWORD processId;
+    HWND dialog;
+    int controlId;
+    HWND found;
+  } search{process_.dwProcessId, dialog_, controlId, nullptr};
+  ::EnumWindows(
+      [](HWND hWnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hWnd, &owner);
+        if (owner == s->processId && hWnd != s->dialog && ::IsWindowVisible(hWnd) &&
+            ::GetDlgItem(hWnd, s->controlId) != nullptr) {
+          s->found = hWnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool LoaderSession::Choose(int buttonId, const std::wstring& path) {
+  Press(buttonId);
+  HWND fileDialog = nullptr;
+  if (!ui_probe::WaitUntil([&] { return (fileDialog = OwnDialogWith(kFileNameBox)) != nullptr; })) {
+    return false;
+  }
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutW(::GetDlgItem(fileDialog, kFileNameBox), WM_SETTEXT, 0,
+                        reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
+  ::PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
+  return ui_probe::WaitUntil([&] { return !::IsWindow(fileDialog); });
+}
+
+HWND LoaderSession::MessageBoxWindow() const {
+  return OwnDialogWith(kMessageText);
+}
+
+std::optional<ui_probe::MessageBoxView> LoaderSession::TakeMessage(std::chrono::milliseconds limit,
+                                                                   const wchar_t* screenshot) {
+  HWND box = nullptr;
+  if (!ui_probe::WaitUntil([&] { return (box = MessageBoxWindow()) != nullptr; }, limit)) {
+    return std::nullopt;
+  }
+  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  if (screenshot != nullptr) {
+    ui_probe::SaveScreenshot(::GetDesktopWindow(), screenshot);
+  }
+  ui_probe::Press(box, IDOK);
+  ui_probe::WaitUntil([&] { return !::IsWindow(box); });
+  return view;
+}
+
+bool LoaderSession::Close() {
+  ::PostMessageW(dialog_, WM_CLOSE, 0, 0);
+  return ::WaitForSingleObject(process_.hProcess, 15000) == WAIT_OBJECT_0;
+}
+
+bool LoaderSession::Running() const {
+  return started_ && ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+DWORD LoaderSession::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  ::GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+}  // namespace ui_driver
