@@ -15,66 +15,19 @@
 
 #include "loader/ui/program_dir.h"
 #include "loader/ui/text_table.h"
+#include "tests/ui/window_probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using ui_probe::ClassOf;
+using ui_probe::SaveScreenshot;
+using ui_probe::TextOf;
+using ui_probe::WaitUntil;
+using ui_probe::WindowsWithCaption;
 
 const wchar_t kMainCaption[] = L"ORVEL Projector LOGO Loader";
 const wchar_t kAboutCaption[] = L"Version Information";
-
-std::wstring TextOf(HWND hWnd) {
-  DWORD_PTR length = 0;
-  ::SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  ::SendMessageTimeoutW(hWnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 5000, &copied);
-  text.resize(copied);
-  return text;
-}
-
-std::wstring ClassOf(HWND hWnd) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(hWnd, name, 64);
-  return name;
-}
-
-struct WindowSearch {
-  DWORD processId;
-  const wchar_t* caption;
-  std::vector<HWND> found;
-};
-
-// The visible top-level windows with the caption, of one process or (processId 0) of any.
-std::vector<HWND> WindowsWithCaption(DWORD processId, const wchar_t* caption) {
-  WindowSearch search{processId, caption, {}};
-  ::EnumWindows(
-      [](HWND hWnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<WindowSearch*>(param);
-        DWORD owner = 0;
-        ::GetWindowThreadProcessId(hWnd, &owner);
-        if ((s->processId == 0 || owner == s->processId) && ::IsWindowVisible(hWnd) &&
-            TextOf(hWnd) == s->caption) {
-          s->found.push_back(hWnd);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 15s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::wstring ProgramFile() {
   wchar_t self[MAX_PATH] = {};
@@ -155,43 +108,6 @@ class MainDialog : public testing::Test {
   Program program_;
   HWND dlg_ = nullptr;
 };
-
-// Writes what the screen shows of the window as a 24-bit bitmap file.
-bool SaveScreenshot(HWND hWnd, const wchar_t* file) {
-  RECT r{};
-  ::GetWindowRect(hWnd, &r);
-  const int width = r.right - r.left;
-  const int height = r.bottom - r.top;
-  BITMAPINFOHEADER header{sizeof(header), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
-  HBITMAP bitmap = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
-                                      DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  const BOOL copied = ::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  ::GdiFlush();
-  const DWORD imageSize = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
-  BITMAPFILEHEADER fileHeader{
-      0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(header) + imageSize), 0, 0,
-      static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(header))};
-  bool written = false;
-  HANDLE out = ::CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (copied && out != INVALID_HANDLE_VALUE) {
-    DWORD n = 0;
-    written = ::WriteFile(out, &fileHeader, sizeof(fileHeader), &n, nullptr) &&
-              ::WriteFile(out, &header, sizeof(header), &n, nullptr) &&
-              ::WriteFile(out, bits, imageSize, &n, nullptr);
-  }
-  if (out != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(out);
-  }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  return written;
-}
 
 struct ControlCase {
   int id;
