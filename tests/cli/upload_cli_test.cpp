@@ -9,9 +9,9 @@
 #include "cli/file_io.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
-#include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
+#include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -35,14 +35,7 @@ fixture::PixelFn Band() {
 
 // The sample model's header file.
 Bytes SampleHeader() {
-  lumetra::LogoHeaderFields f;
-  f.model = std::u16string(sim::sample::kProduct);
-  f.modelMask = sim::sample::kModelMask;
-  f.logoAddress = sim::sample::kLogoAddress;
-  f.waitCount = sim::sample::kWaitCount;
-  f.endAddress = sim::sample::kEndAddress;
-  f.blockStarts.assign(sim::sample::kBlockStarts.begin(), sim::sample::kBlockStarts.end());
-  return lumetra::MakeLogoHeaderFile(f);
+  return lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields());
 }
 
 TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
