@@ -60,7 +60,7 @@ inline Bytes ZlibStored(const Bytes& raw) {
 
 enum PngColour : std::uint8_t { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
 
-struct PngSpec {
+struct PngLayout {
   std::uint32_t width = 0, height = 0;
   PngColour colour = kRgb;
   std::uint8_t depth = 8;
@@ -69,20 +69,20 @@ struct PngSpec {
   Bytes alphas;   // tRNS: one alpha per palette entry
 };
 
-inline Bytes MakePng(const PngSpec& spec) {
+inline Bytes MakePng(const PngLayout& layout) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
-  PutBe32(ihdr, spec.width);
-  PutBe32(ihdr, spec.height);
-  ihdr.insert(ihdr.end(), {spec.depth, spec.colour, 0, 0, 0});
+  PutBe32(ihdr, layout.width);
+  PutBe32(ihdr, layout.height);
+  ihdr.insert(ihdr.end(), {layout.depth, layout.colour, 0, 0, 0});
   PutChunk(png, "IHDR", ihdr);
-  if (!spec.palette.empty()) PutChunk(png, "PLTE", spec.palette);
-  if (!spec.alphas.empty()) PutChunk(png, "tRNS", spec.alphas);
-  const std::size_t rowBytes = spec.rows.size() / spec.height;
+  if (!layout.palette.empty()) PutChunk(png, "PLTE", layout.palette);
+  if (!layout.alphas.empty()) PutChunk(png, "tRNS", layout.alphas);
+  const std::size_t rowBytes = layout.rows.size() / layout.height;
   Bytes raw;
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
     raw.push_back(0);  // filter: none
-    const auto row = spec.rows.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
+    const auto row = layout.rows.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
     raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
   }
   PutChunk(png, "IDAT", ZlibStored(raw));
@@ -93,14 +93,14 @@ inline Bytes MakePng(const PngSpec& spec) {
 // An 8-bit RGBA PNG whose every pixel comes from fn(x, y) as {r, g, b, a}.
 template <typename Fn>
 Bytes MakeRgbaPng(std::uint32_t width, std::uint32_t height, Fn fn) {
-  PngSpec spec{width, height, kRgba, 8, {}, {}, {}};
+  PngLayout layout{width, height, kRgba, 8, {}, {}, {}};
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::array<std::uint8_t, 4> p = fn(x, y);
-      spec.rows.insert(spec.rows.end(), p.begin(), p.end());
+      layout.rows.insert(layout.rows.end(), p.begin(), p.end());
     }
   }
-  return MakePng(spec);
+  return MakePng(layout);
 }
 
 // A GIF of up to four colours; each frame is width x height palette indices.

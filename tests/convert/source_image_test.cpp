@@ -112,7 +112,7 @@ TEST(SourceImage, ReadsJpegCloseToItsColours) {
 TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
   const Bytes png = convert_test::MakePng({2, 2, convert_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
   // A picture that claims 20000 x 20000 pixels: refused before anything is allocated.
-  convert_test::PngSpec huge{20000, 20000, convert_test::kGrey, 8, Bytes(20000), {}, {}};
+  convert_test::PngLayout huge{20000, 20000, convert_test::kGrey, 8, Bytes(20000), {}, {}};
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"empty", {}},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
