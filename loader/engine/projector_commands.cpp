@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "usblib/ovl_u.h"
-
 namespace lumetra {
 namespace {
 
@@ -43,8 +41,8 @@ constexpr std::size_t kLongFrameCount = 256;
 constexpr std::uint8_t kLongFlag = 0x10;
 
 std::int32_t Write(const ProjectorLink& link, std::span<const std::uint8_t> frame) {
-  return OvlU_Write(static_cast<std::uint32_t>(link.device), kRequestPipe, frame.data(),
-                    static_cast<std::uint32_t>(frame.size()), kTransferTimeoutSeconds);
+  return link.library->write(static_cast<std::uint32_t>(link.device), kRequestPipe, frame.data(),
+                             static_cast<std::uint32_t>(frame.size()), kTransferTimeoutSeconds);
 }
 
 // Writes the frame and reads the answer into a zero-filled buffer; bytes that do not arrive
@@ -55,8 +53,8 @@ std::int32_t Exchange(const ProjectorLink& link, std::span<const std::uint8_t> f
   std::int32_t result = Write(link, frame);
   if (result < 0) return result;
   answer.fill(0);
-  return OvlU_Read(static_cast<std::uint32_t>(link.device), kAnswerPipe, answer.data(),
-                   static_cast<std::uint32_t>(N), kTransferTimeoutSeconds);
+  return link.library->read(static_cast<std::uint32_t>(link.device), kAnswerPipe, answer.data(),
+                            static_cast<std::uint32_t>(N), kTransferTimeoutSeconds);
 }
 
 std::int32_t Command(const ProjectorLink& link, std::span<const std::uint8_t> frame) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "loader/engine/projector_library.h"
+
 namespace lumetra {
 
 // The status answer has its error bit set (the same value as USB_ERR_NO_DEVICE).
@@ -31,6 +33,7 @@ using ProgressCallback = void (*)(void* target);
 struct ProjectorLink {
   std::int32_t device = -1;  // the library's device slot; -1 while none is open
   ProgressCallback progress = nullptr;
+  const ProjectorLibrary* library = &LinkedProjectorLibrary();
 };
 
 // One request frame: kind, 0x14, the long flag, the counted length, 0x34, the command code,

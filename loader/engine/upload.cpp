@@ -11,7 +11,6 @@
 #include "loader/engine/projector_commands.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/ui/text_table.h"
-#include "usblib/ovl_u.h"
 
 namespace lumetra {
 namespace {
@@ -38,13 +37,13 @@ struct UploadResources {
   ProjectorLink link;
   LogoData logo;
 
-  UploadResources() = default;
+  explicit UploadResources(const ProjectorLibrary& library) { link.library = &library; }
   UploadResources(const UploadResources&) = delete;
   UploadResources& operator=(const UploadResources&) = delete;
   // The device is closed first; the logo data goes with the members after it.
   ~UploadResources() {
     // After a failed open the index is -1 and the library refuses it.
-    OvlU_Close(static_cast<std::uint32_t>(link.device));
+    link.library->close(static_cast<std::uint32_t>(link.device));
   }
 };
 
@@ -87,13 +86,13 @@ class Sequence {
 // serial number's text bytes must share a bit with modelMask.
 bool Sequence::ModelMatches(LogoHeaderView header) {
   std::array<std::uint8_t, kDeviceDescriptorLength> descriptor{};
-  if (!Ok(OvlU_GetDevDesc(kDevice, descriptor.data(),
-                          static_cast<std::int32_t>(descriptor.size())))) {
+  if (!Ok(link_.library->getDevDesc(kDevice, descriptor.data(),
+                                    static_cast<std::int32_t>(descriptor.size())))) {
     return false;
   }
   std::array<std::uint8_t, kStringBufferLength> text{};
-  if (!Ok(OvlU_GetStrDesc(kDevice, descriptor[kProductIndexAt], text.data(),
-                          static_cast<std::int32_t>(text.size())))) {
+  if (!Ok(link_.library->getStrDesc(kDevice, descriptor[kProductIndexAt], text.data(),
+                                    static_cast<std::int32_t>(text.size())))) {
     return false;
   }
   auto name = header.ModelName();
@@ -102,8 +101,8 @@ bool Sequence::ModelMatches(LogoHeaderView header) {
     return false;
   }
   text.fill(0);
-  if (!Ok(OvlU_GetStrDesc(kDevice, descriptor[kSerialIndexAt], text.data(),
-                          static_cast<std::int32_t>(text.size())))) {
+  if (!Ok(link_.library->getStrDesc(kDevice, descriptor[kSerialIndexAt], text.data(),
+                                    static_cast<std::int32_t>(text.size())))) {
     return false;
   }
   if (!MaskMatchesSerial(header.ModelMask(), std::span(text).subspan(1, text[0]))) {
@@ -116,7 +115,7 @@ bool Sequence::ModelMatches(LogoHeaderView header) {
 Outcome Sequence::Run() {
   Stage(kTextCheckingConnection);
   std::array<std::uint8_t, kStringBufferLength> info{};
-  std::int32_t pipes = OvlU_Open(kDevice, info.data());
+  std::int32_t pipes = link_.library->open(kDevice, info.data());
   if (pipes <= 0) return {0, USB_ERR_IO};
   link_.device = static_cast<std::int32_t>(kDevice);
   code_ = pipes;
@@ -187,11 +186,12 @@ void SleepingClock::Wait(std::uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock, LogoAllocator allocate) {
+unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock, LogoAllocator allocate,
+                          const ProjectorLibrary& library) {
   owner.SetBusy(true);
   Outcome outcome{};
   {
-    UploadResources resources;
+    UploadResources resources(library);
     outcome = Sequence(owner, clock, allocate, resources).Run();
   }
   owner.PostUploadComplete(outcome.textId, outcome.code);

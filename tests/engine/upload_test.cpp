@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "loader/engine/logo_header.h"
@@ -55,10 +57,11 @@ Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixe
 
 // One upload against the device (none: no projector connected).
 void RunUpload(RecordingOwner& owner, sim::UsbDevice* device, InstantClock& clock,
-               LogoAllocator allocate = &LogoData::Allocate) {
+               LogoAllocator allocate = &LogoData::Allocate,
+               const ProjectorLibrary& library = LinkedProjectorLibrary()) {
   sim::ProjectorRig rig(device);
   owner.driver = &rig.Driver();
-  EXPECT_EQ(UploadThreadProc(owner, clock, allocate), 0u);
+  EXPECT_EQ(UploadThreadProc(owner, clock, allocate, library), 0u);
   owner.driver = nullptr;
 }
 
@@ -220,6 +223,59 @@ TEST(Upload, LogoDataThatCannotBeAllocatedFailsTheUpload) {
   EXPECT_EQ(owner.posted[0].textId, 0u);
   EXPECT_EQ(owner.posted[0].code, kLogoAllocationFailed);
   EXPECT_EQ(projector.ReceivedCommands(), (std::vector<std::uint8_t>{kStatus}));
+}
+
+// A library table whose functions count their calls and pass them on to the linked exports.
+std::map<std::string, int> libraryCalls;
+std::int32_t OVLU_CALL CountedOpen(std::uint32_t device, std::uint8_t* info) {
+  ++libraryCalls["open"];
+  return OvlU_Open(device, info);
+}
+std::int32_t OVLU_CALL CountedClose(std::uint32_t device) {
+  ++libraryCalls["close"];
+  return OvlU_Close(device);
+}
+std::int32_t OVLU_CALL CountedRead(std::uint32_t device, std::uint32_t pipe, std::uint8_t* buffer,
+                                   std::uint32_t length, std::uint32_t timeout) {
+  ++libraryCalls["read"];
+  return OvlU_Read(device, pipe, buffer, length, timeout);
+}
+std::int32_t OVLU_CALL CountedWrite(std::uint32_t device, std::uint32_t pipe,
+                                    const std::uint8_t* buffer, std::uint32_t length,
+                                    std::uint32_t timeout) {
+  ++libraryCalls["write"];
+  return OvlU_Write(device, pipe, buffer, length, timeout);
+}
+std::int32_t OVLU_CALL CountedGetDevDesc(std::uint32_t device, std::uint8_t* buffer,
+                                         std::int32_t length) {
+  ++libraryCalls["getDevDesc"];
+  return OvlU_GetDevDesc(device, buffer, length);
+}
+std::int32_t OVLU_CALL CountedGetStrDesc(std::uint32_t device, std::uint32_t index,
+                                         std::uint8_t* buffer, std::int32_t length) {
+  ++libraryCalls["getStrDesc"];
+  return OvlU_GetStrDesc(device, index, buffer, length);
+}
+
+// Every library call of an upload, the closing one too, goes through the table it is given.
+TEST(Upload, CallsOnlyTheLibraryItIsGiven) {
+  constexpr ProjectorLibrary kCounted{&CountedOpen,  &CountedClose,      &CountedRead,
+                                      &CountedWrite, &CountedGetDevDesc, &CountedGetStrDesc};
+  libraryCalls.clear();
+  sim::VirtualProjector projector;
+  RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());
+  InstantClock clock;
+  RunUpload(owner, &projector, clock, &LogoData::Allocate, kCounted);
+  ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete);
+  const std::vector<std::uint8_t> frames = SoundUploadCommands();
+  const auto answered = static_cast<int>(
+      std::count_if(frames.begin(), frames.end(), [](auto c) { return c != kData; }));
+  EXPECT_EQ(libraryCalls, (std::map<std::string, int>{{"open", 1},
+                                                      {"close", 1},
+                                                      {"getDevDesc", 1},
+                                                      {"getStrDesc", 2},
+                                                      {"write", static_cast<int>(frames.size())},
+                                                      {"read", answered}}));
 }
 
 TEST(Upload, ABitmapTheRuleRefusesIsNeverEncoded) {
