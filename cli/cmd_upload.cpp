@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #endif
 
 #include "cli/file_io.h"
+#include "cli/ovlu_dll.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/upload.h"
 #include "loader/image/image_acceptance.h"
@@ -181,8 +183,15 @@ int RunUpload(Args args, Io io) {
 
   ConsoleOwner owner(read.header, *image, io.out, IsTerminal(io.out));
   if (!virtualDir) {
+    std::string error;
+    const std::unique_ptr<OvlUDll> dll = OvlUDll::Load(error);
+    if (!dll) {
+      io.err << "lumetra-cli upload: " << error << '\n'
+             << lumetra::TableTextAscii(lumetra::kTextNoConnection) << '\n';
+      return kExitConnection;
+    }
     lumetra::SleepingClock clock;
-    lumetra::UploadThreadProc(owner, clock);
+    lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, dll->Functions());
     owner.ShowFinalStatus();
     return Report(owner, io);
   }

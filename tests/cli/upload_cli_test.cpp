@@ -107,6 +107,12 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
   EXPECT_FALSE(held.committed) << "no upload got as far as programming";
+
+  // No Ovl_u.dll beside the tests' program (nor any on Linux): the tool says which library
+  // it could not reach before the connection message.
+  ToolRun real = RunTool({"upload", header, image});
+  EXPECT_NE(real.err.find("Ovl_u.dll"), std::string::npos) << real.err;
+  EXPECT_NE(real.err.find("ID-02"), std::string::npos) << real.err;
 }
 
 // The header and the bitmap are only read: uploads that succeed (also one whose header asks

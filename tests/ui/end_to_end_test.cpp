@@ -97,6 +97,25 @@ lumetra::Picture PictureOf(const std::vector<std::uint8_t>& bmp) {
   return picture;
 }
 
+// The projector's saved flash holds the image's logo data, finalized, decoding to its picture.
+void ExpectFlashHolds(const std::wstring& projector, const std::wstring& image) {
+  sim::ProjectorState state;
+  std::string error;
+  ASSERT_TRUE(sim::LoadProjectorState(projector, state, error)) << error;
+  EXPECT_TRUE(state.committed);
+  const std::vector<std::uint8_t> bmp = ReadAll(image);
+  const lumetra::LogoData logo = lumetra::EncodeLogoData(bmp.data());
+  ASSERT_TRUE(logo);
+  EXPECT_EQ(state.logoLength, logo.bytes().size());
+  const std::size_t at = state.model.logoAddress - state.model.layout.blockStarts.front();
+  ASSERT_GE(state.flash.size(), at + logo.bytes().size());
+  EXPECT_TRUE(std::equal(logo.bytes().begin(), logo.bytes().end(),
+                         state.flash.begin() + static_cast<std::ptrdiff_t>(at)));
+  const auto decoded = sim::DecodeLogo(state);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->picture, PictureOf(bmp));
+}
+
 class EndToEnd : public testing::Test {
  protected:
   // As the file dialog wants it: backslashes only (a test's name may hold a slash).
@@ -162,21 +181,20 @@ TEST_F(EndToEnd, SampleLogoUploadsTwiceWithoutChoosingAgainAndLandsInTheFlash) {
   EXPECT_NE(show.out.find("finalized"), std::string::npos) << show.out;
   EXPECT_NE(show.out.find("800 x 600"), std::string::npos) << show.out;
 
-  sim::ProjectorState state;
-  std::string error;
-  ASSERT_TRUE(sim::LoadProjectorState(projector, state, error)) << error;
-  EXPECT_TRUE(state.committed);
-  const std::vector<std::uint8_t> bmp = ReadAll(image);
-  const lumetra::LogoData logo = lumetra::EncodeLogoData(bmp.data());
-  ASSERT_TRUE(logo);
-  EXPECT_EQ(state.logoLength, logo.bytes().size());
-  const std::size_t at = state.model.logoAddress - state.model.layout.blockStarts.front();
-  ASSERT_GE(state.flash.size(), at + logo.bytes().size());
-  EXPECT_TRUE(std::equal(logo.bytes().begin(), logo.bytes().end(),
-                         state.flash.begin() + static_cast<std::ptrdiff_t>(at)));
-  const auto decoded = sim::DecodeLogo(state);
-  ASSERT_TRUE(decoded.has_value());
-  EXPECT_EQ(decoded->picture, PictureOf(bmp));
+  ExpectFlashHolds(projector, image);
+}
+
+// lumetra-cli.exe without --virtual goes through the Ovl_u.dll beside it: here the simulator
+// build, which plugs in the projector the variable names (its own emulated Ovl_u has none).
+TEST_F(EndToEnd, CliUploadsThroughTheOvlUDllBesideIt) {
+  const std::wstring projector = Projector();
+  const std::wstring image = Sample(L"logo.bmp");
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
+  const ToolRun upload = Cli(L"upload \"" + Sample(L"sample.oph") + L"\" \"" + image + L"\"");
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
+  EXPECT_EQ(upload.code, 0u) << upload.out;
+  EXPECT_NE(upload.out.find("Uploading is complete."), std::string::npos) << upload.out;
+  ExpectFlashHolds(projector, image);
 }
 
 struct RefusalCase {

@@ -1,0 +1,74 @@
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "cli/ovlu_dll.h"
+#include "loader/ui/program_dir.h"
+
+namespace cli {
+namespace {
+
+// The full path of this program, however long.
+std::wstring ProgramPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string Utf8(std::wstring_view text) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
+                        nullptr, nullptr);
+  return utf8;
+}
+
+// Binds function to the export called name; the first missing name is kept in missing.
+template <typename Function>
+void Bind(HMODULE module, const char* name, Function& function, const char*& missing) {
+  const FARPROC found = ::GetProcAddress(module, name);
+  // Through void (*)(), which converts to any function pointer without a warning.
+  function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+  if (found == nullptr && missing == nullptr) missing = name;
+}
+
+}  // namespace
+
+std::unique_ptr<OvlUDll> OvlUDll::Load(std::string& error) {
+  // By full path: a DLL of that name in the working directory or on PATH is never loaded.
+  const std::wstring path = lumetra::ProgramDirFromPath(ProgramPath()) + L"\\Ovl_u.dll";
+  const HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (module == nullptr) {
+    error =
+        "cannot load " + Utf8(path) + " (Windows error " + std::to_string(::GetLastError()) + ")";
+    return nullptr;
+  }
+  std::unique_ptr<OvlUDll> dll(new OvlUDll(module));
+  lumetra::ProjectorLibrary& f = dll->functions_;
+  const char* missing = nullptr;
+  Bind(module, "OvlU_Open", f.open, missing);
+  Bind(module, "OvlU_Close", f.close, missing);
+  Bind(module, "OvlU_Read", f.read, missing);
+  Bind(module, "OvlU_Write", f.write, missing);
+  Bind(module, "OvlU_GetDevDesc", f.getDevDesc, missing);
+  Bind(module, "OvlU_GetStrDesc", f.getStrDesc, missing);
+  if (missing != nullptr) {
+    error = Utf8(path) + " has no " + missing;
+    return nullptr;
+  }
+  return dll;
+}
+
+OvlUDll::~OvlUDll() {
+  ::FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+}  // namespace cli
