@@ -9,19 +9,6 @@
 namespace cli {
 namespace {
 
-// The full path of this program, however long.
-std::wstring ProgramPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 std::string Utf8(std::wstring_view text) {
   const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0, nullptr, nullptr);
@@ -44,7 +31,7 @@ void Bind(HMODULE module, const char* name, Function& function, const char*& mis
 
 std::unique_ptr<OvlUDll> OvlUDll::Load(std::string& error) {
   // By full path: a DLL of that name in the working directory or on PATH is never loaded.
-  const std::wstring path = lumetra::ProgramDirFromPath(ProgramPath()) + L"\\Ovl_u.dll";
+  const std::wstring path = lumetra::ProgramDir() + L"\\Ovl_u.dll";
   const HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
     error =

@@ -19,9 +19,7 @@ BOOL CLumetraApp::InitInstance() {
     return FALSE;
   }
 
-  wchar_t path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  m_strProgramDir = lumetra::ProgramDirFromPath(path);
+  m_strProgramDir = lumetra::ProgramDir();
 
   CLumetraDlg dlg;
   m_pMainWnd = &dlg;

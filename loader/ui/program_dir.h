@@ -9,4 +9,9 @@ namespace lumetra {
 // "C:\Tools\Lumetra_EN.exe" gives "C:\Tools" and "C:\Lumetra_EN.exe" gives "C:".
 std::wstring ProgramDirFromPath(std::wstring_view programPath);
 
+#if defined(_WIN32)
+// The directory of the running program's file, however long its path.
+std::wstring ProgramDir();
+#endif
+
 }  // namespace lumetra

@@ -31,9 +31,7 @@ using namespace std::chrono_literals;
 using lumetra::TableText;
 
 std::wstring Here() {
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return lumetra::ProgramDirFromPath(self);
+  return lumetra::ProgramDir();
 }
 
 struct ToolRun {

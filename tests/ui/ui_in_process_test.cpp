@@ -79,9 +79,7 @@ TEST(Resources, ManifestAsksForCommonControls6AndNoElevation) {
 }
 
 std::wstring ProgramFile() {
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return lumetra::ProgramDirFromPath(self) + L"\\Lumetra_EN.exe";
+  return lumetra::ProgramDir() + L"\\Lumetra_EN.exe";
 }
 
 TEST(Resources, VersionResourceOfTheProgram) {

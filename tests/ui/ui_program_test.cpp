@@ -30,9 +30,7 @@ const wchar_t kMainCaption[] = L"ORVEL Projector LOGO Loader";
 const wchar_t kAboutCaption[] = L"Version Information";
 
 std::wstring ProgramFile() {
-  wchar_t self[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return lumetra::ProgramDirFromPath(self) + L"\\Lumetra_EN.exe";
+  return lumetra::ProgramDir() + L"\\Lumetra_EN.exe";
 }
 
 // One run of the program; ended by force if a test leaves it running.

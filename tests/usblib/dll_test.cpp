@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/ui/program_dir.h"
 #include "usblib/ovl_u.h"
 
 namespace {
@@ -56,10 +57,7 @@ std::set<std::string> ImportedNames(HMODULE module, const std::string& dll) {
 }
 
 std::wstring DllPath() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring program(path, length);
-  return program.substr(0, program.find_last_of(L"\\/") + 1) + L"Ovl_u.dll";
+  return lumetra::ProgramDir() + L"\\Ovl_u.dll";
 }
 
 TEST(OvlUDll, ExportsExactlyTheElevenNames) {
