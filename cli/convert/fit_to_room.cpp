@@ -37,8 +37,8 @@ std::array<std::uint32_t, kChannels> Channels(Bgr p) {
 // squared error of that colour.
 struct Piece {
   std::array<std::uint32_t, kChannels> sum{};
-  std::array<std::uint64_t, kChannels> squares{};
-  std::uint32_t prev = kNone, next = kNone;  // kNone at a row's ends
+  std::array<std::uint32_t, kChannels> squares{};  // fits: 65535 x 255^2 < 2^32
+  std::uint32_t prev = kNone, next = kNone;        // kNone at a row's ends
   std::uint32_t start = 0, length = 0;
   std::uint32_t version = 0;  // kDead once merged into its left neighbour
 
@@ -75,7 +75,7 @@ struct Piece {
     std::uint64_t error = 0;
     for (std::size_t i = 0; i < kChannels; ++i) {
       const std::uint64_t c = Level(i);
-      error += squares[i] + length * c * c - 2 * c * sum[i];
+      error += std::uint64_t{squares[i]} + length * c * c - 2 * c * sum[i];
     }
     return error;
   }
@@ -107,83 +107,56 @@ struct Merge {
 
 // The greedy across all rows takes, at every step, the cheapest merge any row offers. Rows
 // do not interact, so it is the same as running each row's greedy to the end on its own
-// (small, cache-friendly heaps), then taking from every row the merges up to one threshold
-// key, the least that saves enough words.
+// (small heaps that stay in cache), then taking from every row the merges up to one
+// threshold key, the least that saves enough words. Only one row's runs are held at a time.
 class Fitter {
  public:
-  explicit Fitter(const Picture& picture) : picture_(picture) {
-    rowFirst_.reserve(std::size_t{picture.height} + 1);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-      rowFirst_.push_back(static_cast<std::uint32_t>(pieces_.size()));
-      ScanRow(y, [this](const Piece& piece) {
-        pieces_.push_back(piece);
-        words_ += RunWords(piece.length);
-      });
-      ++words_;  // the end-of-row word
-    }
-    rowFirst_.push_back(static_cast<std::uint32_t>(pieces_.size()));
-  }
+  explicit Fitter(const Picture& picture) : picture_(picture) {}
 
-  std::uint64_t Words() const { return words_; }
-
-  // Merges until at most `budget` words remain; the caller has checked that one colour a
-  // row fits.
-  void MergeDownTo(std::uint64_t budget) {
-    std::vector<Merge> history(pieces_.size());
-    std::vector<std::uint32_t> count(picture_.height);
+  // Runs every row's greedy and records its merges.
+  void RecordMerges() {
+    history_.reserve(picture_.pixels.size());  // only the pages used are touched
+    rowMerges_.reserve(std::size_t{picture_.height} + 1);
     std::vector<Candidate> heap;
     for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      count[y] = MergeRow(y, heap, &history[rowFirst_[y]]);
+      rowMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
+      ScanRow(y);
+      MergeRow(heap);
     }
-    const std::uint64_t need = words_ - budget;
+    rowMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
+  }
+
+  // The picture with the fewest merges of the recorded greedy that save `need` words, its
+  // run boundaries then moved where that lowers the error for free.
+  Picture Apply(std::uint64_t need, std::uint64_t& squaredError) {
     // The least threshold at which the rows' merges save enough words.
     std::uint64_t low = 0, high = UINT64_MAX;
     while (low < high) {
       const std::uint64_t mid = low + (high - low) / 2;
-      if (SavedUpTo(mid, history, count) >= need) {
+      if (SavedUpTo(mid) >= need) {
         high = mid;
       } else {
         low = mid + 1;
       }
     }
-    std::uint64_t saved = low == 0 ? 0 : SavedUpTo(low - 1, history, count);
-    for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      const Merge* merges = &history[rowFirst_[y]];
-      std::uint32_t taken = Below(low, merges, count[y]);
-      // At the threshold itself, rows from the top take merges until enough are saved.
-      while (saved < need && taken < count[y] && merges[taken].key == low) {
-        saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
-        ++taken;
-      }
-      ReplayRow(y, merges, taken);
-    }
-  }
-
-  // Moves each boundary between two runs pixel by pixel while that lowers the error and
-  // costs no word, a few passes over the picture.
-  void MoveBoundaries() {
-    for (int pass = 0; pass < kRefinePasses; ++pass) {
-      bool moved = false;
-      for (std::uint32_t y = 0; y < picture_.height; ++y) {
-        const Bgr* row = Row(y);
-        for (std::uint32_t i = rowFirst_[y]; pieces_[i].next != kNone; i = pieces_[i].next) {
-          Piece& a = pieces_[i];
-          Piece& b = pieces_[a.next];
-          while (b.length > 1 && TryMove(a, b, row[b.start], true)) moved = true;
-          while (a.length > 1 && TryMove(a, b, row[b.start - 1], false)) moved = true;
-        }
-      }
-      if (!moved) break;
-    }
-  }
-
-  Picture Result(std::uint64_t& squaredError) const {
+    std::uint64_t saved = low == 0 ? 0 : SavedUpTo(low - 1);
     Picture out{picture_.width, picture_.height, {}};
     out.pixels.resize(picture_.pixels.size());
     squaredError = 0;
     for (std::uint32_t y = 0; y < picture_.height; ++y) {
+      const Merge* merges = Merges(y);
+      const std::uint32_t count = MergeCount(y);
+      std::uint32_t taken = Below(low, merges, count);
+      // At the threshold itself, rows from the top take merges until enough are saved.
+      while (saved < need && taken < count && merges[taken].key == low) {
+        saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
+        ++taken;
+      }
+      ScanRow(y);
+      for (std::uint32_t j = 0; j < taken; ++j) MergeAt(merges[j].left);
+      MoveBoundaries(y);
       Bgr* row = &out.pixels[std::size_t{y} * picture_.width];
-      for (std::uint32_t i = rowFirst_[y]; i != kNone; i = pieces_[i].next) {
+      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
         const Piece& p = pieces_[i];
         std::fill_n(row + p.start, p.length, p.Colour());
         squaredError += p.Error();
@@ -196,36 +169,34 @@ class Fitter {
   const Bgr* Row(std::uint32_t y) const {
     return &picture_.pixels[std::size_t{y} * picture_.width];
   }
+  const Merge* Merges(std::uint32_t y) const { return history_.data() + rowMerges_[y]; }
+  std::uint32_t MergeCount(std::uint32_t y) const { return rowMerges_[y + 1] - rowMerges_[y]; }
 
-  // The row's runs of one colour, linked to each other, in order, as they would be stored
-  // from index rowFirst_[y] on.
-  template <typename Emit>
-  void ScanRow(std::uint32_t y, Emit emit) const {
+  // The row's runs of one colour, linked in order.
+  void ScanRow(std::uint32_t y) {
+    pieces_.clear();
     const Bgr* row = Row(y);
-    const std::uint32_t first = rowFirst_[y];
-    for (std::uint32_t x = 0, index = first; x < picture_.width; ++index) {
+    for (std::uint32_t x = 0; x < picture_.width;) {
+      const auto index = static_cast<std::uint32_t>(pieces_.size());
       Piece piece;
       piece.start = x;
       for (const Bgr colour = row[x]; x < picture_.width && row[x] == colour; ++x) {
         piece.Add(colour);
       }
-      piece.prev = index == first ? kNone : index - 1;
+      piece.prev = index == 0 ? kNone : index - 1;
       piece.next = x == picture_.width ? kNone : index + 1;
-      emit(piece);
+      pieces_.push_back(piece);
     }
   }
 
-  // Runs the row's greedy to one run (or to runs of 255) and records its merges; returns
-  // their number. Leaves the row's pieces merged.
-  std::uint32_t MergeRow(std::uint32_t y, std::vector<Candidate>& heap, Merge* history) {
+  // Runs the row's greedy until no merge is left and records its merges.
+  void MergeRow(std::vector<Candidate>& heap) {
     heap.clear();
-    for (std::uint32_t i = rowFirst_[y]; i + 1 < rowFirst_[y + 1]; ++i) {
-      heap.push_back(CandidateAt(i));
-    }
+    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) heap.push_back(CandidateAt(i));
     const std::greater<Candidate> later;
     std::make_heap(heap.begin(), heap.end(), later);
     std::uint64_t key = 0;
-    std::uint32_t saved = 0, n = 0;
+    std::uint32_t saved = 0;
     while (!heap.empty()) {
       std::pop_heap(heap.begin(), heap.end(), later);
       const Candidate c = heap.back();
@@ -235,14 +206,13 @@ class Fitter {
       if (pieces_[left.next].version != c.rightVersion) continue;
       saved += MergeAt(c.left);
       key = std::max(key, c.key);
-      history[n++] = {key, c.left, saved};
+      history_.push_back({key, c.left, saved});
       for (std::uint32_t i : {left.prev, c.left}) {
         if (i == kNone || pieces_[i].next == kNone) continue;
         heap.push_back(CandidateAt(i));
         std::push_heap(heap.begin(), heap.end(), later);
       }
     }
-    return n;
   }
 
   // Merges the piece with its right neighbour; returns the words that saves (0 or 1).
@@ -258,11 +228,20 @@ class Fitter {
     return before - RunWords(left.length);
   }
 
-  // The row's pieces made again from the picture, then its first `taken` merges.
-  void ReplayRow(std::uint32_t y, const Merge* merges, std::uint32_t taken) {
-    std::uint32_t index = rowFirst_[y];
-    ScanRow(y, [&](const Piece& piece) { pieces_[index++] = piece; });
-    for (std::uint32_t j = 0; j < taken; ++j) words_ -= MergeAt(merges[j].left);
+  // Moves each boundary between two runs of the row pixel by pixel while that lowers the
+  // error and costs no word, a few passes.
+  void MoveBoundaries(std::uint32_t y) {
+    const Bgr* row = Row(y);
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
+      bool moved = false;
+      for (std::uint32_t i = 0; pieces_[i].next != kNone; i = pieces_[i].next) {
+        Piece& a = pieces_[i];
+        Piece& b = pieces_[a.next];
+        while (b.length > 1 && TryMove(a, b, row[b.start], true)) moved = true;
+        while (a.length > 1 && TryMove(a, b, row[b.start - 1], false)) moved = true;
+      }
+      if (!moved) break;
+    }
   }
 
   // The number of the row's merges whose key is below `key`.
@@ -273,13 +252,12 @@ class Fitter {
         merges);
   }
 
-  std::uint64_t SavedUpTo(std::uint64_t key, const std::vector<Merge>& history,
-                          const std::vector<std::uint32_t>& count) const {
+  std::uint64_t SavedUpTo(std::uint64_t key) const {
     std::uint64_t saved = 0;
     for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      const Merge* merges = &history[rowFirst_[y]];
-      const std::uint32_t n = key == UINT64_MAX ? count[y] : Below(key + 1, merges, count[y]);
-      if (n > 0) saved += merges[n - 1].saved;
+      const std::uint32_t count = MergeCount(y);
+      const std::uint32_t n = key == UINT64_MAX ? count : Below(key + 1, Merges(y), count);
+      if (n > 0) saved += Merges(y)[n - 1].saved;
     }
     return saved;
   }
@@ -315,10 +293,25 @@ class Fitter {
   }
 
   const Picture& picture_;
-  std::vector<Piece> pieces_;
-  std::vector<std::uint32_t> rowFirst_;
-  std::uint64_t words_ = 0;
+  std::vector<Piece> pieces_;             // the runs of the row at hand
+  std::vector<Merge> history_;            // every row's merges, row after row
+  std::vector<std::uint32_t> rowMerges_;  // where each row's merges start in history_
 };
+
+// The words of the picture's rows, run words and end-of-row words.
+std::uint64_t Words(const Picture& picture) {
+  std::uint64_t words = 0;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    const Bgr* row = &picture.pixels[std::size_t{y} * picture.width];
+    for (std::uint32_t x = 0; x < picture.width;) {
+      const std::uint32_t start = x;
+      for (const Bgr colour = row[x]; x < picture.width && row[x] == colour;) ++x;
+      words += RunWords(x - start);
+    }
+    ++words;  // the end-of-row word
+  }
+  return words;
+}
 
 // The most words whose logo data fits the room.
 std::uint64_t WordBudget(std::uint32_t room) {
@@ -337,24 +330,24 @@ std::uint64_t LogoDataLength(std::uint64_t words) {
 }
 
 std::uint32_t EncodedLength(const Picture& picture) {
-  return Length32(Fitter(picture).Words());
+  return Length32(Words(picture));
 }
 
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) try {
   FitResult result;
-  Fitter fitter(picture);
-  result.unreducedSize = Length32(fitter.Words());
+  const std::uint64_t words = Words(picture);
+  result.unreducedSize = Length32(words);
   const std::uint64_t fewest = std::uint64_t{picture.height} * (RunWords(picture.width) + 1);
   const std::uint64_t budget = WordBudget(room);
-  if (fitter.Words() <= budget || fewest > budget) {
-    result.fits = fitter.Words() <= budget;
+  if (words <= budget || fewest > budget) {
+    result.fits = words <= budget;
     result.encodedSize = result.fits ? result.unreducedSize : Length32(fewest);
     result.picture = picture;
     return result;
   }
-  fitter.MergeDownTo(budget);
-  fitter.MoveBoundaries();
-  result.picture = fitter.Result(result.squaredError);
+  Fitter fitter(picture);
+  fitter.RecordMerges();
+  result.picture = fitter.Apply(words - budget, result.squaredError);
   result.encodedSize = EncodedLength(result.picture);
   result.fits = true;
   result.reduced = true;
