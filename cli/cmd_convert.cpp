@@ -279,8 +279,8 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   if (area.asked) {
     out << "room          " << room << " bytes from the area's first block start "
         << Hex{header.BlockStart(0)} << " up to " << Hex{header.EndAddress()}
-        << "; the logo address is asked of the projector, its answer is not known before the "
-           "upload\n";
+        << "\n              the logo address is asked of the projector: its answer is not known "
+           "before the upload\n";
   } else {
     PrintRoom(out, header, area);
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
@@ -281,6 +282,13 @@ TEST_F(ConvertHeader, SaysWhatItDidAndWritesWhatTheProjectorShows) {
        4000000,
        {"kept, no reduction needed", "PSNR          identical"},
        false},
+      // One colour a row takes 12032 bytes at 800 x 600 and 7712 at 640 x 480.
+      {"only the smaller size fits",
+       Stripes,
+       {},
+       10000,
+       {"640 x 480 rather than 800 x 600, which does not fit even with one colour a row"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,6 +305,16 @@ TEST_F(ConvertHeader, SaysWhatItDidAndWritesWhatTheProjectorShows) {
     ASSERT_GT(shown.width, 0u);
     EXPECT_LE(EncoderLength(shown), c.room);
   }
+}
+
+TEST_F(ConvertHeader, TooSmallEvenForOneColourARowAtTheSmallestSize) {
+  const std::string in = Write("in.bmp", WriteBmp24(Stripes(800, 600)));
+  const std::string out = dir_.File("o.bmp");
+  const cli::ToolRun r = cli::RunTool(
+      {"convert", in, out, "--header", Header("h.oph", 0x10000, 0x10000 + 7700, {0x10000})});
+  EXPECT_EQ(r.code, cli::kExitTooLarge) << r.err;
+  EXPECT_TRUE(Has(r.err, "too large even with one colour a row")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(ConvertHeader, AnAddressAskedOfTheProjectorFitsFromTheFirstBlock) {
