@@ -41,6 +41,7 @@ struct Piece {
   std::uint32_t prev = kNone, next = kNone;        // kNone at a row's ends
   std::uint32_t start = 0, length = 0;
   std::uint32_t version = 0;  // kDead once merged into its left neighbour
+  std::uint64_t error = 0;    // Error(), kept up to date: a run of one colour has none
 
   void Add(Bgr p) {
     const auto c = Channels(p);
@@ -72,12 +73,12 @@ struct Piece {
   Bgr Colour() const { return {Level(0), Level(1), Level(2)}; }
   // sum over the pixels of (x - c)^2, with c the rounded mean: q - 2cs + nc^2.
   std::uint64_t Error() const {
-    std::uint64_t error = 0;
+    std::uint64_t total = 0;
     for (std::size_t i = 0; i < kChannels; ++i) {
       const std::uint64_t c = Level(i);
-      error += std::uint64_t{squares[i]} + length * c * c - 2 * c * sum[i];
+      total += std::uint64_t{squares[i]} + length * c * c - 2 * c * sum[i];
     }
-    return error;
+    return total;
   }
 };
 
@@ -159,7 +160,7 @@ class Fitter {
       for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
         const Piece& p = pieces_[i];
         std::fill_n(row + p.start, p.length, p.Colour());
-        squaredError += p.Error();
+        squaredError += p.error;
       }
     }
     return out;
@@ -221,6 +222,7 @@ class Fitter {
     Piece& right = pieces_[left.next];
     const std::uint32_t before = RunWords(left.length) + RunWords(right.length);
     left.Absorb(right);
+    left.error = left.Error();
     left.next = right.next;
     if (left.next != kNone) pieces_[left.next].prev = i;
     right.version = kDead;
@@ -266,20 +268,22 @@ class Fitter {
     const Piece& a = pieces_[i];
     const Piece& b = pieces_[a.next];
     const bool savesWord = RunWords(a.length) + RunWords(b.length) > RunWords(a.length + b.length);
-    const std::uint64_t added = MergedError(a, b) - a.Error() - b.Error();
+    const std::uint64_t added = MergedError(a, b) - a.error - b.error;
     return {added + (savesWord ? 0 : kSavesNoWord), i, a.version, b.version};
   }
 
   // Hands the pixel at the boundary from one run to the other (to a when `toLeft`), keeping
   // the move only when it lowers the error without costing a word.
   static bool TryMove(Piece& a, Piece& b, Bgr pixel, bool toLeft) {
-    const std::uint64_t before = a.Error() + b.Error();
     const std::uint32_t words = RunWords(a.length) + RunWords(b.length);
     Piece& gains = toLeft ? a : b;
     Piece& loses = toLeft ? b : a;
     gains.Add(pixel);
     loses.Remove(pixel);
-    if (RunWords(a.length) + RunWords(b.length) <= words && a.Error() + b.Error() < before) {
+    const std::uint64_t errorA = a.Error(), errorB = b.Error();
+    if (RunWords(a.length) + RunWords(b.length) <= words && errorA + errorB < a.error + b.error) {
+      a.error = errorA;
+      b.error = errorB;
       if (toLeft) {
         ++b.start;
       } else {
