@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/upload_console.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
+#include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
@@ -64,8 +67,8 @@ TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
   EXPECT_EQ(shown.code, 0) << shown.err;
   EXPECT_NE(shown.out.find("finalized, 8032 bytes, 640 x 480"), std::string::npos) << shown.out;
   // The preview holds the bitmap's pixels (both files keep them from offset 54 on).
-  const Bytes written = ReadFileBytes(preview).value_or(Bytes{});
-  const Bytes original = ReadFileBytes(image).value_or(Bytes{});
+  const Bytes written = ReadBack(preview);
+  const Bytes original = ReadBack(image);
   ASSERT_EQ(written.size(), original.size());
   EXPECT_TRUE(std::equal(written.begin() + 54, written.end(), original.begin() + 54));
 }
@@ -148,7 +151,7 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
     bool operator==(const Snapshot&) const = default;
   };
   auto snapshot = [](const std::string& file) {
-    return Snapshot{ReadFileBytes(file).value_or(Bytes{}), std::filesystem::last_write_time(file)};
+    return Snapshot{ReadBack(file), std::filesystem::last_write_time(file)};
   };
   const Snapshot before[] = {snapshot(header), snapshot(asks), snapshot(image)};
 
@@ -170,6 +173,120 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
     EXPECT_TRUE(snapshot(asks) == before[1]) << c.name;
     EXPECT_TRUE(snapshot(image) == before[2]) << c.name;
   }
+}
+
+// The dialog's label in 64 bits: 30 million final waits take the steps x 100 past 32 bits.
+TEST(UploadCli, ThePercentageEndsAt100WhateverTheWaitCount) {
+  lumetra_test::TempDir dir;
+  lumetra::LogoHeaderFields fields = lumetra::test::SampleFields();
+  fields.waitCount = 30'000'000;
+  const std::string header = Write(dir, "waits.oph", lumetra::MakeLogoHeaderFile(fields));
+  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string state = dir.File("projector");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, 0);
+  ToolRun upload = RunTool({"upload", header, image, "--virtual", state});
+  EXPECT_EQ(upload.code, 0) << upload.err;
+  std::vector<int> percents;
+  std::istringstream lines(upload.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '%') percents.push_back(std::stoi(line));
+  }
+  ASSERT_FALSE(percents.empty()) << upload.out;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << upload.out;
+  EXPECT_GE(percents.front(), 0) << upload.out;
+  EXPECT_EQ(percents.back(), 100) << upload.out;
+}
+
+const std::string kNotChanged = "The projector's logo area was not changed.\n";
+const std::string kErased =
+    "The projector's logo area was erased; it shows no custom logo until an upload succeeds.\n";
+const std::string kWritten = "The new logo was written but not finalized; upload again.\n";
+
+// After a failed upload one more line says what the projector's logo area now holds, from how
+// far the upload had got when it stopped.
+TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
+  using sim::Fault;
+  using sim::FaultKind;
+  constexpr std::uint8_t kStatus = 0x00, kChecksum = 0x03, kData = 0x25, kErase = 0x28,
+                         kFinalize = 0x30;
+  struct Case {
+    const char* what;
+    Fault fault;
+    const std::string& says;
+  } cases[] = {
+      {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), kNotChanged},
+      {"erase unanswered", Fault::AtCommand(kErase, FaultKind::kNoAnswer), kErased},
+      {"a data frame refused", Fault::AtCommand(kData, FaultKind::kRefused, 5), kErased},
+      {"projector's sum differs", Fault::AtCommand(kChecksum, FaultKind::kWrongChecksum), kErased},
+      {"finalize refused", Fault::AtCommand(kFinalize, FaultKind::kRefused), kWritten},
+      {"finalize unanswered", Fault::AtCommand(kFinalize, FaultKind::kNoAnswer), kWritten},
+  };
+  const Bytes image = fixture::MakeBmp(640, 480, Band());
+  for (const Case& c : cases) {
+    sim::VirtualProjector projector;
+    projector.AddFault(c.fault);
+    sim::ProjectorRig rig(&projector);
+    lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
+    std::ostringstream out, err;
+    ConsoleOwner owner(header, image, out, false);
+    lumetra::test::InstantClock clock;
+    lumetra::UploadThreadProc(owner, clock);
+    EXPECT_EQ(ReportUpload(owner, {out, err}), kExitConnection) << c.what;
+    EXPECT_TRUE(
+        err.str().ends_with("ID-02\n(code " + std::to_string(owner.Code()) + ")\n" + c.says))
+        << c.what << '\n'
+        << err.str();
+  }
+
+  // Memory for the logo data runs out before anything is erased.
+  lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
+  sim::VirtualProjector projector;
+  sim::ProjectorRig rig(&projector);
+  std::ostringstream out, err;
+  ConsoleOwner owner(header, image, out, false);
+  lumetra::test::InstantClock clock;
+  lumetra::UploadThreadProc(owner, clock, [](std::size_t) { return lumetra::LogoData(); });
+  EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
+  EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
+}
+
+// The same line from the command, and none after a success.
+TEST(UploadCli, TheCommandSaysWhatTheLogoAreaHoldsAfterAFailureOnly) {
+  lumetra_test::TempDir dir;
+  const std::string header = Write(dir, "sample.oph", SampleHeader());
+  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string huge =
+      Write(dir, "huge.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
+  const std::string sample = dir.File("sample");
+  const std::string small = dir.File("small");
+  const std::string other = dir.File("other");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
+  ASSERT_EQ(
+      RunTool({"virtual-projector", "init", small, "--blocks", "0x100000", "--end", "0x100100"})
+          .code,
+      0);
+  ASSERT_EQ(
+      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const std::string& says;
+  } cases[] = {
+      {"different model", {"upload", header, image, "--virtual", other}, kNotChanged},
+      {"logo too large", {"upload", header, huge, "--virtual", sample}, kNotChanged},
+      {"no Ovl_u.dll", {"upload", header, image}, kNotChanged},
+      // The data runs past this projector's flash: its status after the data has the error.
+      {"fails while programming", {"upload", header, image, "--virtual", small}, kErased},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_NE(run.code, 0) << c.what;
+    EXPECT_TRUE(run.err.ends_with(c.says)) << c.what << '\n' << run.err;
+  }
+  ToolRun success = RunTool({"upload", header, image, "--virtual", sample});
+  EXPECT_EQ(success.code, 0) << success.err;
+  EXPECT_EQ(success.err, "");
+  EXPECT_FALSE(success.out.find("logo area") != std::string::npos) << success.out;
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
