@@ -41,6 +41,31 @@ Bytes SampleHeader() {
   return lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields());
 }
 
+// Three virtual projectors: the sample model; one whose flash ends 256 bytes into its one
+// block, so that the data runs past it and its status after the data carries the error; and
+// another model.
+struct Projectors {
+  std::string sample, small, other;
+};
+
+Projectors InitProjectors(const lumetra_test::TempDir& dir) {
+  Projectors p{dir.File("sample"), dir.File("small"), dir.File("other")};
+  EXPECT_EQ(RunTool({"virtual-projector", "init", p.sample}).code, 0);
+  EXPECT_EQ(
+      RunTool({"virtual-projector", "init", p.small, "--blocks", "0x100000", "--end", "0x100100"})
+          .code,
+      0);
+  EXPECT_EQ(
+      RunTool({"virtual-projector", "init", p.other, "--model", "ORVEL LX-9100 Projector"}).code,
+      0);
+  return p;
+}
+
+const std::string kNotChanged = "The projector's logo area was not changed.\n";
+const std::string kErased =
+    "The projector's logo area was erased; it shows no custom logo until an upload succeeds.\n";
+const std::string kWritten = "The new logo was written but not finalized; upload again.\n";
+
 TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
   lumetra_test::TempDir dir;
   const std::string state = dir.File("projector");
@@ -81,19 +106,18 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
       Write(dir, "huge.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
   const std::string narrow = Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, Band()));
   const std::string notHeader = Write(dir, "plain.oph", Bytes{'K', 'Q', '7', 'M'});
-  const std::string sample = dir.File("sample");
-  const std::string other = dir.File("other");
-  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  const auto [sample, small, other] = InitProjectors(dir);
+  // After an upload that failed, a last line says what the projector's logo area holds.
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int code;
+    const std::string* area = nullptr;
   } cases[] = {
-      {"different model", {"upload", header, image, "--virtual", other}, 4},
-      {"logo too large", {"upload", header, huge, "--virtual", sample}, 5},
-      {"no projector", {"upload", header, image}, 2},
+      {"different model", {"upload", header, image, "--virtual", other}, 4, &kNotChanged},
+      {"logo too large", {"upload", header, huge, "--virtual", sample}, 5, &kNotChanged},
+      {"no projector", {"upload", header, image}, 2, &kNotChanged},
+      {"fails while programming", {"upload", header, image, "--virtual", small}, 2, &kErased},
       {"header missing", {"upload", dir.File("none.oph"), image, "--virtual", sample}, 66},
       {"header not recognised", {"upload", image, image, "--virtual", sample}, 1},
       {"header not well-formed", {"upload", notHeader, image, "--virtual", sample}, 1},
@@ -105,11 +129,15 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
     EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.out << run.err;
+    if (c.area) {
+      EXPECT_TRUE(run.err.ends_with(*c.area)) << c.name << '\n' << run.err;
+    }
+    EXPECT_EQ(c.area != nullptr, run.err.find("logo area") != std::string::npos) << c.name;
   }
   sim::ProjectorState held;
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
-  EXPECT_FALSE(held.committed) << "no upload got as far as programming";
+  EXPECT_FALSE(held.committed) << "no upload to the sample got as far as programming";
 
   // No Ovl_u.dll beside the tests' program (nor any on Linux): the tool says which library
   // it could not reach before the connection message.
@@ -129,17 +157,7 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
   for (std::uint8_t& b : held) b = lumetra::ScrambleHeaderByte(b);
   const std::string asks = Write(dir, "asks.oph", held);
   const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
-  const std::string sample = dir.File("sample");
-  const std::string small = dir.File("small");
-  const std::string other = dir.File("other");
-  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
-  // The data runs past this projector's flash: its status after the data carries the error.
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", small, "--blocks", "0x100000", "--end", "0x100100"})
-          .code,
-      0);
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  const auto [sample, small, other] = InitProjectors(dir);
   // An hour back, so that any write shows whatever the file system's clock resolution.
   for (const std::string& file : {header, asks, image}) {
     std::filesystem::last_write_time(
@@ -197,11 +215,6 @@ TEST(UploadCli, ThePercentageEndsAt100WhateverTheWaitCount) {
   EXPECT_EQ(percents.back(), 100) << upload.out;
 }
 
-const std::string kNotChanged = "The projector's logo area was not changed.\n";
-const std::string kErased =
-    "The projector's logo area was erased; it shows no custom logo until an upload succeeds.\n";
-const std::string kWritten = "The new logo was written but not finalized; upload again.\n";
-
 // After a failed upload one more line says what the projector's logo area now holds, from how
 // far the upload had got when it stopped.
 TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
@@ -248,45 +261,6 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   lumetra::UploadThreadProc(owner, clock, [](std::size_t) { return lumetra::LogoData(); });
   EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
   EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
-}
-
-// The same line from the command, and none after a success.
-TEST(UploadCli, TheCommandSaysWhatTheLogoAreaHoldsAfterAFailureOnly) {
-  lumetra_test::TempDir dir;
-  const std::string header = Write(dir, "sample.oph", SampleHeader());
-  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
-  const std::string huge =
-      Write(dir, "huge.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
-  const std::string sample = dir.File("sample");
-  const std::string small = dir.File("small");
-  const std::string other = dir.File("other");
-  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", small, "--blocks", "0x100000", "--end", "0x100100"})
-          .code,
-      0);
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    const std::string& says;
-  } cases[] = {
-      {"different model", {"upload", header, image, "--virtual", other}, kNotChanged},
-      {"logo too large", {"upload", header, huge, "--virtual", sample}, kNotChanged},
-      {"no Ovl_u.dll", {"upload", header, image}, kNotChanged},
-      // The data runs past this projector's flash: its status after the data has the error.
-      {"fails while programming", {"upload", header, image, "--virtual", small}, kErased},
-  };
-  for (const Case& c : cases) {
-    ToolRun run = RunTool(c.args);
-    EXPECT_NE(run.code, 0) << c.what;
-    EXPECT_TRUE(run.err.ends_with(c.says)) << c.what << '\n' << run.err;
-  }
-  ToolRun success = RunTool({"upload", header, image, "--virtual", sample});
-  EXPECT_EQ(success.code, 0) << success.err;
-  EXPECT_EQ(success.err, "");
-  EXPECT_FALSE(success.out.find("logo area") != std::string::npos) << success.out;
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
