@@ -14,6 +14,7 @@
 #include "cli/convert/fit_to_room.h"
 #include "cli/convert/source_image.h"
 #include "cli/file_io.h"
+#include "cli/inputs.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bmp_writer.h"
@@ -91,11 +92,8 @@ void PrintRoom(std::ostream& out, lumetra::LogoHeaderView header, const AreaRoom
 
 // A usable header's bytes, or the exit code that says why there is none.
 int LoadHeader(const Reporter& report, const std::string& path, lumetra::LogoHeader& header) {
-  lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
-  if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    report.About(path) << "cannot be opened\n";
-    return report.Fail(kExitNoInput, lumetra::kTextCannotOpen);
-  }
+  lumetra::HeaderRead read;
+  if (int code = ReadHeaderInput(report.command, path, report.io, read)) return code;
   const lumetra::LogoHeaderView view(read.header);
   if (!view.IsRecognised()) {
     report.About(path) << "not a logo header file\n";
@@ -109,16 +107,6 @@ int LoadHeader(const Reporter& report, const std::string& path, lumetra::LogoHea
   return kExitOk;
 }
 
-int LoadFile(const Reporter& report, const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::optional<std::vector<std::uint8_t>> read = ReadFileBytes(path);
-  if (!read) {
-    report.About(path) << "cannot be opened\n";
-    return report.Fail(kExitNoInput, lumetra::kTextCannotOpen);
-  }
-  bytes = std::move(*read);
-  return kExitOk;
-}
-
 int TooLarge(const Reporter& report, std::uint32_t encoded, std::uint32_t room) {
   report.io.err << lumetra::TableTextAscii(lumetra::kTextTooLarge) << '\n'
                 << "encoded size " << encoded << " bytes, room " << room << " bytes\n";
@@ -128,6 +116,21 @@ int TooLarge(const Reporter& report, std::uint32_t encoded, std::uint32_t room) 
 int NoMemory(const Reporter& report, std::string_view what) {
   report.io.err << "lumetra-cli " << report.command << ": not enough memory to " << what << '\n';
   return kExitNoMemory;
+}
+
+// The projector answers the logo address only during the upload, so the verdict is the highest
+// answer with which the data still fits; there is one when it fits at the first block start.
+int CheckAskedAddress(const Reporter& report, lumetra::LogoHeaderView header, std::uint32_t size) {
+  const std::uint32_t first = header.BlockStart(0);
+  const std::uint32_t room = lumetra::LogoRoom(header, first);
+  report.io.out << "room          " << room << " bytes from the first block start " << Hex{first}
+                << " up to " << Hex{header.EndAddress()} << "\n"
+                << "address       asked of the projector: not known before the upload\n";
+  const std::optional<std::uint32_t> highest = lumetra::HighestFittingAddress(header, size);
+  if (size > room || !highest) return TooLarge(report, size, room);
+  report.io.out << "verdict       fits when the projector's logo address is at most "
+                << Hex{*highest} << '\n';
+  return kExitOk;
 }
 
 std::optional<std::uint32_t> ParseDecimal(std::string_view text) {
@@ -322,8 +325,9 @@ int RunConvert(Args args, Io io) {
     if (int code = LoadHeader(report, *parsed.header, header)) return code;
   }
   std::vector<std::uint8_t> file;
-  if (int code = LoadFile(report, parsed.in, file)) return code;
+  if (int code = ReadInput(report.command, parsed.in, kAnyPicture, io, file)) return code;
   const lc::DecodedSource source = lc::DecodeSourceImage(file);
+  if (source.outOfMemory) return NoMemory(report, "decode the picture");
   if (!source.image) {
     report.About(parsed.in) << "cannot be read as a picture: " << source.reason << '\n';
     return report.Fail(kExitUnsupportedImage, lumetra::kTextUnsupportedImage);
@@ -359,7 +363,7 @@ int RunCheck(Args args, Io io) {
   std::ostream& out = io.out;
   out << "header        recognised and well-formed\n";
   std::vector<std::uint8_t> image;
-  if (int code = LoadFile(report, imagePath, image)) return code;
+  if (int code = ReadInput(report.command, imagePath, kLogoBitmap, io, image)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(image.data(), image.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
     report.About(imagePath) << verdict.reason << '\n';
@@ -370,17 +374,11 @@ int RunCheck(Args args, Io io) {
   if (!block) return NoMemory(report, "encode the logo");
   const std::uint32_t size = block.TotalLength();
   const lumetra::LogoHeaderView view(header);
-  const AreaRoom room = RoomOf(view);
   out << "encoded size  " << size << " bytes\n";
+  if (view.LogoAddress() == lumetra::kAskLogoAddress) return CheckAskedAddress(report, view, size);
+  const AreaRoom room = RoomOf(view);
   PrintRoom(out, view, room);
-  if (size > room.smallest) {
-    if (room.asked && size <= room.largest) {
-      report.io.err << "lumetra-cli check: fits only when the projector answers an address of at "
-                       "most "
-                    << Hex{view.EndAddress() - size} << '\n';
-    }
-    return TooLarge(report, size, room.smallest);
-  }
+  if (size > room.smallest) return TooLarge(report, size, room.smallest);
   out << "verdict       fits, " << room.smallest - size << " bytes to spare\n";
   return kExitOk;
 }
