@@ -300,9 +300,11 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   const Db db = PsnrOf(logo.fit.squaredError, logo.unreduced);
   out << "PSNR          " << db << " against the unreduced " << logo.unreduced.width << " x "
       << logo.unreduced.height << " logo\n";
-  if (area.asked) {
-    out << "address       fits when the projector's logo address is at most "
-        << Hex{header.EndAddress() - logo.fit.encodedSize} << '\n';
+  const std::optional<std::uint32_t> highest =
+      lumetra::HighestFittingAddress(header, logo.fit.encodedSize);
+  if (area.asked && highest) {
+    out << "address       fits when the projector's logo address is at most " << Hex{*highest}
+        << '\n';
   }
   if (db.Ranked() < kLowPsnrDb) {
     report.About(parsed.out) << "warning: PSNR " << db << " is below " << kLowPsnrDb

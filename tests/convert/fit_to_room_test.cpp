@@ -220,10 +220,10 @@ class ConvertHeader : public testing::Test {
     return path;
   }
   Picture ReadBack(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> bmp = cli::ReadFileBytes(path);
-    EXPECT_TRUE(bmp);
-    if (!bmp) return {};
-    return DecodeLogoData(EncodeLogoData(bmp->data()).bytes()).picture;
+    const std::vector<std::uint8_t> bmp = cli::ReadBack(path);
+    EXPECT_FALSE(bmp.empty());
+    if (bmp.empty()) return {};
+    return DecodeLogoData(EncodeLogoData(bmp.data()).bytes()).picture;
   }
   static bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
