@@ -3,7 +3,7 @@
 set(lumetra_stage "${CMAKE_BINARY_DIR}/stage")
 set(lumetra_sign "${PROJECT_SOURCE_DIR}/packaging/sign.sh")
 # The README says the version too.
-set(lumetra_readme "${lumetra_stage}/README.txt")
+set(lumetra_readme "${LUMETRA_GENERATED_DIR}/README.txt")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/README.txt.in" "${lumetra_readme}" @ONLY)
 set(lumetra_icon "${PROJECT_SOURCE_DIR}/loader/ui/res/Lumetra.ico")
 set(lumetra_staged "${lumetra_stage}/Lumetra_EN.exe" "${lumetra_stage}/Ovl_u.dll"
@@ -25,6 +25,7 @@ add_custom_command(
 set(lumetra_zip "${CMAKE_BINARY_DIR}/Lumetra-${PROJECT_VERSION}-win64.zip")
 add_custom_command(
   OUTPUT "${lumetra_zip}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${lumetra_readme}" "${lumetra_stage}"
   COMMAND "${CMAKE_COMMAND}" -E chdir "${lumetra_stage}"
           "${CMAKE_COMMAND}" -E tar cf "${lumetra_zip}" --format=zip
           Lumetra_EN.exe Ovl_u.dll lumetra-cli.exe simulator/Ovl_u.dll README.txt
@@ -37,15 +38,15 @@ add_custom_target(package DEPENDS "${lumetra_zip}")
 # (major.minor.build[.revision]; Windows Installer compares the first three in upgrades).
 function(lumetra_msi output version)
   get_filename_component(name "${output}" NAME_WLE)
-  # wixl finds the files it names relative to its working folder, so its source lives there.
-  set(wxs "${lumetra_stage}/${name}.wxs")
+  set(wxs "${LUMETRA_GENERATED_DIR}/${name}.wxs")
   set(LUMETRA_MSI_VERSION "${version}")
   configure_file("${PROJECT_SOURCE_DIR}/packaging/Lumetra.wxs.in" "${wxs}" @ONLY)
   add_custom_command(
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${lumetra_icon}" "${lumetra_stage}"
+    # wixl finds the files that the source names relative to its working folder.
     COMMAND "${CMAKE_COMMAND}" -E chdir "${lumetra_stage}"
-            wixl --arch x64 --output "${output}" "${name}.wxs"
+            wixl --arch x64 --output "${output}" "${wxs}"
     COMMAND "${lumetra_sign}" "${output}"
     DEPENDS ${lumetra_staged} "${wxs}" "${lumetra_icon}" "${lumetra_sign}"
     COMMENT "Building the installer ${output}"
