@@ -12,8 +12,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -58,8 +59,9 @@ class ByteSource {
   virtual bool ReadByte(std::uint8_t& byte) = 0;
 };
 
-// A file named by a path, read with the standard library. A directory counts as a file
-// that cannot be opened.
+// A file named by a path, read with the C library (file streams would bring the C++ library's
+// locales into every program that links the reader). A directory counts as a file that cannot
+// be opened.
 class FileByteSource final : public ByteSource {
  public:
   explicit FileByteSource(const std::filesystem::path& path);
@@ -68,7 +70,10 @@ class FileByteSource final : public ByteSource {
   bool ReadByte(std::uint8_t& byte) override;
 
  private:
-  std::ifstream file_;
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
 };
 
 enum class HeaderReadOutcome { kCannotOpen, kNotRecognised, kRecognised };
