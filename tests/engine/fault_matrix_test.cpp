@@ -82,14 +82,14 @@ std::size_t AnswerLength(std::uint8_t command) {
   }
 }
 
-// A short answer stops just before the bytes the loader examines (acknowledgements, where
-// nothing is examined, after 3 bytes).
+// A short answer stops just before the bytes the loader examines, the address's one byte
+// short of its last (acknowledgements, where nothing is examined, after 3 bytes).
 std::size_t ShortAnswerKeeps(std::uint8_t command) {
   switch (command) {
     case kStatus:
       return 7;
     case kLogoAddress:
-      return 8;
+      return 10;
     case kChecksum:
       return 13;
     default:
@@ -223,9 +223,9 @@ Expected ExpectedOf(Fault fault, const Request& r) {
   }
   switch (r.command) {
     case kLogoAddress:
-      // Address 0 lies below the logo area: refused as too large before anything is erased,
-      // and kept in the held header like any answered address.
-      return {kTextTooLarge, static_cast<std::int32_t>(ShortAnswerKeeps(kLogoAddress)), r.frame, 0};
+      // An address the answer does not hold is no address: the request fails and the held
+      // header still asks.
+      return {0, USB_ERR_IO, r.frame, kAskLogoAddress};
     case kChecksum:
       return {0, CMD_ERR_CHECKSUM, r.frame, kAnsweredAddress};
     case kFinalize:
@@ -371,8 +371,7 @@ TEST_P(FaultMatrix, StopsCleanlyAndTheNextUploadSucceeds) {
   EXPECT_EQ(owner.image, image);
 
   // The user power-cycles the projector (the flash keeps what it holds) and plugs it in
-  // again. An address read short stays in the held header, so the file is chosen again.
-  if (expected.heldAddress == 0) owner.header = header;
+  // again.
   sim::VirtualProjector again(projector.State());
   rig.Driver().Plug(0, again);
   Upload(owner, rig);
