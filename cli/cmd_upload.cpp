@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/cmd_header.h"
 #include "cli/file_io.h"
 #include "cli/ovlu_dll.h"
 #include "loader/engine/logo_header.h"
@@ -164,8 +165,10 @@ int RunUpload(Args args, Io io) {
     io.err << "lumetra-cli upload: cannot open " << files[0] << '\n';
     return kExitNoInput;
   }
-  if (read.outcome == lumetra::HeaderReadOutcome::kNotRecognised) {
-    io.err << "lumetra-cli upload: " << files[0] << ": not a logo header file\n"
+  // Refused before any device is opened.
+  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
+      !why.empty()) {
+    io.err << "lumetra-cli upload: " << files[0] << ": " << why << '\n'
            << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
     return kExitFormat;
   }
