@@ -37,7 +37,7 @@ TEST_P(DevDesc, CopiesTheSmallerOfLengthAndReturnedBytes) {
   EXPECT_EQ(requests[0].file, 0U);
   EXPECT_EQ(requests[0].input.size(), 18U);
   EXPECT_EQ(requests[0].outputLength, 18U);
-  EXPECT_FALSE(requests[0].overlapped);
+  EXPECT_TRUE(requests[0].overlapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DevDesc,
@@ -130,7 +130,7 @@ TEST_P(DevRequestBlock, CarriesDirectionTypeRecipientRequestValueIndex) {
   EXPECT_EQ(requests[0].input, c.block);
   EXPECT_TRUE(requests[0].output);
   EXPECT_EQ(requests[0].outputLength, 4U);
-  EXPECT_FALSE(requests[0].overlapped);
+  EXPECT_TRUE(requests[0].overlapped);
   // The device moved its answer in, or took the buffer out.
   if ((c.requestType & 0x80) != 0) {
     EXPECT_EQ(result, 2);
