@@ -182,6 +182,21 @@ TEST_F(OvlUTest, UsbStatusIsTheDriversValueOrMinus1) {
   EXPECT_EQ(OvlU_GetUsbStatus(1), -1);
 }
 
+// Each request needs an event of its own: without one it fails before it reaches the driver.
+TEST_F(OvlUTest, RequestsWithoutAnEventOfTheirOwnFailBeforeTheDriver) {
+  OpenPipes(2);
+  driver.LimitEvents(2);  // the pipes' own
+  auto buffer = Sentinel();
+
+  EXPECT_EQ(OvlU_GetDevDesc(0, buffer.data(), 18), USB_ERR_IO);
+  EXPECT_EQ(OvlU_GetStrDesc(0, 0, buffer.data(), 256), USB_ERR_IO);
+  EXPECT_EQ(OvlU_GetUsbStatus(0), -1);
+  EXPECT_EQ(OvlU_AbortPipe(0, 1), 0);
+  EXPECT_EQ(buffer, Sentinel());
+  EXPECT_TRUE(driver.Requests().empty());
+  EXPECT_EQ(driver.OpenEvents(), 2U);
+}
+
 TEST_F(OvlUTest, ResetReachesTheDeviceOnlyOnAnOpenSlot) {
   OpenPipes(2);
 
