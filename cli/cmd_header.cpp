@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/inputs.h"
 #include "cli/numbers.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
@@ -104,12 +105,8 @@ int RunHeader(Args args, Io io) {
   constexpr std::string_view self = "header";
   if (args.size() != 1) return UsageError(self, io, "expects one FILE");
   const std::string& path = args[0];
-  lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
-  if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    io.err << "lumetra-cli header: " << path << ": cannot be opened\n"
-           << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
-    return kExitNoInput;
-  }
+  lumetra::HeaderRead read;
+  if (int code = ReadHeaderInput(self, path, io, read)) return code;
   lumetra::LogoHeaderView header(read.header);
   if (const std::string why = UnusableHeaderReason(header); !why.empty()) {
     io.err << "lumetra-cli header: " << path << ": " << why << '\n';
