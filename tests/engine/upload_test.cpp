@@ -364,6 +364,7 @@ TEST(Upload, ProgressEndsAtExactly100Percent) {
       {"three blocks, L 155,552", 0x10000, 8, 2, 3 + 3 + 2},
       {"no waits", 0x10000, 640, 0, 1 + 1},
       {"three waits", 0x10000, 640, 3, 1 + 1 + 3},
+      {"an hour of waits, the most a header may ask", 0x10000, 640, 3600, 1 + 1 + 3600},
   };
   for (const Case& c : cases) {
     LogoHeaderFields fields = SampleFields();
