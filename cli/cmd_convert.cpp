@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cmd_header.h"
 #include "cli/convert/convert_picture.h"
 #include "cli/convert/fit_to_room.h"
 #include "cli/convert/source_image.h"
@@ -94,13 +95,9 @@ void PrintRoom(std::ostream& out, lumetra::LogoHeaderView header, const AreaRoom
 int LoadHeader(const Reporter& report, const std::string& path, lumetra::LogoHeader& header) {
   lumetra::HeaderRead read;
   if (int code = ReadHeaderInput(report.command, path, report.io, read)) return code;
-  const lumetra::LogoHeaderView view(read.header);
-  if (!view.IsRecognised()) {
-    report.About(path) << "not a logo header file\n";
-    return report.Fail(kExitFormat, lumetra::kTextBadFormat);
-  }
-  if (!view.IsWellFormed()) {
-    report.About(path) << "logo header too short for its block table, or with no blocks\n";
+  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
+      !why.empty()) {
+    report.About(path) << why << '\n';
     return report.Fail(kExitFormat, lumetra::kTextBadFormat);
   }
   header = std::move(read.header);

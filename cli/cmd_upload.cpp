@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/cmd_header.h"
 #include "cli/inputs.h"
 #include "cli/ovlu_dll.h"
 #include "cli/upload_console.h"
@@ -62,8 +63,10 @@ int RunUpload(Args args, Io io) {
 
   lumetra::HeaderRead read;
   if (int code = ReadHeaderInput("upload", files[0], io, read)) return code;
-  if (read.outcome == lumetra::HeaderReadOutcome::kNotRecognised) {
-    io.err << "lumetra-cli upload: " << files[0] << ": not a logo header file\n"
+  // Refused before any device is opened.
+  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
+      !why.empty()) {
+    io.err << "lumetra-cli upload: " << files[0] << ": " << why << '\n'
            << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
     return kExitFormat;
   }

@@ -82,8 +82,14 @@ std::int32_t OVLU_CALL OvlU_Open(std::uint32_t device, std::uint8_t* info) {
         kKernel.createFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) break;
+    // A pipe without its event would time out at once on every transfer: not opened.
+    HANDLE event = kKernel.createEventA(nullptr, TRUE, FALSE, nullptr);
+    if (event == nullptr) {
+      kKernel.closeHandle(handle);
+      break;
+    }
     slot.pipeHandle[i] = handle;
-    slot.pipeOverlapped[i].hEvent = kKernel.createEventA(nullptr, TRUE, FALSE, nullptr);
+    slot.pipeOverlapped[i].hEvent = event;
     ++slot.pipeCount;
   }
   if (slot.pipeCount == 0 || info == nullptr) return slot.pipeCount;

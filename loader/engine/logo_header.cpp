@@ -93,7 +93,17 @@ std::size_t LogoHeaderView::HeldEntries() const {
 
 bool LogoHeaderView::IsWellFormed() const {
   std::uint32_t count = BlockCount();
-  return count >= 1 && HeldEntries() >= count;
+  return count >= 1 && HeldEntries() >= count && WaitCount() <= kMaxWaitCount &&
+         !FirstDescendingBlock();
+}
+
+std::optional<std::uint32_t> LogoHeaderView::FirstDescendingBlock() const {
+  const auto entries =
+      static_cast<std::uint32_t>(std::min<std::size_t>(BlockCount(), HeldEntries()));
+  for (std::uint32_t i = 1; i < entries; ++i) {
+    if (BlockStart(i) < BlockStart(i - 1)) return i;
+  }
+  return std::nullopt;
 }
 
 std::span<const std::uint8_t> LogoHeaderView::Magic() const {

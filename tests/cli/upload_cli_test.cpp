@@ -193,11 +193,11 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
   }
 }
 
-// The dialog's label in 64 bits: 30 million final waits take the steps x 100 past 32 bits.
+// The most final waits a header may have (an hour of them): the label still ends at 100.
 TEST(UploadCli, ThePercentageEndsAt100WhateverTheWaitCount) {
   lumetra_test::TempDir dir;
   lumetra::LogoHeaderFields fields = lumetra::test::SampleFields();
-  fields.waitCount = 30'000'000;
+  fields.waitCount = lumetra::kMaxWaitCount;
   const std::string header = Write(dir, "waits.oph", lumetra::MakeLogoHeaderFile(fields));
   const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
   const std::string state = dir.File("projector");
