@@ -63,7 +63,7 @@ constexpr UINT WM_CHOOSE_START_FILES = WM_USER + 201;
 // on a file of a few megabytes.
 struct FileBytes {
   std::unique_ptr<BYTE[]> bytes;  // none: the file cannot be opened or held
-  UINT length = 0;  // what the file reports; a shorter read leaves the rest zero
+  UINT length = 0;                // what the file reports; a shorter read leaves the rest zero
   UINT read = 0;
 };
 
@@ -342,7 +342,9 @@ void CLumetraDlg::ChooseFile(const FileKind* kind, const std::wstring& path) {
     if (file.bytes) {
       std::copy(header.header.begin(), header.header.end(), file.bytes.get());
     }
-    bValid = header.outcome == HeaderReadOutcome::kRecognised;
+    // A header whose block table or wait count cannot be trusted is refused as it is chosen.
+    bValid = header.outcome == HeaderReadOutcome::kRecognised &&
+             IsUsableHeader(LogoHeaderView(header.header));
   } else if (file.bytes) {
     bValid = IsSupportedImage(file.bytes.get(), file.length);
   }

@@ -141,9 +141,9 @@ TEST(Upload, EveryOutcome) {
   } cases[] = {
       {"no projector", {}, 0, USB_ERR_IO},
       {"header without its magic", {}, kTextBadFormat, 4},
-      {"header with no blocks", {}, kTextBadFormat, 4},
-      {"header with blocks out of order", {}, kTextBadFormat, 4},
-      {"header that waits over an hour", {}, kTextBadFormat, 4},
+      {"header with no blocks", {}, kTextBadFormat, 0},
+      {"header with blocks out of order", {}, kTextBadFormat, 0},
+      {"header that waits over an hour", {}, kTextBadFormat, 0},
       {"device descriptor refused", {}, 0, USB_ERR_IO},
       {"product string refused", {}, 0, USB_ERR_IO},
       {"another product", {}, kTextDifferentModel, 0},

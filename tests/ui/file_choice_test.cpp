@@ -71,6 +71,10 @@ const ChoiceCase kChoiceCases[] = {
     {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, false, L"OK", 0, 0},
     {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, false, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR},
+    // Recognised, but its wait count would keep an upload busy for good.
+    {"HeaderWaitingOverAnHour", Kind::kHeader,
+     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, false, L"Illegal",
+     lumetra::kTextBadFormat, MB_ICONERROR},
     {"EmptyHeaderFile",
      Kind::kHeader,
      {},
