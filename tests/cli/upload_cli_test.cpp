@@ -215,6 +215,26 @@ TEST(UploadCli, ThePercentageEndsAt100WhateverTheWaitCount) {
   EXPECT_EQ(percents.back(), 100) << upload.out;
 }
 
+// Far more steps than any header gives: steps times 100 no longer fits in 32 bits.
+TEST(UploadCli, ThePercentageStaysInRangePast21MillionSteps) {
+  constexpr std::int32_t kSteps = 30'000'000;
+  lumetra::LogoHeader header;
+  const std::vector<std::uint8_t> image;
+  std::ostringstream out;
+  ConsoleOwner owner(header, image, out, false);
+  owner.SetProgressRange(kSteps);
+  for (std::int32_t i = 0; i < kSteps; ++i) owner.StepProgress();
+  std::vector<int> percents;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '%') percents.push_back(std::stoi(line));
+  }
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_GE(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+}
+
 // After a failed upload one more line says what the projector's logo area now holds, from how
 // far the upload had got when it stopped.
 TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
