@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "cli/cmd_virtual.h"
 #include "cli/file_io.h"
 #include "cli/ovlu_dll.h"
 #include "loader/engine/logo_header.h"
@@ -196,25 +197,26 @@ int RunUpload(Args args, Io io) {
     return Report(owner, io);
   }
 
-  sim::ProjectorState state;
   std::string error;
-  if (!sim::LoadProjectorState(*virtualDir, state, error)) {
+  const sim::StateAccess access = sim::UpdateProjectorState(
+      *virtualDir,
+      [&](sim::ProjectorState state) {
+        sim::VirtualProjector projector(std::move(state));
+        {
+          sim::ProjectorRig rig(&projector);
+          InstantClock clock;
+          lumetra::UploadThreadProc(owner, clock);
+        }
+        owner.ShowFinalStatus();
+        for (const std::string& deviation : projector.Deviations()) {
+          io.err << "virtual projector: " << deviation << '\n';
+        }
+        return projector.State();
+      },
+      error);
+  if (access != sim::StateAccess::kDone) {
     io.err << "lumetra-cli upload: " << error << '\n';
-    return kExitNoInput;
-  }
-  sim::VirtualProjector projector(std::move(state));
-  {
-    sim::ProjectorRig rig(&projector);
-    InstantClock clock;
-    lumetra::UploadThreadProc(owner, clock);
-  }
-  owner.ShowFinalStatus();
-  for (const std::string& deviation : projector.Deviations()) {
-    io.err << "virtual projector: " << deviation << '\n';
-  }
-  if (!sim::SaveProjectorState(projector.State(), *virtualDir, error)) {
-    io.err << "lumetra-cli upload: " << error << '\n';
-    return kExitCannotCreate;
+    return ExitForStateAccess(access);
   }
   return Report(owner, io);
 }
