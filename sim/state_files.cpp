@@ -1,4 +1,5 @@
 #include <fstream>
+#include <thread>
 
 #include "sim/state_files.h"
 
@@ -26,6 +27,27 @@ bool ReadSmallFile(const std::filesystem::path& path, std::size_t limit,
     return false;
   }
   return true;
+}
+
+LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::filesystem::path& dir,
+                     std::chrono::milliseconds wait, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    switch (attempt()) {
+      case LockAttempt::kLocked:
+        return LockResult::kLocked;
+      case LockAttempt::kFailed:
+        error = "cannot lock " + (dir / kLockName).string();
+        return LockResult::kCannotOpen;
+      case LockAttempt::kHeld:
+        break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = "the virtual projector " + dir.string() + " is in use by another upload";
+      return LockResult::kBusy;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace sim

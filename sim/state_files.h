@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,5 +64,11 @@ class StateLock {
 };
 
 inline constexpr char kLockName[] = "projector.lock";
+
+// For the platform's StateLock: tries attempt until it no longer finds the lock held or wait
+// is over; then says why in error.
+enum class LockAttempt { kLocked, kHeld, kFailed };
+LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::filesystem::path& dir,
+                     std::chrono::milliseconds wait, std::string& error);
 
 }  // namespace sim

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "sim/state_files.h"
 
@@ -81,22 +80,18 @@ LockResult StateLock::Take(const std::filesystem::path& dir, LockMode mode,
     return LockResult::kCannotOpen;
   }
   const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd, operation) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      error = Why("cannot lock", path);
-      ::close(fd);
-      return LockResult::kCannotOpen;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      error = "the virtual projector " + dir.string() + " is in use by another upload";
-      ::close(fd);
-      return LockResult::kBusy;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const LockResult result = RetryLock(
+      [fd, operation] {
+        if (::flock(fd, operation) == 0) return LockAttempt::kLocked;
+        return errno == EWOULDBLOCK || errno == EINTR ? LockAttempt::kHeld : LockAttempt::kFailed;
+      },
+      dir, wait, error);
+  if (result == LockResult::kLocked) {
+    handle_ = fd;
+  } else {
+    ::close(fd);
   }
-  handle_ = fd;
-  return LockResult::kLocked;
+  return result;
 }
 
 void StateLock::Release() {

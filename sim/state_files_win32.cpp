@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "sim/state_files.h"
 
@@ -81,24 +80,19 @@ LockResult StateLock::Take(const std::filesystem::path& dir, LockMode mode,
   }
   const DWORD flags =
       (mode == LockMode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    OVERLAPPED at{};
-    if (LockFileEx(file, flags, 0, 1, 0, &at) != FALSE) break;
-    if (GetLastError() != ERROR_LOCK_VIOLATION) {
-      error = Why("cannot lock", path);
-      CloseHandle(file);
-      return LockResult::kCannotOpen;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      error = "the virtual projector " + dir.string() + " is in use by another upload";
-      CloseHandle(file);
-      return LockResult::kBusy;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const LockResult result = RetryLock(
+      [file, flags] {
+        OVERLAPPED at{};
+        if (LockFileEx(file, flags, 0, 1, 0, &at) != FALSE) return LockAttempt::kLocked;
+        return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::kHeld : LockAttempt::kFailed;
+      },
+      dir, wait, error);
+  if (result == LockResult::kLocked) {
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+  } else {
+    CloseHandle(file);
   }
-  handle_ = reinterpret_cast<std::intptr_t>(file);
-  return LockResult::kLocked;
+  return result;
 }
 
 void StateLock::Release() {

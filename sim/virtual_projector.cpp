@@ -160,6 +160,21 @@ std::filesystem::path CurrentFile(const std::filesystem::path& dir, const char* 
   return file;
 }
 
+// Takes the directory's lock for a writer: kDone, kBusy, or cannotOpen when the lock file
+// cannot be opened.
+StateAccess LockAlone(StateLock& lock, const std::filesystem::path& dir,
+                      std::chrono::milliseconds wait, std::string& error, StateAccess cannotOpen) {
+  switch (lock.Take(dir, LockMode::kExclusive, wait, error)) {
+    case LockResult::kLocked:
+      return StateAccess::kDone;
+    case LockResult::kBusy:
+      return StateAccess::kBusy;
+    case LockResult::kCannotOpen:
+      break;
+  }
+  return cannotOpen;
+}
+
 // Puts the new files of a save that got as far as its marker in place, then drops the marker.
 bool FinishSave(const std::filesystem::path& dir, StateDisk& disk, std::string& error) {
   std::error_code ec;
@@ -366,13 +381,9 @@ StateAccess WriteProjectorState(const std::filesystem::path& dir, const Projecto
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   StateLock lock;
-  switch (lock.Take(dir, LockMode::kExclusive, wait, error)) {
-    case LockResult::kLocked:
-      break;
-    case LockResult::kBusy:
-      return StateAccess::kBusy;
-    case LockResult::kCannotOpen:
-      return StateAccess::kCannotSave;
+  if (const StateAccess locked = LockAlone(lock, dir, wait, error, StateAccess::kCannotSave);
+      locked != StateAccess::kDone) {
+    return locked;
   }
   return SaveProjectorState(state, dir, error) ? StateAccess::kDone : StateAccess::kCannotSave;
 }
@@ -381,13 +392,9 @@ StateAccess UpdateProjectorState(const std::filesystem::path& dir,
                                  const std::function<ProjectorState(ProjectorState)>& change,
                                  std::string& error, std::chrono::milliseconds wait) {
   StateLock lock;
-  switch (lock.Take(dir, LockMode::kExclusive, wait, error)) {
-    case LockResult::kLocked:
-      break;
-    case LockResult::kBusy:
-      return StateAccess::kBusy;
-    case LockResult::kCannotOpen:
-      return StateAccess::kCannotLoad;
+  if (const StateAccess locked = LockAlone(lock, dir, wait, error, StateAccess::kCannotLoad);
+      locked != StateAccess::kDone) {
+    return locked;
   }
   ProjectorState state;
   if (!LoadProjectorState(dir, state, error)) return StateAccess::kCannotLoad;

@@ -52,21 +52,34 @@ class LoadedLibrary {
   std::optional<ovlu::ScopedLoad> load_;
 };
 
-TEST(EnvironmentProjector, IsLoadedAtAttachAndSavedAtDetach) {
+// A fresh virtual projector's directory, which the variable names while the test runs.
+class ProjectorOfTheVariable : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
+    SetVariable(dir.path().string());
+  }
+  void TearDown() override { SetVariable(""); }
+
+  // An owner that uploads the sample header with a picture of one colour.
+  static lumetra::test::RecordingOwner OwnerOf(lumetra::Bgr colour) {
+    return {lumetra::test::HeldHeader(lumetra::test::SampleFields()),
+            lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(colour))};
+  }
+
   lumetra_test::TempDir dir;
+};
+
+TEST_F(ProjectorOfTheVariable, IsLoadedAtAttachAndSavedAtDetach) {
   std::string error;
-  ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
-  SetVariable(dir.path().string());
   {
     LoadedLibrary library;
-    lumetra::test::RecordingOwner owner(
-        lumetra::test::HeldHeader(lumetra::test::SampleFields()),
-        lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(lumetra::fixture::kColourB)));
+    lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourB);
     lumetra::test::InstantClock clock;
     lumetra::UploadThreadProc(owner, clock);
     ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
   }
-  SetVariable("");
   ProjectorState saved;
   ASSERT_TRUE(LoadProjectorState(dir.path(), saved, error)) << error;
   auto logo = DecodeLogo(saved);
@@ -91,18 +104,11 @@ class StateReadingClock final : public lumetra::UploadClock {
   std::filesystem::path dir_;
 };
 
-TEST(EnvironmentProjector, SavesWhatItFinalizesAtOnce) {
-  lumetra_test::TempDir dir;
-  std::string error;
-  ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
-  SetVariable(dir.path().string());
+TEST_F(ProjectorOfTheVariable, SavesWhatItFinalizesAtOnce) {
   LoadedLibrary library;
-  lumetra::test::RecordingOwner owner(
-      lumetra::test::HeldHeader(lumetra::test::SampleFields()),
-      lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(lumetra::fixture::kColourA)));
+  lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourA);
   StateReadingClock clock(dir.path());
   lumetra::UploadThreadProc(owner, clock);
-  SetVariable("");
   ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
   // Stage waits come before the finalize, final waits after it.
   ASSERT_FALSE(clock.committed.empty());
@@ -110,11 +116,8 @@ TEST(EnvironmentProjector, SavesWhatItFinalizesAtOnce) {
   EXPECT_TRUE(clock.committed.back()) << "saved when the logo was finalized";
 }
 
-TEST(EnvironmentProjector, SavesWhenTheHostClosesIt) {
-  lumetra_test::TempDir dir;
+TEST_F(ProjectorOfTheVariable, SavesWhenTheHostClosesIt) {
   std::string error;
-  ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
-  SetVariable(dir.path().string());
   LoadedLibrary library;
   lumetra::ProjectorLink link;
   link.device = 0;
@@ -126,7 +129,6 @@ TEST(EnvironmentProjector, SavesWhenTheHostClosesIt) {
   ASSERT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
   EXPECT_EQ(state.flash[0], 0x00) << "not saved while open";
   EXPECT_EQ(OvlU_Close(0), 0);
-  SetVariable("");
   ASSERT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
   EXPECT_EQ(state.flash[0], 0xFF) << "the erased block, saved at close";
 }

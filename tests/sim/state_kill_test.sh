@@ -64,7 +64,7 @@ done
 echo "$rounds rounds of ${duration_ms} ms uploads: $killed killed, $in_save of them during the save"
 
 # Two uploads at once: each completes in turn or gives up with exit 75, never both lost.
-for ((round = 0; round < 10; ++round)); do
+for ((round = 0; round < rounds / 3; ++round)); do
   rc0=0
   rc1=0
   "$cli" upload "$header" "${logos[0]}" --virtual "$dir" >/dev/null 2>&1 &
