@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/inputs.h"
 #include "cli/numbers.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
@@ -72,12 +73,8 @@ int RunHeader(Args args, Io io) {
   constexpr std::string_view self = "header";
   if (args.size() != 1) return UsageError(self, io, "expects one FILE");
   const std::string& path = args[0];
-  lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
-  if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    io.err << "lumetra-cli header: " << path << ": cannot be opened\n"
-           << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
-    return kExitNoInput;
-  }
+  lumetra::HeaderRead read;
+  if (int code = ReadHeaderInput(self, path, io, read)) return code;
   lumetra::LogoHeaderView header(read.header);
   const std::string where = "lumetra-cli header: " + path + ": ";
   if (!header.IsRecognised()) {
