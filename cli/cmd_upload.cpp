@@ -14,6 +14,7 @@
 #endif
 
 #include "cli/cmd_header.h"
+#include "cli/cmd_virtual.h"
 #include "cli/inputs.h"
 #include "cli/ovlu_dll.h"
 #include "cli/upload_console.h"
@@ -95,25 +96,26 @@ int RunUpload(Args args, Io io) {
     return ReportUpload(owner, io);
   }
 
-  sim::ProjectorState state;
   std::string error;
-  if (!sim::LoadProjectorState(*virtualDir, state, error)) {
+  const sim::StateAccess access = sim::UpdateProjectorState(
+      *virtualDir,
+      [&](sim::ProjectorState state) {
+        sim::VirtualProjector projector(std::move(state));
+        {
+          sim::ProjectorRig rig(&projector);
+          InstantClock clock;
+          lumetra::UploadThreadProc(owner, clock);
+        }
+        owner.ShowFinalStatus();
+        for (const std::string& deviation : projector.Deviations()) {
+          io.err << "virtual projector: " << deviation << '\n';
+        }
+        return projector.State();
+      },
+      error);
+  if (access != sim::StateAccess::kDone) {
     io.err << "lumetra-cli upload: " << error << '\n';
-    return kExitNoInput;
-  }
-  sim::VirtualProjector projector(std::move(state));
-  {
-    sim::ProjectorRig rig(&projector);
-    InstantClock clock;
-    lumetra::UploadThreadProc(owner, clock);
-  }
-  owner.ShowFinalStatus();
-  for (const std::string& deviation : projector.Deviations()) {
-    io.err << "virtual projector: " << deviation << '\n';
-  }
-  if (!sim::SaveProjectorState(projector.State(), *virtualDir, error)) {
-    io.err << "lumetra-cli upload: " << error << '\n';
-    return kExitCannotCreate;
+    return ExitForStateAccess(access);
   }
   return ReportUpload(owner, io);
 }

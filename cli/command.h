@@ -19,6 +19,7 @@ enum ExitCode : int {
   kExitNoInput = 66,
   kExitNoMemory = 71,  // EX_OSERR: memory ran out
   kExitCannotCreate = 73,
+  kExitTempFail = 75,  // EX_TEMPFAIL: another upload holds the virtual projector
 };
 
 using Args = std::span<const std::string>;

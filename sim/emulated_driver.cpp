@@ -145,9 +145,15 @@ HANDLE EmulatedDriver::CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD
 BOOL EmulatedDriver::CloseHandle(HANDLE handle) {
   const std::uintptr_t key = Key(handle);
   if (events_.erase(key) != 0) return TRUE;
-  if (files_.erase(key) == 0) return Fail(ERROR_INVALID_HANDLE);
+  const auto found = files_.find(key);
+  if (found == files_.end()) return Fail(ERROR_INVALID_HANDLE);
+  const std::uint32_t device = found->second.device;
+  files_.erase(found);
   // Closing a handle cancels the requests still pending on it.
   EndPending([key](const Pending& p) { return p.handle == key; }, ERROR_OPERATION_ABORTED);
+  const bool last = std::none_of(files_.begin(), files_.end(),
+                                 [device](const auto& f) { return f.second.device == device; });
+  if (last && devices_[device] != nullptr) devices_[device]->Closed();
   return TRUE;
 }
 
