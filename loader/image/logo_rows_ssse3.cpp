@@ -111,10 +111,16 @@ LUMETRA_SSSE3_FN std::uint8_t* EncodeRowSsse3(const std::uint8_t* row, std::uint
         ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, left)))) &
         0xF;
     if (differs == 0xF) {
-      // Three runs of one pixel; the fourth pixel starts a run that may go on.
-      out = PutRun(out, x - start, colour);
-      Store(out, _mm_or_si128(here, lengthOne));
-      out += 3 * kLogoWordSize;
+      // Three runs of one pixel; the fourth pixel starts a run that may go on. A run of one
+      // pixel before them (the worst case) goes out in the same store.
+      if (x - start == 1) {
+        Store(out, _mm_or_si128(left, lengthOne));
+        out += 4 * kLogoWordSize;
+      } else {
+        out = PutRun(out, x - start, colour);
+        Store(out, _mm_or_si128(here, lengthOne));
+        out += 3 * kLogoWordSize;
+      }
       colour = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(here, 12)));
       start = x + 3;
       x += 4;
