@@ -1,14 +1,16 @@
 // A whole upload against a virtual projector that answers at once, with instant waits: the
-// host's own time (the upload's CPU time less that of the projector taking the same frames
-// again) as a multiple of what the frames take on a USB 2.0 high-speed bulk pipe
+// host's own time (the upload's time less the projector's inside its transfers; minimum of
+// the runs) as a multiple of what the frames take on a USB 2.0 high-speed bulk pipe
 // (x_usb_hs_wire), and the page faults of one upload. The worst-case logo (1280 x 800, every
 // pixel its own run: 4,099,232 bytes of logo data) and the sample logo, each with the block
 // as the encoder allocates it and zero-filled as it first was.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <span>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -30,6 +32,8 @@ constexpr std::uint32_t kFirstBlock = 0x100000;
 // USB 2.0 high speed: bulk packets of 512 bytes, at most 13 per 125-microsecond microframe.
 constexpr double kPacketsPerSecond = 13 * 8000.0;
 constexpr std::size_t kPacketSize = 512;
+// The host's share is small beside the whole iteration: a fixed number of runs, not a time.
+constexpr int kRuns = 7;
 
 sim::ProjectorModel LargeModel() {
   sim::ProjectorModel model = sim::SampleModel();
@@ -41,12 +45,41 @@ sim::ProjectorModel LargeModel() {
   return model;
 }
 
-// The whole process's: the rig may hand work to other threads.
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using Clock = std::chrono::steady_clock;
+
+// The projector between the host and the virtual projector, keeping the time the projector
+// spends on the frames: the host's share is the rest.
+class TimedDevice : public sim::UsbDevice {
+ public:
+  explicit TimedDevice(sim::UsbDevice& device) : device_(device) {}
+
+  std::optional<std::vector<std::uint8_t>> DeviceDescriptor() override {
+    return device_.DeviceDescriptor();
+  }
+  std::optional<std::vector<std::uint8_t>> StringDescriptor(std::uint8_t index,
+                                                            std::uint16_t langId) override {
+    return device_.StringDescriptor(index, langId);
+  }
+  sim::Transfer Write(std::uint32_t pipe, std::span<const std::uint8_t> data) override {
+    const Clock::time_point start = Clock::now();
+    sim::Transfer result = device_.Write(pipe, data);
+    inside_ += Clock::now() - start;
+    return result;
+  }
+  sim::Transfer Read(std::uint32_t pipe, std::size_t maxLength) override {
+    const Clock::time_point start = Clock::now();
+    sim::Transfer result = device_.Read(pipe, maxLength);
+    inside_ += Clock::now() - start;
+    return result;
+  }
+  void Reset() override { device_.Reset(); }
+
+  Clock::duration Inside() const { return inside_; }
+
+ private:
+  sim::UsbDevice& device_;
+  Clock::duration inside_{};
+};
 
 long MinorFaults() {
   rusage usage{};
@@ -71,18 +104,15 @@ void WholeUpload(benchmark::State& state, std::vector<std::uint8_t> (*make)(),
     sim::VirtualProjector projector(model);
     lumetra::test::RecordingOwner owner(header, bitmap);
     lumetra::test::InstantClock clock;
+    TimedDevice timed(projector);
+    sim::ProjectorRig rig(&timed);  // loading the library is no part of an upload
     const long faultsBefore = MinorFaults();
-    const double start = ProcessCpuSeconds();
-    {
-      sim::ProjectorRig rig(&projector);
-      lumetra::UploadThreadProc(owner, clock, allocate);
-    }
-    const double uploaded = ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    lumetra::UploadThreadProc(owner, clock, allocate);
+    const double host =
+        std::chrono::duration<double>(Clock::now() - start - timed.Inside()).count();
     faults = MinorFaults() - faultsBefore;
-    sim::VirtualProjector again(model);
-    for (const auto& frame : projector.Received()) again.Write(lumetra::kRequestPipe, frame);
-    const double host = (uploaded - start) - (ProcessCpuSeconds() - uploaded);
-    state.SetIterationTime(std::max(host, 0.0));
+    state.SetIterationTime(host);
     best = std::min(best, host);
     if (owner.posted.at(0).textId != lumetra::kTextUploadComplete ||
         !projector.Deviations().empty()) {
@@ -106,17 +136,21 @@ void WholeUpload(benchmark::State& state, std::vector<std::uint8_t> (*make)(),
 
 BENCHMARK_CAPTURE(WholeUpload, worst, &bench::Worst, &lumetra::LogoData::Allocate)
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+    ->UseManualTime()
+    ->Iterations(kRuns);
 BENCHMARK_CAPTURE(WholeUpload, worst_zero_filled_block, &bench::Worst, &bench::ZeroFilled)
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+    ->UseManualTime()
+    ->Iterations(kRuns);
 BENCHMARK_CAPTURE(WholeUpload, sample_logo, &bench::SampleLogo, &lumetra::LogoData::Allocate)
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+    ->UseManualTime()
+    ->Iterations(kRuns);
 BENCHMARK_CAPTURE(WholeUpload, sample_logo_zero_filled_block, &bench::SampleLogo,
                   &bench::ZeroFilled)
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+    ->UseManualTime()
+    ->Iterations(kRuns);
 
 }  // namespace
 
