@@ -2,11 +2,11 @@
 # lumetra-cli encode and decode of the worst-case picture (1280 x 800, every pixel its own
 # run) as whole processes, each against `cp` of the same input file run just before it: the
 # median of the paired ratios. Needs build/native (the native preset).
-#   bash bench/cli_vs_cp.sh [PAIRS]   (default 21)
+#   bash bench/cli_vs_cp.sh [PAIRS]   (default 21; LUMETRA_CLI=path times another build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs="${1:-21}"
-cli="$PWD/build/native/cli/lumetra-cli"
+cli="${LUMETRA_CLI:-$PWD/build/native/cli/lumetra-cli}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 

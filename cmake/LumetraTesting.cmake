@@ -12,20 +12,11 @@ else()
 endif()
 include(GoogleTest)
 
-# GoogleTest's headers take a third of a test file's compile time: they are compiled once per
-# build into a precompiled header that every test program reuses.
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/lumetra_test_pch.cpp" CONTENT "")
-add_library(lumetra_test_pch OBJECT "${CMAKE_BINARY_DIR}/lumetra_test_pch.cpp")
-target_link_libraries(lumetra_test_pch PRIVATE GTest::gtest GTest::gmock)
-target_precompile_headers(lumetra_test_pch PRIVATE <gmock/gmock.h> <gtest/gtest.h>)
-lumetra_warnings(lumetra_test_pch)
-
 # One test program of the tree. Natively each case is its own CTest test; under Wine,
 # listing cases means one start of Wine per program, so the program is one test there.
 function(lumetra_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM lumetra_test_pch)
   lumetra_warnings(${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})

@@ -86,7 +86,7 @@ bool HasSsse3() {
 #if defined(_MSC_VER) && !defined(__clang__)
   int info[4];
   __cpuid(info, 1);
-  return (info[2] >> 9 & 1) != 0;
+  return ((info[2] >> 9) & 1) != 0;  // ECX bit 9: SSSE3
 #else
   return __builtin_cpu_supports("ssse3");
 #endif
