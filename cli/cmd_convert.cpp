@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cmd_header.h"
 #include "cli/convert/convert_picture.h"
 #include "cli/convert/fit_to_room.h"
 #include "cli/convert/source_image.h"
 #include "cli/file_io.h"
+#include "cli/inputs.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bmp_writer.h"
@@ -91,31 +93,14 @@ void PrintRoom(std::ostream& out, lumetra::LogoHeaderView header, const AreaRoom
 
 // A usable header's bytes, or the exit code that says why there is none.
 int LoadHeader(const Reporter& report, const std::string& path, lumetra::LogoHeader& header) {
-  lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
-  if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    report.About(path) << "cannot be opened\n";
-    return report.Fail(kExitNoInput, lumetra::kTextCannotOpen);
-  }
-  const lumetra::LogoHeaderView view(read.header);
-  if (!view.IsRecognised()) {
-    report.About(path) << "not a logo header file\n";
-    return report.Fail(kExitFormat, lumetra::kTextBadFormat);
-  }
-  if (!view.IsWellFormed()) {
-    report.About(path) << "logo header too short for its block table, or with no blocks\n";
+  lumetra::HeaderRead read;
+  if (int code = ReadHeaderInput(report.command, path, report.io, read)) return code;
+  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
+      !why.empty()) {
+    report.About(path) << why << '\n';
     return report.Fail(kExitFormat, lumetra::kTextBadFormat);
   }
   header = std::move(read.header);
-  return kExitOk;
-}
-
-int LoadFile(const Reporter& report, const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::optional<std::vector<std::uint8_t>> read = ReadFileBytes(path);
-  if (!read) {
-    report.About(path) << "cannot be opened\n";
-    return report.Fail(kExitNoInput, lumetra::kTextCannotOpen);
-  }
-  bytes = std::move(*read);
   return kExitOk;
 }
 
@@ -128,6 +113,21 @@ int TooLarge(const Reporter& report, std::uint32_t encoded, std::uint32_t room) 
 int NoMemory(const Reporter& report, std::string_view what) {
   report.io.err << "lumetra-cli " << report.command << ": not enough memory to " << what << '\n';
   return kExitNoMemory;
+}
+
+// The projector answers the logo address only during the upload, so the verdict is the highest
+// answer with which the data still fits; there is one when it fits at the first block start.
+int CheckAskedAddress(const Reporter& report, lumetra::LogoHeaderView header, std::uint32_t size) {
+  const std::uint32_t first = header.BlockStart(0);
+  const std::uint32_t room = lumetra::LogoRoom(header, first);
+  report.io.out << "room          " << room << " bytes from the first block start " << Hex{first}
+                << " up to " << Hex{header.EndAddress()} << "\n"
+                << "address       asked of the projector: not known before the upload\n";
+  const std::optional<std::uint32_t> highest = lumetra::HighestFittingAddress(header, size);
+  if (size > room || !highest) return TooLarge(report, size, room);
+  report.io.out << "verdict       fits when the projector's logo address is at most "
+                << Hex{*highest} << '\n';
+  return kExitOk;
 }
 
 std::optional<std::uint32_t> ParseDecimal(std::string_view text) {
@@ -195,6 +195,122 @@ std::optional<std::string> ParseConvertArgs(Args args, ConvertArgs& parsed) {
   return std::nullopt;
 }
 
+void PrintLogo(std::ostream& out, lc::Size size, lc::Fit fit) {
+  out << "logo          " << size.width << " x " << size.height << ", "
+      << (fit == lc::Fit::kContain ? "contained" : "cropped") << '\n';
+}
+
+// A PSNR; nothing stands for identical pictures.
+struct Db {
+  std::optional<double> value;
+  double Ranked() const { return value.value_or(1e9); }
+  friend std::ostream& operator<<(std::ostream& out, Db db) {
+    if (!db.value) return out << "identical";
+    const std::ios::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision(1);
+    out << std::fixed << *db.value << " dB";
+    out.precision(precision);
+    out.flags(flags);
+    return out;
+  }
+};
+
+Db PsnrOf(std::uint64_t squaredError, const lumetra::Picture& picture) {
+  return {lc::Psnr(squaredError, std::uint64_t{picture.width} * picture.height)};
+}
+
+// Below this the fitted logo is likely unrecognisable.
+constexpr double kLowPsnrDb = 15;
+
+struct Fitted {
+  lumetra::Picture unreduced;
+  lc::FitResult fit;
+};
+
+// When the size was not given, the logo at the smallest accepted size of its aspect also
+// fitted, and taken when that keeps more detail in the room. Both fits are compared at the
+// logo's size against the unreduced logo, the smaller one enlarged as a viewer would.
+int TrySmallerSize(const Reporter& report, const lc::SourceImage& source, const ConvertArgs& parsed,
+                   std::uint32_t room, Fitted& logo) {
+  const lc::Size size{logo.unreduced.width, logo.unreduced.height};
+  const std::optional<lc::Size> smaller = lc::SmallestLogoSize(size);
+  if (parsed.options.size || (logo.fit.fits && !logo.fit.reduced) || !smaller) return kExitOk;
+  lc::ConvertOptions options = parsed.options;
+  options.size = smaller;
+  std::optional<lumetra::Picture> small = lc::ConvertPicture(source, options);
+  if (!small) return NoMemory(report, "scale the picture");
+  std::optional<lc::FitResult> fit = lc::FitToRoom(*small, room);
+  if (!fit) return NoMemory(report, "fit the logo");
+  if (!fit->fits) return kExitOk;
+  std::ostream& out = report.io.out;
+  if (logo.fit.fits) {
+    std::optional<lumetra::Picture> enlarged = lc::ScalePicture(fit->picture, size);
+    if (!enlarged) return NoMemory(report, "compare the sizes");
+    const Db smallDb = PsnrOf(lc::SquaredError(*enlarged, logo.unreduced), logo.unreduced);
+    const Db ownDb = PsnrOf(logo.fit.squaredError, logo.unreduced);
+    if (smallDb.Ranked() <= ownDb.Ranked()) return kExitOk;
+    out << "size          " << smaller->width << " x " << smaller->height << " rather than "
+        << size.width << " x " << size.height << ": " << smallDb << " against " << ownDb
+        << ", both measured at " << size.width << " x " << size.height << '\n';
+  } else {
+    out << "size          " << smaller->width << " x " << smaller->height << " rather than "
+        << size.width << " x " << size.height
+        << ", which does not fit even with one colour a row\n";
+  }
+  logo = {std::move(*small), std::move(*fit)};
+  return kExitOk;
+}
+
+// Fits the logo into the header's logo area and says how: the room, the size reached and
+// the PSNR against the unreduced logo. On success `picture` holds the fitted logo.
+int FitLogo(const Reporter& report, const lc::SourceImage& source, const ConvertArgs& parsed,
+            lumetra::LogoHeaderView header, lumetra::Picture& picture) {
+  std::ostream& out = report.io.out;
+  const AreaRoom area = RoomOf(header);
+  // The projector answers the address only during the upload: fit the room from the first
+  // block start, the most it can give.
+  const std::uint32_t room =
+      area.asked ? lumetra::LogoRoom(header, header.BlockStart(0)) : area.smallest;
+  std::optional<lc::FitResult> fit = lc::FitToRoom(picture, room);
+  if (!fit) return NoMemory(report, "fit the logo");
+  Fitted logo{std::move(picture), std::move(*fit)};
+  if (int code = TrySmallerSize(report, source, parsed, room, logo)) return code;
+  PrintLogo(out, {logo.unreduced.width, logo.unreduced.height}, parsed.options.fit);
+  if (area.asked) {
+    out << "room          " << room << " bytes from the area's first block start "
+        << Hex{header.BlockStart(0)} << " up to " << Hex{header.EndAddress()}
+        << "\n              the logo address is asked of the projector: its answer is not known "
+           "before the upload\n";
+  } else {
+    PrintRoom(out, header, area);
+  }
+  if (!logo.fit.fits) {
+    report.About(parsed.in) << "too large even with one colour a row\n";
+    return TooLarge(report, logo.fit.encodedSize, room);
+  }
+  out << "fit           "
+      << (logo.fit.reduced ? "runs merged along rows to fit, colours reduced to their means"
+                           : "kept, no reduction needed")
+      << '\n'
+      << "encoded size  " << logo.fit.encodedSize << " bytes, room " << room << " bytes, unreduced "
+      << logo.fit.unreducedSize << " bytes\n";
+  const Db db = PsnrOf(logo.fit.squaredError, logo.unreduced);
+  out << "PSNR          " << db << " against the unreduced " << logo.unreduced.width << " x "
+      << logo.unreduced.height << " logo\n";
+  const std::optional<std::uint32_t> highest =
+      lumetra::HighestFittingAddress(header, logo.fit.encodedSize);
+  if (area.asked && highest) {
+    out << "address       fits when the projector's logo address is at most " << Hex{*highest}
+        << '\n';
+  }
+  if (db.Ranked() < kLowPsnrDb) {
+    report.About(parsed.out) << "warning: PSNR " << db << " is below " << kLowPsnrDb
+                             << " dB: the fitted logo may be unrecognisable\n";
+  }
+  picture = std::move(logo.fit.picture);
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunConvert(Args args, Io io) {
@@ -208,8 +324,9 @@ int RunConvert(Args args, Io io) {
     if (int code = LoadHeader(report, *parsed.header, header)) return code;
   }
   std::vector<std::uint8_t> file;
-  if (int code = LoadFile(report, parsed.in, file)) return code;
+  if (int code = ReadInput(report.command, parsed.in, kAnyPicture, io, file)) return code;
   const lc::DecodedSource source = lc::DecodeSourceImage(file);
+  if (source.outOfMemory) return NoMemory(report, "decode the picture");
   if (!source.image) {
     report.About(parsed.in) << "cannot be read as a picture: " << source.reason << '\n';
     return report.Fail(kExitUnsupportedImage, lumetra::kTextUnsupportedImage);
@@ -218,29 +335,14 @@ int RunConvert(Args args, Io io) {
   if (!picture) return NoMemory(report, "scale the picture");
 
   std::ostream& out = io.out;
-  out << "picture       " << source.image.width() << " x " << source.image.height() << '\n'
-      << "logo          " << picture->width << " x " << picture->height << ", "
-      << (parsed.options.fit == lc::Fit::kContain ? "contained" : "cropped") << '\n';
+  out << "picture       " << source.image.width() << " x " << source.image.height() << '\n';
   if (parsed.header) {
-    const lumetra::LogoHeaderView view(header);
-    const AreaRoom room = RoomOf(view);
-    std::optional<lc::FitResult> fit = lc::FitToRoom(*picture, room.smallest);
-    if (!fit) return NoMemory(report, "encode the logo");
-    PrintRoom(out, view, room);
-    if (!fit->fits) {
-      report.About(parsed.in) << "too large even with 2 levels a channel, one colour a row\n";
-      return TooLarge(report, fit->encodedSize, room.smallest);
+    if (int code =
+            FitLogo(report, source.image, parsed, lumetra::LogoHeaderView(header), *picture)) {
+      return code;
     }
-    out << "colours       ";
-    if (fit->step == 0) {
-      out << "kept\n";
-    } else {
-      out << "reduced to " << lc::LevelsPerChannel(fit->step)
-          << " levels a channel, near colours merged along rows (step " << fit->step << " of "
-          << lc::kLastReductionStep << ")\n";
-    }
-    out << "encoded size  " << fit->encodedSize << " bytes, room " << room.smallest << " bytes\n";
-    picture = std::move(fit->picture);
+  } else {
+    PrintLogo(out, {picture->width, picture->height}, parsed.options.fit);
   }
   if (!WriteFileBytes(parsed.out, lumetra::WriteBmp24(*picture))) {
     report.About(parsed.out) << "cannot be written\n";
@@ -260,7 +362,7 @@ int RunCheck(Args args, Io io) {
   std::ostream& out = io.out;
   out << "header        recognised and well-formed\n";
   std::vector<std::uint8_t> image;
-  if (int code = LoadFile(report, imagePath, image)) return code;
+  if (int code = ReadInput(report.command, imagePath, kLogoBitmap, io, image)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(image.data(), image.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
     report.About(imagePath) << verdict.reason << '\n';
@@ -271,17 +373,11 @@ int RunCheck(Args args, Io io) {
   if (!block) return NoMemory(report, "encode the logo");
   const std::uint32_t size = block.TotalLength();
   const lumetra::LogoHeaderView view(header);
-  const AreaRoom room = RoomOf(view);
   out << "encoded size  " << size << " bytes\n";
+  if (view.LogoAddress() == lumetra::kAskLogoAddress) return CheckAskedAddress(report, view, size);
+  const AreaRoom room = RoomOf(view);
   PrintRoom(out, view, room);
-  if (size > room.smallest) {
-    if (room.asked && size <= room.largest) {
-      report.io.err << "lumetra-cli check: fits only when the projector answers an address of at "
-                       "most "
-                    << Hex{view.EndAddress() - size} << '\n';
-    }
-    return TooLarge(report, size, room.smallest);
-  }
+  if (size > room.smallest) return TooLarge(report, size, room.smallest);
   out << "verdict       fits, " << room.smallest - size << " bytes to spare\n";
   return kExitOk;
 }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/inputs.h"
 #include "cli/numbers.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
@@ -68,39 +70,46 @@ std::optional<std::u16string> ParseModel(std::string_view text) {
 
 }  // namespace
 
+std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
+  std::ostringstream why;
+  if (!header.IsRecognised()) {
+    if (header.Length() < lumetra::kHeaderMagic.size()) {
+      why << header.Length() << " bytes, too short for the magic";
+    } else {
+      why << "magic ";
+      PrintMagic(why, header.Magic());
+      why << " is not \"KQ7M\"";
+    }
+    why << ", not a logo header file";
+    return why.str();
+  }
+  if (header.IsWellFormed()) return {};
+  const std::uint32_t count = header.BlockCount();
+  const std::uint64_t needed = lumetra::kOffsetBlockStarts + 4 * std::uint64_t{count};
+  if (count == 0 && header.Length() >= lumetra::kOffsetBlockStarts) {
+    why << "blockCount is 0";
+  } else if (header.Length() < needed) {
+    why << header.Length() << " bytes, too short for its fields (" << needed << " needed)";
+  } else if (const auto entry = header.FirstDescendingBlock()) {
+    why << "blockStarts entry " << *entry << " (" << Hex32(header.BlockStart(*entry))
+        << ") is below entry " << *entry - 1 << " (" << Hex32(header.BlockStart(*entry - 1)) << ")";
+  } else {
+    why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
+        << " (one hour of waits)";
+  }
+  why << ", not a usable logo header";
+  return why.str();
+}
+
 int RunHeader(Args args, Io io) {
   constexpr std::string_view self = "header";
   if (args.size() != 1) return UsageError(self, io, "expects one FILE");
   const std::string& path = args[0];
-  lumetra::HeaderRead read = lumetra::ReadLogoHeaderFile(path);
-  if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    io.err << "lumetra-cli header: " << path << ": cannot be opened\n"
-           << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
-    return kExitNoInput;
-  }
+  lumetra::HeaderRead read;
+  if (int code = ReadHeaderInput(self, path, io, read)) return code;
   lumetra::LogoHeaderView header(read.header);
-  const std::string where = "lumetra-cli header: " + path + ": ";
-  if (!header.IsRecognised()) {
-    io.err << where;
-    if (header.Length() < lumetra::kHeaderMagic.size()) {
-      io.err << header.Length() << " bytes, too short for the magic";
-    } else {
-      io.err << "magic ";
-      PrintMagic(io.err, header.Magic());
-      io.err << " is not \"KQ7M\"";
-    }
-    io.err << ", not a logo header file\n";
-    return FormatError(io);
-  }
-  if (!header.IsWellFormed()) {
-    io.err << where;
-    if (header.BlockCount() == 0 && header.Length() >= lumetra::kOffsetBlockStarts) {
-      io.err << "blockCount is 0";
-    } else {
-      std::uint64_t needed = lumetra::kOffsetBlockStarts + 4 * std::uint64_t{header.BlockCount()};
-      io.err << header.Length() << " bytes, too short for its fields (" << needed << " needed)";
-    }
-    io.err << ", not a usable logo header\n";
+  if (const std::string why = UnusableHeaderReason(header); !why.empty()) {
+    io.err << "lumetra-cli header: " << path << ": " << why << '\n';
     return FormatError(io);
   }
   std::ostream& out = io.out;
@@ -119,8 +128,6 @@ int RunHeader(Args args, Io io) {
     out << "  " << Hex32(header.BlockStart(i));
     if (i + 1 == header.BlockCount()) {
       out << "  size not in the table\n";
-    } else if (header.BlockStart(i + 1) <= header.BlockStart(i)) {
-      out << "  next start not above it\n";
     } else {
       out << "  " << header.BlockStart(i + 1) - header.BlockStart(i) << " bytes\n";
     }

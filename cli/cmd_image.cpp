@@ -1,12 +1,12 @@
 #include "cli/cmd_image.h"
 
 #include <algorithm>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/inputs.h"
 #include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
@@ -15,13 +15,6 @@
 
 namespace cli {
 namespace {
-
-std::optional<std::vector<std::uint8_t>> ReadInput(std::string_view command,
-                                                   const std::string& path, Io io) {
-  auto bytes = ReadFileBytes(path);
-  if (!bytes) io.err << "lumetra-cli " << command << ": cannot open " << path << '\n';
-  return bytes;
-}
 
 int CannotWrite(std::string_view command, const std::string& path, Io io) {
   io.err << "lumetra-cli " << command << ": cannot write " << path << '\n';
@@ -37,9 +30,9 @@ std::string Refusal(const lumetra::ImageVerdict& verdict) {
 
 int RunCheckImage(Args args, Io io) {
   if (args.size() != 1) return UsageError("check-image", io, "expects one FILE");
-  const auto bytes = ReadInput("check-image", args[0], io);
-  if (!bytes) return kExitNoInput;
-  const lumetra::ImageVerdict verdict = lumetra::CheckImage(bytes->data(), bytes->size());
+  std::vector<std::uint8_t> bytes;
+  if (int code = ReadInput("check-image", args[0], kLogoBitmap, io, bytes)) return code;
+  const lumetra::ImageVerdict verdict = lumetra::CheckImage(bytes.data(), bytes.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
     io.out << Refusal(verdict) << '\n';
     return kExitUnsupportedImage;
@@ -52,18 +45,20 @@ int RunEncode(Args args, Io io) {
   const bool anySize = !args.empty() && args[0] == "--any-size";
   if (anySize) args = args.subspan(1);
   if (args.size() != 2) return UsageError("encode", io, "expects FILE and OUT");
-  const auto bytes = ReadInput("encode", args[0], io);
-  if (!bytes) return kExitNoInput;
+  std::vector<std::uint8_t> bytes;
+  if (int code = ReadInput("encode", args[0], anySize ? kAnyPicture : kLogoBitmap, io, bytes)) {
+    return code;
+  }
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(
-      bytes->data(), bytes->size(), anySize ? lumetra::kAnySizeLimits : lumetra::kLogoSizeLimits);
+      bytes.data(), bytes.size(), anySize ? lumetra::kAnySizeLimits : lumetra::kLogoSizeLimits);
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
     io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n';
     return kExitUnsupportedImage;
   }
-  const lumetra::LogoData block = lumetra::EncodeLogoData(bytes->data());
+  const lumetra::LogoData block = lumetra::EncodeLogoData(bytes.data());
   if (!block) {
     io.err << "lumetra-cli encode: not enough memory for the logo data\n";
-    return kExitCannotCreate;
+    return kExitNoMemory;
   }
   if (!WriteFileBytes(args[1], block.bytes())) return CannotWrite("encode", args[1], io);
   io.out << block.TotalLength() << '\n';
@@ -72,9 +67,9 @@ int RunEncode(Args args, Io io) {
 
 int RunDecode(Args args, Io io) {
   if (args.size() != 2) return UsageError("decode", io, "expects IN and OUT");
-  const auto bytes = ReadInput("decode", args[0], io);
-  if (!bytes) return kExitNoInput;
-  const lumetra::DecodedLogo decoded = lumetra::DecodeLogoData(*bytes);
+  std::vector<std::uint8_t> bytes;
+  if (int code = ReadInput("decode", args[0], kLogoData, io, bytes)) return code;
+  const lumetra::DecodedLogo decoded = lumetra::DecodeLogoData(bytes);
   if (decoded.defect != lumetra::LogoDefect::kNone) {
     io.err << "lumetra-cli decode: " << decoded.reason << '\n';
     return kExitFormat;

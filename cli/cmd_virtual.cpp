@@ -7,7 +7,6 @@
 #include "cli/file_io.h"
 #include "cli/numbers.h"
 #include "loader/image/bmp_writer.h"
-#include "sim/virtual_projector.h"
 
 namespace cli {
 namespace {
@@ -50,9 +49,11 @@ int Init(Args args, Io io) {
   }
   if (std::string why = sim::CheckModel(model); !why.empty()) return Usage(io, why);
   std::string error;
-  if (!sim::SaveProjectorState(sim::FreshState(std::move(model)), args[0], error)) {
+  const sim::StateAccess access =
+      sim::WriteProjectorState(args[0], sim::FreshState(std::move(model)), error);
+  if (access != sim::StateAccess::kDone) {
     io.err << "lumetra-cli virtual-projector: " << error << '\n';
-    return kExitCannotCreate;
+    return ExitForStateAccess(access);
   }
   return kExitOk;
 }
@@ -63,9 +64,10 @@ int Show(Args args, Io io) {
   }
   sim::ProjectorState state;
   std::string error;
-  if (!sim::LoadProjectorState(args[0], state, error)) {
+  if (const sim::StateAccess access = sim::ReadProjectorState(args[0], state, error);
+      access != sim::StateAccess::kDone) {
     io.err << "lumetra-cli virtual-projector: " << error << '\n';
-    return kExitNoInput;
+    return ExitForStateAccess(access);
   }
   const sim::ProjectorModel& model = state.model;
   const auto& starts = model.layout.blockStarts;
@@ -101,6 +103,20 @@ int Show(Args args, Io io) {
 }
 
 }  // namespace
+
+int ExitForStateAccess(sim::StateAccess access) {
+  switch (access) {
+    case sim::StateAccess::kDone:
+      return kExitOk;
+    case sim::StateAccess::kBusy:
+      return kExitTempFail;
+    case sim::StateAccess::kCannotLoad:
+      return kExitNoInput;
+    case sim::StateAccess::kCannotSave:
+      break;
+  }
+  return kExitCannotCreate;
+}
 
 int RunVirtualProjector(Args args, Io io) {
   if (args.empty()) return Usage(io, "expects init or show");

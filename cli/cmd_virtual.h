@@ -1,5 +1,6 @@
 #pragma once
 #include "cli/command.h"
+#include "sim/virtual_projector.h"
 
 namespace cli {
 
@@ -7,5 +8,9 @@ namespace cli {
 //                              [--end N]
 // virtual-projector show DIR [--preview OUT.bmp]
 int RunVirtualProjector(Args args, Io io);
+
+// The exit code for a state directory that could not be read or written: 75 when another
+// upload holds it, 66 when it cannot be loaded, 73 when it cannot be saved.
+int ExitForStateAccess(sim::StateAccess access);
 
 }  // namespace cli

@@ -17,8 +17,9 @@ enum ExitCode : int {
   kExitUnsupportedImage = 6,  // ID-06
   kExitUsage = 64,
   kExitNoInput = 66,
-  kExitNoMemory = 71,  // EX_OSERR: a picture's buffers could not be allocated
+  kExitNoMemory = 71,  // EX_OSERR: memory ran out
   kExitCannotCreate = 73,
+  kExitTempFail = 75,  // EX_TEMPFAIL: another upload holds the virtual projector
 };
 
 using Args = std::span<const std::string>;

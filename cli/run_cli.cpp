@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 #include <ostream>
 
 #include "cli/command.h"
@@ -45,7 +46,13 @@ int RunCli(Args args, Io io) {
            << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";
     return kExitUsage;
   }
-  return command->run(args.subspan(1), io);
+  // Memory can run out in any allocation; that ends the command with a message, never an abort.
+  try {
+    return command->run(args.subspan(1), io);
+  } catch (const std::bad_alloc&) {
+    io.err << "lumetra-cli " << command->name << ": not enough memory\n";
+    return kExitNoMemory;
+  }
 }
 
 }  // namespace cli

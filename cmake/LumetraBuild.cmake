@@ -22,6 +22,12 @@ endif()
 if(MINGW)
   # The Windows binaries must run with no MinGW runtime DLLs beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Release binaries carry only what they use, without symbols: every function and object in
+  # a section of its own, the sections nothing reaches dropped at link time.
+  set(lumetra_release "$<CONFIG:Release,MinSizeRel>")
+  add_compile_options("$<$<AND:${lumetra_release},$<COMPILE_LANGUAGE:C,CXX>>:-ffunction-sections>"
+                      "$<$<AND:${lumetra_release},$<COMPILE_LANGUAGE:C,CXX>>:-fdata-sections>")
+  add_link_options("$<${lumetra_release}:-Wl,--gc-sections>" "$<${lumetra_release}:-s>")
 endif()
 
 if(WIN32)

@@ -1,21 +1,62 @@
-# `package`: the Windows deliverables in one ZIP, the simulator build of Ovl_u.dll in a
-# folder of its own so that it cannot take the real one's place by accident.
-set(lumetra_zip "${CMAKE_BINARY_DIR}/Lumetra-${PROJECT_VERSION}-win64.zip")
-set(lumetra_stage "${CMAKE_BINARY_DIR}/package")
-set(lumetra_readme "${PROJECT_SOURCE_DIR}/packaging/README.txt")
+# The Windows deliverables: the files staged (and signed, when a certificate is given) once,
+# then packed as a portable ZIP (`package`) and as an installer (`msi`).
+set(lumetra_stage "${CMAKE_BINARY_DIR}/stage")
+set(lumetra_sign "${PROJECT_SOURCE_DIR}/packaging/sign.sh")
+# The README says the version too.
+set(lumetra_readme "${LUMETRA_GENERATED_DIR}/README.txt")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/README.txt.in" "${lumetra_readme}" @ONLY)
+set(lumetra_icon "${PROJECT_SOURCE_DIR}/loader/ui/res/Lumetra.ico")
+set(lumetra_staged "${lumetra_stage}/Lumetra_EN.exe" "${lumetra_stage}/Ovl_u.dll"
+                   "${lumetra_stage}/lumetra-cli.exe" "${lumetra_stage}/simulator/Ovl_u.dll")
 
+# The simulator build of Ovl_u.dll goes in a folder of its own so that it cannot take the
+# real one's place by accident.
 add_custom_command(
-  OUTPUT "${lumetra_zip}"
-  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${lumetra_stage}"
+  OUTPUT ${lumetra_staged}
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${lumetra_stage}/simulator"
   COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Lumetra_EN>" "$<TARGET_FILE:Ovl_u>"
-          "$<TARGET_FILE:lumetra-cli>" "${lumetra_readme}" "${lumetra_stage}"
+          "$<TARGET_FILE:lumetra-cli>" "${lumetra_stage}"
   COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Ovl_u_sim>" "${lumetra_stage}/simulator"
-  # The working directory must exist before the archive step, hence chdir here.
+  COMMAND "${lumetra_sign}" ${lumetra_staged}
+  DEPENDS Lumetra_EN Ovl_u Ovl_u_sim lumetra-cli "${lumetra_sign}"
+  COMMENT "Staging the Windows programs"
+  VERBATIM)
+
+set(lumetra_zip "${CMAKE_BINARY_DIR}/Lumetra-${PROJECT_VERSION}-win64.zip")
+add_custom_command(
+  OUTPUT "${lumetra_zip}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${lumetra_readme}" "${lumetra_stage}"
   COMMAND "${CMAKE_COMMAND}" -E chdir "${lumetra_stage}"
           "${CMAKE_COMMAND}" -E tar cf "${lumetra_zip}" --format=zip
           Lumetra_EN.exe Ovl_u.dll lumetra-cli.exe simulator/Ovl_u.dll README.txt
-  DEPENDS Lumetra_EN Ovl_u Ovl_u_sim lumetra-cli "${lumetra_readme}"
+  DEPENDS ${lumetra_staged} "${lumetra_readme}"
   COMMENT "Packing ${lumetra_zip}"
   VERBATIM)
 add_custom_target(package DEPENDS "${lumetra_zip}")
+
+# lumetra_msi(OUTPUT VERSION): an installer of the staged files that says it is VERSION
+# (major.minor.build[.revision]; Windows Installer compares the first three in upgrades).
+function(lumetra_msi output version)
+  get_filename_component(name "${output}" NAME_WLE)
+  set(wxs "${LUMETRA_GENERATED_DIR}/${name}.wxs")
+  set(LUMETRA_MSI_VERSION "${version}")
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/Lumetra.wxs.in" "${wxs}" @ONLY)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${lumetra_icon}" "${lumetra_stage}"
+    # wixl finds the files that the source names relative to its working folder.
+    COMMAND "${CMAKE_COMMAND}" -E chdir "${lumetra_stage}"
+            wixl --arch x64 --output "${output}" "${wxs}"
+    COMMAND "${lumetra_sign}" "${output}"
+    DEPENDS ${lumetra_staged} "${wxs}" "${lumetra_icon}" "${lumetra_sign}"
+    COMMENT "Building the installer ${output}"
+    VERBATIM)
+endfunction()
+
+# What the installer is known by: the name in the Start menu and in Apps & features, and the
+# upgrade code shared by every version.
+set(LUMETRA_PRODUCT_NAME "ORVEL Projector LOGO Loader")
+set(LUMETRA_UPGRADE_CODE "4B4E06D8-3565-488D-A51B-3162AF01DD22")
+set(LUMETRA_MSI "${CMAKE_BINARY_DIR}/Lumetra-${PROJECT_VERSION}-x64.msi")
+lumetra_msi("${LUMETRA_MSI}" "${PROJECT_VERSION}")
+add_custom_target(msi DEPENDS "${LUMETRA_MSI}")

@@ -77,10 +77,12 @@ def main():
         "worked_example": bmp(3, 2, lambda x, y: (0, 0, 0) if y == 1 else a if x < 2 else b),
         "one_pixel": bmp(1, 1, lambda x, y: a),
         "long_runs": bmp(600, 2, lambda x, y: a if x < 510 or y else b),
-        # Logo-sized heads with a few rows; the fuzzer repeats them up to the full size.
+        "padded_rows": bmp(5, 4, lambda x, y: a if (x + y) % 3 else b),
+        "many_runs": bmp(40, 3, lambda x, y: (x, y, x ^ y)),
+        # The one seed at the logo limits: a head with one row, which the fuzzer repeats up
+        # to the full size. Every other seed is small, so that most inputs run fast.
         "logo_smallest": bmp(640, 480, lambda x, y: a if x % 7 else b, rows=1),
-        "logo_largest": bmp(1280, 800, lambda x, y: b if x < 1000 else a, rows=1),
-        "pixels_over_header": bmp(640, 480, lambda x, y: b, offset=0, rows=0),
+        "pixels_over_header": bmp(4, 2, lambda x, y: b, offset=0, rows=0),
         "top_down": bmp(4, -2, lambda x, y: a, rows=0),
         "bits32": bmp(2, 2, lambda x, y: a, bits=32),
         "rle": bmp(2, 2, lambda x, y: a, compression=1),
@@ -94,11 +96,13 @@ def main():
         "no_fill": logo(1, 2, [[(1, a)], [(1, b)]]),
     })
 
-    # Header choices (bit 0: address asked, bits 1-2: final waits), then one decision per
-    # request in the order the projector gets them (descriptors included); below 0xC0 passes
-    # on. Named by the request that goes wrong, counted from 1.
+    # Header choices (bit 0: address asked, bits 1-2: final waits, bit 3: the sample model's
+    # 256 KiB flash instead of a 16 KiB one), then one decision per request in the order the
+    # projector gets them (descriptors included); below 0xC0 passes on. Named by the request
+    # that goes wrong, counted from 1.
     write("upload_fuzzer", {
         "all_passed": b"\x04",
+        "sample_flash": b"\x0c",
         "address_asked": b"\x03",
         "refused_at_2": b"\x00\x00\xc0",
         "refused_at_4": b"\x00" + b"\0" * 3 + b"\xc0",

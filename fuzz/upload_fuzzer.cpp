@@ -3,8 +3,9 @@
 // replace with bytes of its own.
 //
 // Input: one byte of header choices (bit 0: the address is asked of the projector; bits 1-2:
-// the number of final waits), then one decision byte (and its operands) per request the
-// projector gets. Requests past the end of the input are passed on.
+// the number of final waits; bit 3: the sample model's flash of four 64 KiB blocks instead of
+// a small one of four 4 KiB blocks), then one decision byte (and its operands) per request
+// the projector gets. Requests past the end of the input are passed on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "loader/engine/upload.h"
 #include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
+#include "loader/image/logo_data.h"
 #include "loader/ui/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/sample_projector.h"
@@ -48,7 +50,8 @@ class Decisions {
 // The virtual projector behind a fuzzer that decides what becomes of each request.
 class FuzzedProjector final : public sim::UsbDevice {
  public:
-  explicit FuzzedProjector(std::span<const std::uint8_t> decisions) : decide_(decisions) {}
+  FuzzedProjector(const sim::ProjectorModel& model, std::span<const std::uint8_t> decisions)
+      : decide_(decisions), projector_(model) {}
 
   std::optional<std::vector<std::uint8_t>> DeviceDescriptor() override {
     return Descriptor(projector_.DeviceDescriptor());
@@ -116,14 +119,29 @@ Picture StripedPicture() {
   return picture;
 }
 
-LogoHeader HeldHeader(std::uint8_t choices) {
+// The sample model, or one whose flash is 16 KiB: each run starts with a fresh flash, so a
+// small one keeps the fuzzer fast. The logo data still fits, in three blocks.
+sim::ProjectorModel Model(std::uint8_t choices) {
+  sim::ProjectorModel model = sim::SampleModel();
+  if ((choices & 8) == 0) {
+    constexpr std::uint32_t kBlock = 0x1000;
+    auto& starts = model.layout.blockStarts;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      starts[i] = sim::sample::kLogoAddress + static_cast<std::uint32_t>(i) * kBlock;
+    }
+    model.layout.end = starts.back() + kBlock;
+  }
+  return model;
+}
+
+LogoHeader HeldHeader(std::uint8_t choices, const sim::FlashLayout& layout) {
   LogoHeaderFields f;
   f.model = std::u16string(sim::sample::kProduct);
   f.modelMask = sim::sample::kModelMask;
   f.logoAddress = (choices & 1) != 0 ? kAskLogoAddress : sim::sample::kLogoAddress;
   f.waitCount = (choices >> 1) & 3;
-  f.endAddress = sim::sample::kEndAddress;
-  f.blockStarts.assign(sim::sample::kBlockStarts.begin(), sim::sample::kBlockStarts.end());
+  f.endAddress = layout.end;
+  f.blockStarts = layout.blockStarts;
   // The file's bytes as the reader holds them: descrambled.
   LogoHeader bytes = MakeLogoHeaderFile(f);
   for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
@@ -188,14 +206,17 @@ class NoClock final : public UploadClock {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Picture picture = StripedPicture();
-  static const std::vector<std::uint8_t> image = WriteBmp24(picture);
+  static const std::vector<std::uint8_t> image = WriteBmp24(StripedPicture());
   FUZZ_CHECK(IsSupportedImage(image.data(), image.size()));
+  // What a projector that got the whole upload holds at the logo address, encoded once.
+  static const LogoData logo = EncodeLogoData(image.data());
+  FUZZ_CHECK(logo);
   if (size == 0) return 0;
 
-  FuzzedProjector device({data + 1, size - 1});
+  const sim::ProjectorModel model = Model(data[0]);
+  FuzzedProjector device(model, {data + 1, size - 1});
   sim::ProjectorRig rig(&device);
-  FuzzOwner owner(HeldHeader(data[0]), image, rig.Driver());
+  FuzzOwner owner(HeldHeader(data[0], model.layout), image, rig.Driver());
   NoClock clock;
   FUZZ_CHECK(UploadThreadProc(owner, clock) == 0);
 
@@ -213,8 +234,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A projector that answered every request as it should holds the logo afterwards.
     const sim::VirtualProjector& projector = device.Projector();
     FUZZ_CHECK(text == kTextUploadComplete && projector.Deviations().empty());
-    const std::optional<DecodedLogo> held = sim::DecodeLogo(projector.State());
-    FUZZ_CHECK(held && held->defect == LogoDefect::kNone && held->picture == picture);
+    const sim::ProjectorState& held = projector.State();
+    const std::span<const std::uint8_t> expected = logo.bytes();
+    const auto at =
+        static_cast<std::ptrdiff_t>(sim::sample::kLogoAddress - model.layout.blockStarts.front());
+    FUZZ_CHECK(held.committed && held.logoLength == expected.size());
+    FUZZ_CHECK(std::equal(expected.begin(), expected.end(), held.flash.begin() + at));
   }
   return 0;
 }

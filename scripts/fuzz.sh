@@ -19,8 +19,10 @@ for name in "${fuzzers[@]}"; do
   cp fuzz/corpus/"$name"/* "$work/$name/corpus/"
   echo "== fuzz: $name for ${seconds}s"
   # A crash or a sanitizer report stops the fuzzer with a non-zero exit and leaves the input
-  # in the artifacts folder; a leak would too.
+  # in the artifacts folder; a leak would too. Slow inputs (a picture at the logo limits) get
+  # less of the time than fast ones.
   if ! "build/fuzz/fuzz/$name" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+      -entropic_scale_per_exec_time=1 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" \
       "$work/$name/corpus" >"$work/$name/log" 2>&1; then
     tail -n 60 "$work/$name/log"

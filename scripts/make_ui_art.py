@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Draws the Windows program's icon and logo bitmap (standard library only).
 
-Writes loader/ui/res/Lumetra.ico (16, 32, 48 px at 24 bpp; 16, 32, 48, 256 px at 32 bpp)
-and loader/ui/res/Lumetra.bmp (136 x 40, 24 bpp). Run it from anywhere; commit its output.
+Writes loader/ui/res/Lumetra.ico (16, 32, 48 px at 24 bpp; 16, 32, 48, 256 px at 32 bpp, the
+256 px image PNG-compressed as Windows icons hold it) and loader/ui/res/Lumetra.bmp (136 x 40,
+24 bpp). Run it from anywhere; commit its output.
 """
 import math
 import os
 import struct
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT_DIR = os.path.join(ROOT, "loader", "ui", "res")
@@ -113,6 +115,23 @@ def icon_image(rows, bpp):
     return header + pixels + mask
 
 
+def png_image(rows):
+    """One icon image as a PNG file: 8-bit RGBA, straight alpha, every row unfiltered."""
+    size = len(rows)
+    raw = b"".join(b"\0" + b"".join(bytes(px) for px in row) for row in rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + chunk(b"IHDR", header)
+        + chunk(b"IDAT", zlib.compress(raw, 9))
+        + chunk(b"IEND", b"")
+    )
+
+
 def write_ico(path, images):
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
@@ -178,7 +197,10 @@ def main():
     images = []
     for bpp, sizes in ((32, (32, 16, 48, 256)), (24, (32, 16, 48))):
         for size in sizes:
-            images.append((size, bpp, icon_image(render(size, projector), bpp)))
+            rows = render(size, projector)
+            # Windows reads 256 px images as PNG; the smaller ones stay bitmaps for old readers.
+            blob = png_image(rows) if size == 256 else icon_image(rows, bpp)
+            images.append((size, bpp, blob))
     write_ico(os.path.join(OUT_DIR, "Lumetra.ico"), images)
     write_bmp(os.path.join(OUT_DIR, "Lumetra.bmp"), logo_bitmap(136, 40))
 

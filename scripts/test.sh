@@ -62,7 +62,9 @@ start "fuzz: run" scripts/fuzz.sh 10
 echo "== mingw: build"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
-cmake --build --preset mingw --target package
+cmake --build --preset mingw --target package msi
+echo "== mingw: packages signed with a throw-away certificate"
+packaging/check_signing.sh
 finish
 echo "== mingw: test under Wine"
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

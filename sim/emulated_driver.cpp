@@ -67,11 +67,28 @@ void EmulatedDriver::UnplugDuring(DWORD code, std::size_t occurrence) {
   unplugDuring_ = Removal{code, occurrence};
 }
 
-bool EmulatedDriver::Vanishes(DWORD code) const {
-  if (!unplugDuring_ || unplugDuring_->code != code) return false;
+bool EmulatedDriver::IsOccurrence(DWORD code, std::size_t occurrence) const {
   const auto seen = std::count_if(requests_.begin(), requests_.end(),
                                   [code](const Request& r) { return r.code == code; });
-  return static_cast<std::size_t>(seen) == unplugDuring_->occurrence;
+  return static_cast<std::size_t>(seen) == occurrence;
+}
+
+bool EmulatedDriver::Vanishes(DWORD code) const {
+  return unplugDuring_ && unplugDuring_->code == code &&
+         IsOccurrence(code, unplugDuring_->occurrence);
+}
+
+void EmulatedDriver::Pend(DWORD code, std::uint32_t delayMs, std::size_t occurrence) {
+  pendRules_.push_back(PendRule{code, delayMs, occurrence});
+}
+
+std::optional<std::uint32_t> EmulatedDriver::PendsFor(DWORD code) const {
+  for (const PendRule& rule : pendRules_) {
+    if (rule.code == code && (rule.occurrence == kEvery || IsOccurrence(code, rule.occurrence))) {
+      return rule.delayMs;
+    }
+  }
+  return std::nullopt;
 }
 
 void EmulatedDriver::SetOpenLimit(std::uint32_t device, std::size_t opens) {
@@ -128,13 +145,23 @@ HANDLE EmulatedDriver::CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD
 BOOL EmulatedDriver::CloseHandle(HANDLE handle) {
   const std::uintptr_t key = Key(handle);
   if (events_.erase(key) != 0) return TRUE;
-  if (files_.erase(key) == 0) return Fail(ERROR_INVALID_HANDLE);
+  const auto found = files_.find(key);
+  if (found == files_.end()) return Fail(ERROR_INVALID_HANDLE);
+  const std::uint32_t device = found->second.device;
+  files_.erase(found);
   // Closing a handle cancels the requests still pending on it.
   EndPending([key](const Pending& p) { return p.handle == key; }, ERROR_OPERATION_ABORTED);
+  const bool last = std::none_of(files_.begin(), files_.end(),
+                                 [device](const auto& f) { return f.second.device == device; });
+  if (last && devices_[device] != nullptr) devices_[device]->Closed();
   return TRUE;
 }
 
 HANDLE EmulatedDriver::CreateEventA(BOOL manualReset, BOOL initialState) {
+  if (events_.size() >= eventLimit_) {
+    Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   HANDLE handle = NewHandle();
   events_[Key(handle)] = Event{manualReset != FALSE, initialState != FALSE};
   return handle;
@@ -176,13 +203,80 @@ BOOL EmulatedDriver::DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DW
     return Fail(ERROR_NOACCESS);
   }
   if (returned != nullptr) *returned = 0;
-  return Control(found->first, file, *device, code, in, inputLength, out, outputLength, returned,
-                 overlapped);
+  const std::optional<std::uint32_t> pendMs = PendsFor(code);
+  if (code == IOCTL_UDRV_READ_PIPE || code == IOCTL_UDRV_WRITE_PIPE || !pendMs) {
+    return Control(found->first, file, *device, code, in, inputLength, out, outputLength, returned,
+                   overlapped, pendMs.value_or(0));
+  }
+  return PendControl(found->first, file, *device, code, in, inputLength, out, outputLength,
+                     overlapped, *pendMs);
+}
+
+BOOL EmulatedDriver::PendControl(std::uintptr_t handle, const File& file, UsbDevice& device,
+                                 DWORD code, const std::uint8_t* input, DWORD inputLength,
+                                 std::uint8_t* output, DWORD outputLength, LPOVERLAPPED overlapped,
+                                 std::uint32_t pendMs) {
+  if (overlapped == nullptr) return Fail(ERROR_IO_PENDING);
+  // Served now into a buffer of the driver's own; the caller's output is written on completion.
+  std::vector<std::uint8_t> answer(outputLength);
+  DWORD count = 0;
+  const BOOL served = Serve(file, device, code, input, inputLength,
+                            output == nullptr ? nullptr : answer.data(), outputLength, &count);
+  answer.resize(count);
+  Pending pending{handle,
+                  overlapped,
+                  file.device,
+                  std::nullopt,
+                  true,
+                  output,
+                  outputLength,
+                  Transfer::Read(std::move(answer)),
+                  nowMs_ + pendMs,
+                  served ? 0 : t_lastError};
+  MarkPending(*overlapped);
+  pending_.push_back(std::move(pending));
+  return Fail(ERROR_IO_PENDING);
+}
+
+void EmulatedDriver::MarkPending(OVERLAPPED& overlapped) {
+  // As the kernel does when it takes an overlapped request: pending, event not signalled.
+  overlapped.Internal = kStatusPending;
+  overlapped.InternalHigh = 0;
+  if (const auto event = events_.find(Key(overlapped.hEvent)); event != events_.end()) {
+    event->second.signalled = false;
+  }
+}
+
+void EmulatedDriver::Record(OVERLAPPED& overlapped, DWORD error, DWORD count) {
+  // The record keeps the Win32 error in place of the kernel's status; only this driver reads
+  // it back, in GetOverlappedResult.
+  overlapped.Internal = error == 0 ? kStatusSuccess : error;
+  overlapped.InternalHigh = count;
+  if (const auto event = events_.find(Key(overlapped.hEvent)); event != events_.end()) {
+    event->second.signalled = true;
+  }
 }
 
 BOOL EmulatedDriver::Control(std::uintptr_t handle, const File& file, UsbDevice& device, DWORD code,
                              const std::uint8_t* input, DWORD inputLength, std::uint8_t* output,
-                             DWORD outputLength, LPDWORD returned, LPOVERLAPPED overlapped) {
+                             DWORD outputLength, LPDWORD returned, LPOVERLAPPED overlapped,
+                             std::uint32_t pendMs) {
+  if (code == IOCTL_UDRV_READ_PIPE || code == IOCTL_UDRV_WRITE_PIPE) {
+    if (inputLength < 4) return Fail(ERROR_INVALID_PARAMETER);
+    return StartTransfer(handle, file, device, code, Le32(input), output, outputLength, returned,
+                         overlapped, pendMs);
+  }
+  // Done at once; with a record, its outcome goes there too.
+  DWORD count = 0;
+  const BOOL done = Serve(file, device, code, input, inputLength, output, outputLength, &count);
+  if (returned != nullptr) *returned = count;
+  if (overlapped != nullptr) Record(*overlapped, done ? 0 : t_lastError, count);
+  return done;
+}
+
+BOOL EmulatedDriver::Serve(const File& file, UsbDevice& device, DWORD code,
+                           const std::uint8_t* input, DWORD inputLength, std::uint8_t* output,
+                           DWORD outputLength, LPDWORD returned) {
   // Every code but the two descriptor requests' and the device reset names a pipe or device.
   const bool needsIndex = code != IOCTL_UDRV_GET_DEVICE_DESCRIPTOR &&
                           code != IOCTL_UDRV_GET_STRING_DESCRIPTOR &&
@@ -209,13 +303,11 @@ BOOL EmulatedDriver::Control(std::uintptr_t handle, const File& file, UsbDevice&
     case IOCTL_UDRV_RESET_PIPE:
       return TRUE;
     case IOCTL_UDRV_ABORT_PIPE:
-      EndPending([&](const Pending& p) { return p.device == file.device && p.pipe == index; },
-                 ERROR_OPERATION_ABORTED);
+      if (!ignoreAborts_) {
+        EndPending([&](const Pending& p) { return p.device == file.device && p.pipe == index; },
+                   ERROR_OPERATION_ABORTED);
+      }
       return TRUE;
-    case IOCTL_UDRV_READ_PIPE:
-    case IOCTL_UDRV_WRITE_PIPE:
-      return StartTransfer(handle, file, device, code, index, output, outputLength, returned,
-                           overlapped);
     case IOCTL_UDRV_DEVICE_REQUEST: {
       if (inputLength < kDevRequestBlockLength) return Fail(ERROR_INVALID_PARAMETER);
       // Direction, type (1 class, else vendor), recipient, -, request, -, value, index.
@@ -245,7 +337,8 @@ BOOL EmulatedDriver::Control(std::uintptr_t handle, const File& file, UsbDevice&
 
 BOOL EmulatedDriver::StartTransfer(std::uintptr_t handle, const File& file, UsbDevice& device,
                                    DWORD code, std::uint32_t pipe, std::uint8_t* buffer,
-                                   DWORD length, LPDWORD returned, LPOVERLAPPED overlapped) {
+                                   DWORD length, LPDWORD returned, LPOVERLAPPED overlapped,
+                                   std::uint32_t pendMs) {
   // The handles are opened for overlapped I/O: a transfer without its record is refused.
   if (overlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const bool read = code == IOCTL_UDRV_READ_PIPE;
@@ -264,19 +357,15 @@ BOOL EmulatedDriver::StartTransfer(std::uintptr_t handle, const File& file, UsbD
                   std::nullopt};
   if (pending.transfer.state == Transfer::State::kRefused) return Fail(ERROR_GEN_FAILURE);
 
-  // As the kernel does when it takes an overlapped request: pending, event not signalled.
-  overlapped->Internal = kStatusPending;
-  overlapped->InternalHigh = 0;
-  if (const auto event = events_.find(Key(overlapped->hEvent)); event != events_.end()) {
-    event->second.signalled = false;
-  }
+  MarkPending(*overlapped);
   if (pending.transfer.state == Transfer::State::kDone) {
-    if (pending.transfer.delayMs == 0) {
+    const std::uint64_t delayMs = std::uint64_t{pending.transfer.delayMs} + pendMs;
+    if (delayMs == 0) {
       Complete(pending, 0);
       if (returned != nullptr) *returned = static_cast<DWORD>(overlapped->InternalHigh);
       return TRUE;
     }
-    pending.dueMs = nowMs_ + pending.transfer.delayMs;
+    pending.dueMs = nowMs_ + delayMs;
   }
   pending_.push_back(std::move(pending));
   if (vanishes) Unplug(file.device);
@@ -284,20 +373,13 @@ BOOL EmulatedDriver::StartTransfer(std::uintptr_t handle, const File& file, UsbD
 }
 
 void EmulatedDriver::Complete(const Pending& pending, DWORD error) {
-  OVERLAPPED& overlapped = *pending.overlapped;
   DWORD count = 0;
   if (error == 0) {
     count = pending.read
                 ? CopyAnswer(pending.transfer.data, pending.buffer, pending.length)
                 : static_cast<DWORD>(std::min<std::size_t>(pending.transfer.count, pending.length));
   }
-  // The record keeps the Win32 error in place of the kernel's status; only this driver reads
-  // it back, in GetOverlappedResult.
-  overlapped.Internal = error == 0 ? kStatusSuccess : error;
-  overlapped.InternalHigh = count;
-  if (const auto event = events_.find(Key(overlapped.hEvent)); event != events_.end()) {
-    event->second.signalled = true;
-  }
+  Record(*pending.overlapped, error, count);
 }
 
 template <class Predicate>
@@ -319,7 +401,7 @@ void EmulatedDriver::AdvanceTo(std::uint64_t ms) {
     nowMs_ = std::max(nowMs_, *next->dueMs);
     const Pending done = std::move(*next);
     pending_.erase(next);
-    Complete(done, 0);
+    Complete(done, done.error);
   }
   nowMs_ = std::max(nowMs_, ms);
 }
@@ -352,6 +434,19 @@ DWORD EmulatedDriver::WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   Event& event = events_.at(Key(handle));
   if (!event.manualReset) event.signalled = false;
   return WAIT_OBJECT_0;
+}
+
+BOOL EmulatedDriver::CancelIoEx(HANDLE handle, LPOVERLAPPED overlapped) {
+  const std::uintptr_t key = Key(handle);
+  if (files_.find(key) == files_.end()) return Fail(ERROR_INVALID_HANDLE);
+  cancelsAtMs_.push_back(nowMs_);
+  const std::size_t before = pending_.size();
+  EndPending(
+      [&](const Pending& p) {
+        return p.handle == key && (overlapped == nullptr || p.overlapped == overlapped);
+      },
+      ERROR_OPERATION_ABORTED);
+  return pending_.size() != before ? TRUE : Fail(ERROR_NOT_FOUND);
 }
 
 BOOL EmulatedDriver::GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped,

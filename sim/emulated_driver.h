@@ -24,6 +24,7 @@ class EmulatedDriver {
  public:
   static constexpr std::uint32_t kDevices = 2;
   static constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+  static constexpr std::size_t kEvery = 0;
 
   // A CreateFileA call, accepted or not.
   struct Open {
@@ -65,6 +66,17 @@ class EmulatedDriver {
   void SetOpenLimit(std::uint32_t device, std::size_t opens);
   // Every later request with this control code fails, whatever the device would say.
   void Refuse(DWORD code);
+  // Requests with this control code (every one, or only the occurrence-th counted from 1
+  // over the driver's life) pend for delayMs of virtual time before they complete with what
+  // the device answers; a transfer's own delay comes on top. Taken without an OVERLAPPED
+  // record, such a request fails with ERROR_IO_PENDING and its output is never written: the
+  // caller cannot learn when it ends.
+  void Pend(DWORD code, std::uint32_t delayMs, std::size_t occurrence = kEvery);
+  // Abort requests succeed but end nothing: an aborted transfer then ends only when it is
+  // cancelled, its handle is closed or its device goes away.
+  void IgnoreAborts() { ignoreAborts_ = true; }
+  // At most this many events exist at once; CreateEventA fails beyond them.
+  void LimitEvents(std::size_t events) { eventLimit_ = events; }
   // The value that IOCTL_UDRV_GET_USB_STATUS reports for the device (0 until set).
   void SetUsbStatus(std::uint32_t device, std::uint32_t status);
 
@@ -74,6 +86,8 @@ class EmulatedDriver {
   std::vector<Request> RequestsWith(DWORD code) const;
   std::size_t OpenFiles() const { return files_.size(); }
   std::size_t OpenEvents() const { return events_.size(); }
+  // The virtual times of the CancelIoEx calls that reached the driver.
+  const std::vector<std::uint64_t>& CancelsAtMs() const { return cancelsAtMs_; }
 
   // The kernel calls, with Win32's meaning; failures set the calling thread's last error.
   HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
@@ -85,6 +99,7 @@ class EmulatedDriver {
   DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
   BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
   static DWORD GetLastError();
+  BOOL CancelIoEx(HANDLE handle, LPOVERLAPPED overlapped);
 
  private:
   struct File {
@@ -95,26 +110,46 @@ class EmulatedDriver {
     bool manualReset;
     bool signalled;
   };
-  // A read or write that the device has not answered yet.
+  // A request taken but not completed yet: a read or write the device has not answered, or
+  // another request that the driver holds back.
   struct Pending {
     std::uintptr_t handle;
     OVERLAPPED* overlapped;
     std::uint32_t device;
-    std::uint32_t pipe;
-    bool read;
+    std::optional<std::uint32_t> pipe;  // none: not a transfer, which no abort ends
+    bool read;                          // its answer goes into buffer
     std::uint8_t* buffer;
     DWORD length;
     Transfer transfer;
-    std::optional<std::uint64_t> dueMs;  // none: only an abort ends it
+    std::optional<std::uint64_t> dueMs;  // none: only an abort or a cancel ends it
+    DWORD error = 0;                     // what it completes with when due
+  };
+  struct PendRule {
+    DWORD code;
+    std::uint32_t delayMs;
+    std::size_t occurrence;
   };
 
   HANDLE NewHandle();
+  // A request taken now: a transfer starts (pending pendMs more), any other is served.
   BOOL Control(std::uintptr_t handle, const File& file, UsbDevice& device, DWORD code,
                const std::uint8_t* input, DWORD inputLength, std::uint8_t* output,
-               DWORD outputLength, LPDWORD returned, LPOVERLAPPED overlapped);
+               DWORD outputLength, LPDWORD returned, LPOVERLAPPED overlapped, std::uint32_t pendMs);
+  // The answer to a request that is not a transfer.
+  BOOL Serve(const File& file, UsbDevice& device, DWORD code, const std::uint8_t* input,
+             DWORD inputLength, std::uint8_t* output, DWORD outputLength, LPDWORD returned);
   BOOL StartTransfer(std::uintptr_t handle, const File& file, UsbDevice& device, DWORD code,
                      std::uint32_t pipe, std::uint8_t* buffer, DWORD length, LPDWORD returned,
-                     LPOVERLAPPED overlapped);
+                     LPOVERLAPPED overlapped, std::uint32_t pendMs);
+  // Serves a request that is not a transfer now and completes it pendMs later.
+  BOOL PendControl(std::uintptr_t handle, const File& file, UsbDevice& device, DWORD code,
+                   const std::uint8_t* input, DWORD inputLength, std::uint8_t* output,
+                   DWORD outputLength, LPOVERLAPPED overlapped, std::uint32_t pendMs);
+  // How long the request just recorded pends, if a Pend rule names it.
+  std::optional<std::uint32_t> PendsFor(DWORD code) const;
+  void MarkPending(OVERLAPPED& overlapped);
+  // The request's outcome in its record and its event signalled, as the kernel completes it.
+  void Record(OVERLAPPED& overlapped, DWORD error, DWORD count);
   // Completes a transfer with its device's answer, or with the error given.
   void Complete(const Pending& pending, DWORD error);
   template <class Predicate>
@@ -122,6 +157,8 @@ class EmulatedDriver {
   void AdvanceTo(std::uint64_t ms);
   // Whether the request just recorded is the one UnplugDuring named.
   bool Vanishes(DWORD code) const;
+  // Whether the request just recorded is the occurrence-th with its code.
+  bool IsOccurrence(DWORD code, std::size_t occurrence) const;
   std::optional<std::uint64_t> NextDue(HANDLE event) const;
 
   std::map<std::uintptr_t, File> files_;
@@ -132,6 +169,10 @@ class EmulatedDriver {
   std::size_t openLimits_[kDevices] = {kUnlimited, kUnlimited};
   std::uint32_t usbStatus_[kDevices] = {};
   std::set<DWORD> refused_;
+  std::vector<PendRule> pendRules_;
+  bool ignoreAborts_ = false;
+  std::size_t eventLimit_ = kUnlimited;
+  std::vector<std::uint64_t> cancelsAtMs_;
   struct Removal {
     DWORD code;
     std::size_t occurrence;

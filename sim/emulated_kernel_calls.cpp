@@ -42,6 +42,9 @@ BOOL WINAPI GetOverlappedResult(HANDLE device, LPOVERLAPPED overlapped, LPDWORD 
 DWORD WINAPI GetLastError() {
   return EmulatedDriver::GetLastError();
 }
+BOOL WINAPI CancelIoEx(HANDLE device, LPOVERLAPPED overlapped) {
+  return Installed().CancelIoEx(device, overlapped);
+}
 
 }  // namespace
 
@@ -52,6 +55,7 @@ void InstallDriver(EmulatedDriver* driver) {
 }  // namespace sim
 
 const ovlu::KernelCalls ovlu::kKernel = {
-    &sim::CreateFileA,     &sim::CloseHandle,         &sim::CreateEventA,        &sim::ResetEvent,
-    &sim::DeviceIoControl, &sim::WaitForSingleObject, &sim::GetOverlappedResult, &sim::GetLastError,
+    &sim::CreateFileA,         &sim::CloseHandle,     &sim::CreateEventA,
+    &sim::ResetEvent,          &sim::DeviceIoControl, &sim::WaitForSingleObject,
+    &sim::GetOverlappedResult, &sim::GetLastError,    &sim::CancelIoEx,
 };

@@ -25,6 +25,11 @@ void Complain(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", kVirtualProjectorVariable, what.c_str());
 }
 
+void Save(const std::filesystem::path& dir, const ProjectorState& state) {
+  std::string error;
+  if (WriteProjectorState(dir, state, error) != StateAccess::kDone) Complain(error);
+}
+
 }  // namespace
 
 UsbDevice* LoadEnvironmentProjector() {
@@ -32,19 +37,19 @@ UsbDevice* LoadEnvironmentProjector() {
   if (dir == nullptr || *dir == '\0') return nullptr;
   ProjectorState state;
   std::string error;
-  if (!LoadProjectorState(dir, state, error)) {
+  if (ReadProjectorState(dir, state, error) != StateAccess::kDone) {
     Complain(error);
     return nullptr;
   }
   Current() = std::make_unique<Loaded>(Loaded{dir, VirtualProjector(std::move(state))});
+  Current()->projector.KeepStateWith(
+      [path = Current()->dir](const ProjectorState& kept) { Save(path, kept); });
   return &Current()->projector;
 }
 
 void SaveEnvironmentProjector() {
   std::unique_ptr<Loaded> loaded = std::move(Current());
-  if (!loaded) return;
-  std::string error;
-  if (!SaveProjectorState(loaded->projector.State(), loaded->dir, error)) Complain(error);
+  if (loaded) Save(loaded->dir, loaded->projector.State());
 }
 
 }  // namespace sim

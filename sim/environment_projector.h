@@ -1,7 +1,9 @@
 #pragma once
 // The virtual projector of a process that loads the simulator build of Ovl_u.dll: the
 // directory named by LUMETRA_VIRTUAL_PROJECTOR holds its state (see LoadProjectorState),
-// loaded when the library is attached and saved there again when it is detached.
+// loaded when the library is attached and saved there again, atomically and under the
+// directory's lock, whenever the projector finalizes a logo or is closed and when the library
+// is detached.
 #include "sim/usb_device.h"
 
 namespace sim {

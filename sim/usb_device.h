@@ -60,6 +60,8 @@ class UsbDevice {
   }
   // The driver reset the device.
   virtual void Reset() {}
+  // The host closed the last handle it had open on the device.
+  virtual void Closed() {}
 };
 
 }  // namespace sim

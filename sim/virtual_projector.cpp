@@ -4,9 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <numeric>
 #include <sstream>
 
@@ -143,6 +141,53 @@ bool IsPrintableAscii(std::u16string_view text) {
 
 constexpr const char* kIniName = "projector.ini";
 constexpr const char* kFlashName = "flash.bin";
+// Written once a save's new files are whole: from then on they are the state, and the next
+// writer puts any that a kill left behind in place.
+constexpr const char* kSavedName = "saved.new";
+constexpr std::size_t kIniLimit = 64 * 1024;
+
+std::filesystem::path NewFile(std::filesystem::path file) {
+  return file += ".new";
+}
+
+// The file that holds name's part of the state.
+std::filesystem::path CurrentFile(const std::filesystem::path& dir, const char* name) {
+  std::error_code ec;
+  const std::filesystem::path file = dir / name;
+  if (std::filesystem::exists(dir / kSavedName, ec) && std::filesystem::exists(NewFile(file), ec)) {
+    return NewFile(file);
+  }
+  return file;
+}
+
+// Takes the directory's lock for a writer: kDone, kBusy, or cannotOpen when the lock file
+// cannot be opened.
+StateAccess LockAlone(StateLock& lock, const std::filesystem::path& dir,
+                      std::chrono::milliseconds wait, std::string& error, StateAccess cannotOpen) {
+  switch (lock.Take(dir, LockMode::kExclusive, wait, error)) {
+    case LockResult::kLocked:
+      return StateAccess::kDone;
+    case LockResult::kBusy:
+      return StateAccess::kBusy;
+    case LockResult::kCannotOpen:
+      break;
+  }
+  return cannotOpen;
+}
+
+// Puts the new files of a save that got as far as its marker in place, then drops the marker.
+bool FinishSave(const std::filesystem::path& dir, StateDisk& disk, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(dir / kSavedName, ec)) return true;
+  for (const char* name : {kFlashName, kIniName}) {
+    const std::filesystem::path file = dir / name;
+    if (std::filesystem::exists(NewFile(file), ec) && !disk.Replace(NewFile(file), file, error)) {
+      return false;
+    }
+  }
+  return disk.SyncDirectory(dir, error) && disk.Remove(dir / kSavedName, error) &&
+         disk.SyncDirectory(dir, error);
+}
 
 std::string Trim(std::string_view s) {
   auto first = s.find_first_not_of(" \t\r");
@@ -227,6 +272,21 @@ bool ParseIni(std::istream& in, ProjectorState& state, std::string& error) {
   return true;
 }
 
+std::string IniText(const ProjectorState& state) {
+  const ProjectorModel& model = state.model;
+  std::ostringstream ini;
+  ini << "# Lumetra virtual projector\n"
+      << "product = " << Narrow(model.product) << '\n'
+      << "serial = " << Narrow(model.serial) << '\n'
+      << "logo_address = " << Hex(model.logoAddress) << '\n'
+      << "block_starts =";
+  for (std::uint32_t start : model.layout.blockStarts) ini << ' ' << Hex(start);
+  ini << "\nend = " << Hex(model.layout.end) << '\n'
+      << "committed = " << (state.committed ? 1 : 0) << '\n'
+      << "logo_length = " << state.logoLength << '\n';
+  return ini.str();
+}
+
 }  // namespace
 
 ProjectorModel SampleModel() {
@@ -263,25 +323,18 @@ std::string CheckModel(const ProjectorModel& model) {
 
 bool LoadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
                         std::string& error) {
-  std::ifstream ini(dir / kIniName);
-  if (!ini) {
-    error = "cannot open " + (dir / kIniName).string();
-    return false;
-  }
+  std::vector<std::uint8_t> text;
+  if (!ReadSmallFile(CurrentFile(dir, kIniName), kIniLimit, text, error)) return false;
+  std::istringstream ini(std::string(text.begin(), text.end()));
   ProjectorState loaded;
   if (!ParseIni(ini, loaded, error)) return false;
   if (std::string why = CheckModel(loaded.model); !why.empty()) {
     error = std::string(kIniName) + ": " + why;
     return false;
   }
-  std::ifstream flash(dir / kFlashName, std::ios::binary);
-  if (!flash) {
-    error = "cannot open " + (dir / kFlashName).string();
-    return false;
-  }
-  loaded.flash.assign(std::istreambuf_iterator<char>(flash), std::istreambuf_iterator<char>());
   const FlashLayout& layout = loaded.model.layout;
-  std::size_t size = layout.end - layout.blockStarts.front();
+  const std::size_t size = layout.end - layout.blockStarts.front();
+  if (!ReadSmallFile(CurrentFile(dir, kFlashName), size, loaded.flash, error)) return false;
   if (loaded.flash.size() != size) {
     error = std::string(kFlashName) + " holds " + std::to_string(loaded.flash.size()) +
             " bytes; the layout needs " + std::to_string(size);
@@ -292,34 +345,61 @@ bool LoadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
 }
 
 bool SaveProjectorState(const ProjectorState& state, const std::filesystem::path& dir,
-                        std::string& error) {
+                        std::string& error, StateDisk& disk) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  std::ofstream ini(dir / kIniName, std::ios::trunc);
-  std::ofstream flash(dir / kFlashName, std::ios::binary | std::ios::trunc);
-  if (!ini || !flash) {
-    error = "cannot write the state into " + dir.string();
-    return false;
+  for (const char* name : {kIniName, kFlashName}) {
+    const auto status = std::filesystem::status(dir / name, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      error = "cannot write " + (dir / name).string() + ": not a file";
+      return false;
+    }
   }
-  const ProjectorModel& model = state.model;
-  ini << "# Lumetra virtual projector\n"
-      << "product = " << Narrow(model.product) << '\n'
-      << "serial = " << Narrow(model.serial) << '\n'
-      << "logo_address = " << Hex(model.logoAddress) << '\n'
-      << "block_starts =";
-  for (std::uint32_t start : model.layout.blockStarts) ini << ' ' << Hex(start);
-  ini << "\nend = " << Hex(model.layout.end) << '\n'
-      << "committed = " << (state.committed ? 1 : 0) << '\n'
-      << "logo_length = " << state.logoLength << '\n';
-  flash.write(reinterpret_cast<const char*>(state.flash.data()),
-              static_cast<std::streamsize>(state.flash.size()));
-  ini.close();
-  flash.close();
-  if (ini.fail() || flash.fail()) {
-    error = "cannot write the state into " + dir.string();
-    return false;
+  if (!FinishSave(dir, disk, error)) return false;
+  const std::string ini = IniText(state);
+  const std::span<const std::uint8_t> iniBytes(reinterpret_cast<const std::uint8_t*>(ini.data()),
+                                               ini.size());
+  // Until the marker is written the old state is the directory's; from then on the new one.
+  return disk.WriteDurably(NewFile(dir / kIniName), iniBytes, error) &&
+         disk.WriteDurably(NewFile(dir / kFlashName), state.flash, error) &&
+         disk.SyncDirectory(dir, error) && disk.WriteDurably(dir / kSavedName, {}, error) &&
+         disk.SyncDirectory(dir, error) && FinishSave(dir, disk, error);
+}
+
+StateAccess ReadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
+                               std::string& error, std::chrono::milliseconds wait) {
+  StateLock lock;
+  // A directory without a lock file that this reader cannot make has no writer either.
+  if (lock.Take(dir, LockMode::kShared, wait, error) == LockResult::kBusy) {
+    return StateAccess::kBusy;
   }
-  return true;
+  return LoadProjectorState(dir, state, error) ? StateAccess::kDone : StateAccess::kCannotLoad;
+}
+
+StateAccess WriteProjectorState(const std::filesystem::path& dir, const ProjectorState& state,
+                                std::string& error, std::chrono::milliseconds wait) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  StateLock lock;
+  if (const StateAccess locked = LockAlone(lock, dir, wait, error, StateAccess::kCannotSave);
+      locked != StateAccess::kDone) {
+    return locked;
+  }
+  return SaveProjectorState(state, dir, error) ? StateAccess::kDone : StateAccess::kCannotSave;
+}
+
+StateAccess UpdateProjectorState(const std::filesystem::path& dir,
+                                 const std::function<ProjectorState(ProjectorState)>& change,
+                                 std::string& error, std::chrono::milliseconds wait) {
+  StateLock lock;
+  if (const StateAccess locked = LockAlone(lock, dir, wait, error, StateAccess::kCannotLoad);
+      locked != StateAccess::kDone) {
+    return locked;
+  }
+  ProjectorState state;
+  if (!LoadProjectorState(dir, state, error)) return StateAccess::kCannotLoad;
+  if (!SaveProjectorState(change(std::move(state)), dir, error)) return StateAccess::kCannotSave;
+  return StateAccess::kDone;
 }
 
 std::optional<lumetra::DecodedLogo> DecodeLogo(const ProjectorState& state) {
@@ -390,6 +470,10 @@ void VirtualProjector::Reset() {
   receivedBytes_ = 0;
   sum_ = 0;
   failed_ = false;
+}
+
+void VirtualProjector::Closed() {
+  if (keep_) keep_(state_);
 }
 
 std::vector<std::uint8_t> VirtualProjector::ReceivedCommands() const {
@@ -621,6 +705,7 @@ void VirtualProjector::Execute(std::span<const std::uint8_t> frame, const Fault*
       }
       state_.committed = true;
       state_.logoLength = *completed_;
+      if (keep_) keep_(state_);
       break;
     default:
       break;

@@ -13,16 +13,19 @@
 //   18 bytes  05 14 00 0C 00 34 CODE ST 0 0 0 0 0 S0..S3 C checksum of the data received
 // ST is the status byte: bit 0x04 is set when a flash operation failed since the last status
 // answer. C is the sum of bytes 1 to the one before it, modulo 256.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "loader/image/logo_decoder.h"
+#include "sim/state_files.h"
 #include "sim/usb_device.h"
 
 namespace sim {
@@ -39,6 +42,7 @@ struct ProjectorModel {
   std::u16string serial;          // USB serial-number string (the same)
   std::uint32_t logoAddress = 0;  // its answer to the logo address query (24 bits travel)
   FlashLayout layout;
+  friend bool operator==(const ProjectorModel&, const ProjectorModel&) = default;
 };
 
 // The sample model: "ORVEL LX-8100 Projector", four 64 KiB blocks from 0x00100000.
@@ -50,6 +54,7 @@ struct ProjectorState {
   std::vector<std::uint8_t> flash;  // the bytes of [blockStarts[0], end)
   bool committed = false;           // a finalized logo lies at the logo address
   std::uint32_t logoLength = 0;     // the length of the data transfer that was finalized
+  friend bool operator==(const ProjectorState&, const ProjectorState&) = default;
 };
 
 // A projector of the model whose flash has never been erased for a logo: every byte is 0,
@@ -70,10 +75,38 @@ std::string CheckModel(const ProjectorModel& model);
 //   logo_length = 0          (bytes of the finalized logo)
 // and flash.bin, the end - blockStarts[0] bytes of the flash from the first block start.
 // Numbers are decimal or 0x-prefixed hexadecimal. Both return false and say why in error.
+// A save writes each file as NAME.new, flushed to the disk, then a marker, then renames them
+// over the old ones: after a kill or a failure at any point the directory holds the whole
+// old state or the whole new one (a load takes the .new files while the marker is there).
+// Neither takes the directory's lock; the functions below do.
 bool LoadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
                         std::string& error);
 bool SaveProjectorState(const ProjectorState& state, const std::filesystem::path& dir,
-                        std::string& error);
+                        std::string& error, StateDisk& disk = RealDisk());
+
+// How long a writer or a reader waits for another writer to let the directory go.
+inline constexpr std::chrono::milliseconds kStateLockWait{2000};
+
+enum class StateAccess {
+  kDone,
+  kBusy,        // another writer held the directory for the whole wait
+  kCannotLoad,  // the state or its lock cannot be opened or is not a state
+  kCannotSave,
+};
+
+// Loads the state under the directory's shared lock.
+StateAccess ReadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
+                               std::string& error, std::chrono::milliseconds wait = kStateLockWait);
+// Makes the directory if needed and saves state as its whole state, holding its lock alone.
+StateAccess WriteProjectorState(const std::filesystem::path& dir, const ProjectorState& state,
+                                std::string& error,
+                                std::chrono::milliseconds wait = kStateLockWait);
+// Holds the directory's lock alone from the load to the save: change gets the state loaded
+// and returns the state to save.
+StateAccess UpdateProjectorState(const std::filesystem::path& dir,
+                                 const std::function<ProjectorState(ProjectorState)>& change,
+                                 std::string& error,
+                                 std::chrono::milliseconds wait = kStateLockWait);
 
 // The finalized logo at the logo address, decoded; nothing when none is finalized there.
 std::optional<lumetra::DecodedLogo> DecodeLogo(const ProjectorState& state);
@@ -126,6 +159,11 @@ class VirtualProjector : public UsbDevice {
   Transfer Read(std::uint32_t pipe, std::size_t maxLength) override;
   // Forgets unread answers and the transfer under way; the flash keeps what it holds.
   void Reset() override;
+  void Closed() override;
+
+  // Called with the state whenever the projector finalizes a logo and whenever the host
+  // closes it: the moments a real projector's flash holds what it keeps.
+  void KeepStateWith(std::function<void(const ProjectorState&)> keep) { keep_ = std::move(keep); }
 
   const ProjectorState& State() const { return state_; }
   // Every departure from the protocol and every flash fault, in order; empty when the host
@@ -161,6 +199,7 @@ class VirtualProjector : public UsbDevice {
   std::uint32_t sum_ = 0;                   // of the data bytes of the last transfer
   std::optional<std::uint32_t> completed_;  // length of the last transfer closed by EndData
   bool failed_ = false;                     // a flash operation failed since the last status
+  std::function<void(const ProjectorState&)> keep_;
 };
 
 }  // namespace sim

@@ -32,9 +32,15 @@ extern ModuleState g_state;
 // The open slot of a device index, or null when the index is not 0 or 1 or the slot is closed.
 DeviceSlot* OpenSlot(std::uint32_t device);
 
-// A driver request that completes before the call returns; whether the driver accepted it.
+// A driver request on a handle opened for overlapped I/O, with an event and a record of its
+// own; it has ended when the call returns, cancelled first if it runs past limitMs. Whether
+// the driver completed it successfully.
 bool Control(HANDLE handle, DWORD code, void* input, DWORD inputLength, void* output,
-             DWORD outputLength, DWORD* returned);
+             DWORD outputLength, DWORD* returned, DWORD limitMs = INFINITE);
+
+// Waits for the request of a record to end, cancelling it first if it runs past limitMs
+// (INFINITE: no limit). Whether it completed successfully; its byte count in returned.
+bool Finish(HANDLE handle, OVERLAPPED& overlapped, DWORD limitMs, DWORD* returned);
 
 std::array<std::uint8_t, 4> LittleEndian32(std::uint32_t value);
 

@@ -2,6 +2,7 @@
 #include "usblib/kernel_calls.h"
 
 const ovlu::KernelCalls ovlu::kKernel = {
-    &::CreateFileA,     &::CloseHandle,         &::CreateEventA,        &::ResetEvent,
-    &::DeviceIoControl, &::WaitForSingleObject, &::GetOverlappedResult, &::GetLastError,
+    &::CreateFileA,         &::CloseHandle,     &::CreateEventA,
+    &::ResetEvent,          &::DeviceIoControl, &::WaitForSingleObject,
+    &::GetOverlappedResult, &::GetLastError,    &::CancelIoEx,
 };

@@ -21,6 +21,7 @@ struct KernelCalls {
   BOOL(WINAPI* getOverlappedResult)
   (HANDLE device, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
   DWORD(WINAPI* getLastError)();
+  BOOL(WINAPI* cancelIoEx)(HANDLE device, LPOVERLAPPED overlapped);
 };
 
 // The binding linked into this build defines it.

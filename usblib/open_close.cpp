@@ -1,6 +1,4 @@
 // Device slots: the entry routine's work, OvlU_Open and OvlU_Close.
-#include <cstdio>
-
 #include "usblib/core.h"
 #include "usblib/module.h"
 
@@ -11,6 +9,22 @@ ModuleState g_state{};
 namespace {
 
 constexpr std::uint16_t kFallbackLangId = 0x0409;  // English (United States)
+
+// kDevicePathFormat with its one-digit field "%1d" filled in. The C library's formatter would
+// bring its whole printf machinery into the DLL for this one digit.
+static_assert(USB_MAX_DEVICES <= 10);
+void FormatDevicePath(char (&path)[16], std::uint32_t device) {
+  std::size_t out = 0;
+  for (const char* in = kDevicePathFormat; *in != '\0' && out + 1 < sizeof path; ++in) {
+    if (in[0] == '%' && in[1] == '1' && in[2] == 'd') {
+      path[out++] = static_cast<char>('0' + device);
+      in += 2;
+    } else {
+      path[out++] = *in;
+    }
+  }
+  path[out] = '\0';
+}
 
 std::int32_t CloseSlot(std::uint32_t device) {
   DeviceSlot& slot = g_state.slots[device];
@@ -61,15 +75,21 @@ std::int32_t OVLU_CALL OvlU_Open(std::uint32_t device, std::uint8_t* info) {
   if (slot.pipeCount != 0) return USB_ERR_ALREADY_OPEN;
 
   char path[16];
-  std::snprintf(path, sizeof path, kDevicePathFormat, static_cast<int>(device));
+  FormatDevicePath(path, device);
   slot.pipeCount = 0;
   for (std::size_t i = 0; i < USB_MAX_PIPES; ++i) {
     HANDLE handle =
         kKernel.createFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) break;
+    // A pipe without its event would time out at once on every transfer: not opened.
+    HANDLE event = kKernel.createEventA(nullptr, TRUE, FALSE, nullptr);
+    if (event == nullptr) {
+      kKernel.closeHandle(handle);
+      break;
+    }
     slot.pipeHandle[i] = handle;
-    slot.pipeOverlapped[i].hEvent = kKernel.createEventA(nullptr, TRUE, FALSE, nullptr);
+    slot.pipeOverlapped[i].hEvent = event;
     ++slot.pipeCount;
   }
   if (slot.pipeCount == 0 || info == nullptr) return slot.pipeCount;

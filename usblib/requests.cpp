@@ -4,10 +4,48 @@
 
 namespace ovlu {
 
+namespace {
+
+// A request's own manual-reset event, closed when the request is done with it.
+class RequestEvent {
+ public:
+  RequestEvent() : handle_(kKernel.createEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~RequestEvent() {
+    if (handle_ != nullptr) kKernel.closeHandle(handle_);
+  }
+  RequestEvent(const RequestEvent&) = delete;
+  RequestEvent& operator=(const RequestEvent&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool Finish(HANDLE handle, OVERLAPPED& overlapped, DWORD limitMs, DWORD* returned) {
+  if (limitMs != INFINITE &&
+      kKernel.waitForSingleObject(overlapped.hEvent, limitMs) != WAIT_OBJECT_0) {
+    kKernel.cancelIoEx(handle, &overlapped);
+  }
+  // The record and the buffers stay in use until the driver has ended the request.
+  return kKernel.getOverlappedResult(handle, &overlapped, returned, TRUE) != FALSE;
+}
+
 bool Control(HANDLE handle, DWORD code, void* input, DWORD inputLength, void* output,
-             DWORD outputLength, DWORD* returned) {
-  return kKernel.deviceIoControl(handle, code, input, inputLength, output, outputLength, returned,
-                                 nullptr) != FALSE;
+             DWORD outputLength, DWORD* returned, DWORD limitMs) {
+  // Without a record of its own, a request that the driver pends on an overlapped handle
+  // ends at a time the caller cannot know.
+  const RequestEvent event;
+  if (event.get() == nullptr) return false;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event.get();
+  if (!kKernel.deviceIoControl(handle, code, input, inputLength, output, outputLength, returned,
+                               &overlapped) &&
+      kKernel.getLastError() != ERROR_IO_PENDING) {
+    return false;
+  }
+  return Finish(handle, overlapped, limitMs, returned);
 }
 
 std::array<std::uint8_t, 4> LittleEndian32(std::uint32_t value) {

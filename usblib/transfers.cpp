@@ -5,6 +5,10 @@ using namespace ovlu;
 
 namespace {
 
+// How long a transfer may take to end after its abort before it is cancelled: a driver that
+// ignores the abort must not keep the caller waiting for good.
+constexpr DWORD kAbortGraceMs = 3000;
+
 // The argument checks shared by every pipe operation, in their fixed order.
 std::int32_t CheckPipe(std::uint32_t device, std::uint32_t pipe) {
   const DeviceSlot* slot = OpenSlot(device);
@@ -15,11 +19,12 @@ std::int32_t CheckPipe(std::uint32_t device, std::uint32_t pipe) {
 }
 
 // Abort or reset, on the pipe's own handle. The driver's answer is not looked at.
-void SendPipeRequest(std::uint32_t device, std::uint32_t pipe, DWORD code) {
+void SendPipeRequest(std::uint32_t device, std::uint32_t pipe, DWORD code,
+                     DWORD limitMs = INFINITE) {
   auto index = LittleEndian32(pipe);
   DWORD returned = 0;
   Control(g_state.slots[device].pipeHandle[pipe], code, index.data(), index.size(), nullptr, 0,
-          &returned);
+          &returned, limitMs);
 }
 
 std::int32_t PipeRequest(std::uint32_t device, std::uint32_t pipe, DWORD code) {
@@ -45,15 +50,16 @@ std::int32_t Transfer(std::uint32_t device, std::uint32_t pipe, DWORD code, void
     return USB_ERR_IO;
   }
 
-  // The time-out is decided here, whatever the binding; an aborted request still completes,
-  // and it must have before the caller's buffer and the pipe's record are free again.
+  // The time-out is decided here, whatever the binding. The request must have ended before
+  // the caller's buffer and the pipe's record are free again: after the abort it gets a grace
+  // period, then it is cancelled.
   bool timedOut = false;
   if (timeoutSeconds != 0 &&
       kKernel.waitForSingleObject(overlapped.hEvent, timeoutSeconds * 1000U) != WAIT_OBJECT_0) {
-    SendPipeRequest(device, pipe, IOCTL_UDRV_ABORT_PIPE);
+    SendPipeRequest(device, pipe, IOCTL_UDRV_ABORT_PIPE, kAbortGraceMs);
     timedOut = true;
   }
-  const BOOL done = kKernel.getOverlappedResult(handle, &overlapped, &returned, TRUE);
+  const bool done = Finish(handle, overlapped, timedOut ? kAbortGraceMs : INFINITE, &returned);
   if (timedOut) return USB_ERR_TIMEOUT;
   if (!done) return USB_ERR_IO;
   return static_cast<std::int32_t>(returned);

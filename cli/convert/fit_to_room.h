@@ -1,35 +1,48 @@
 #pragma once
-// Makes a logo picture's encoded block fit a room by reducing its colours step by step.
+// Fits a logo picture into a room: the row-wise piecewise-constant picture whose logo data
+// fits the room and that lies closest to the picture, as squared error in RGB.
 #include <cstdint>
 #include <optional>
 
+#include "cli/convert/logo_geometry.h"
 #include "loader/image/picture.h"
 
 namespace lumetra::convert {
 
-// Step 0 keeps the picture. Step s (1..8) leaves 2^(9 - s) levels per channel (256 down to
-// 2) and then, along each row, lets a pixel continue the current run when none of its
-// channels lies more than one level from the run's colour: the run takes that colour. No
-// dithering, which would break the runs. At step 8 each row is one colour, the fewest runs
-// a picture of its size can have.
-inline constexpr unsigned kLastReductionStep = 8;
+// The length of the logo data of a picture whose rows hold `words` words in all, run words
+// and end-of-row words together: the header and the zero fill included.
+std::uint64_t LogoDataLength(std::uint64_t words);
 
-unsigned LevelsPerChannel(unsigned step);
-Picture ReduceColours(const Picture& picture, unsigned step);
-
-// The length of the LogoData block the loader makes of the picture; nothing when the block
-// cannot be allocated.
-std::optional<std::uint32_t> EncodedSize(const Picture& picture);
+// The length of the logo data the loader makes of the picture, counted without building it.
+std::uint32_t EncodedLength(const Picture& picture);
 
 struct FitResult {
-  Picture picture;  // of the first step that fits, or of the last step
-  unsigned step = 0;
+  Picture picture;  // the fitted picture, or the picture itself when it fits unreduced
   std::uint32_t encodedSize = 0;
-  bool fits = false;  // encodedSize <= room
+  std::uint32_t unreducedSize = 0;  // of the picture itself
+  bool fits = false;                // encodedSize <= room; else encodedSize is the least possible
+  bool reduced = false;             // picture differs from the input
+  std::uint64_t squaredError = 0;   // summed over the pixels' three channels
 };
 
-// Tries the steps in order and stops at the first whose block fits the room; nothing when a
-// block cannot be allocated.
+// Merges neighbouring runs of a row into their rounded mean colour, always the merge that
+// adds the least squared error, until the logo data fits; then moves run boundaries while
+// that lowers the error without costing words. Deterministic. When even one colour a row
+// does not fit, `fits` is false and the picture is left as it was. Nothing when memory runs
+// out.
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room);
+
+// Peak signal-to-noise ratio in dB of a picture with that squared error, over all three
+// channels of `pixels` pixels; nothing when the error is 0 (the pictures are identical).
+std::optional<double> Psnr(std::uint64_t squaredError, std::uint64_t pixels);
+std::uint64_t SquaredError(const Picture& a, const Picture& b);
+
+// The smallest logo size of the logo's aspect ratio that the loader accepts; nothing when it
+// is the logo's own size.
+std::optional<Size> SmallestLogoSize(Size logo);
+
+// The picture scaled to `size` in linear light, as a viewer would enlarge it; nothing when
+// memory runs out.
+std::optional<Picture> ScalePicture(const Picture& picture, Size size);
 
 }  // namespace lumetra::convert

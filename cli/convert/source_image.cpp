@@ -1,6 +1,8 @@
 #include "cli/convert/source_image.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 #include "stb_image.h"
@@ -17,6 +19,40 @@ std::string FailureReason() {
   const char* reason = stbi_failure_reason();
   return reason ? reason : "not a picture that can be read";
 }
+
+// Hands the file to stb and notes whether the decoder wanted bytes after the last one: stb
+// takes zeros for them, which would turn a truncated file into a picture.
+class FileReader {
+ public:
+  explicit FileReader(std::span<const std::uint8_t> file) : file_(file) {}
+
+  stbi_io_callbacks Callbacks() const { return {&Read, &Skip, &AtEnd}; }
+  bool WantedPastEnd() const { return wantedPastEnd_; }
+
+ private:
+  static FileReader& Of(void* user) { return *static_cast<FileReader*>(user); }
+  static int Read(void* user, char* data, int size) {
+    FileReader& r = Of(user);
+    if (r.at_ == r.file_.size()) {
+      r.wantedPastEnd_ = true;
+      return 0;
+    }
+    const std::size_t n = std::min(static_cast<std::size_t>(size), r.file_.size() - r.at_);
+    std::memcpy(data, r.file_.data() + r.at_, n);
+    r.at_ += n;
+    return static_cast<int>(n);
+  }
+  // Skipping past the end reads nothing: a bitmap's last row may lack its fill bytes.
+  static void Skip(void* user, int n) {
+    FileReader& r = Of(user);
+    r.at_ += std::min(static_cast<std::size_t>(std::max(n, 0)), r.file_.size() - r.at_);
+  }
+  static int AtEnd(void* user) { return Of(user).at_ == Of(user).file_.size() ? 1 : 0; }
+
+  std::span<const std::uint8_t> file_;
+  std::size_t at_ = 0;
+  bool wantedPastEnd_ = false;
+};
 
 }  // namespace
 
@@ -42,10 +78,22 @@ struct SourceDecoding {
                       std::to_string(kMaxSourcePixels) + " pixels a picture may have";
       return result;
     }
+    if (w == 0 || h == 0) {
+      result.reason = std::to_string(w) + " x " + std::to_string(h) + " pixels, no picture";
+      return result;
+    }
     SourceImage& image = result.image;
-    image.pixels_.reset(stbi_load_from_memory(file.data(), length, &w, &h, &channels, 4));
+    FileReader reader(file);
+    const stbi_io_callbacks callbacks = reader.Callbacks();
+    image.pixels_.reset(stbi_load_from_callbacks(&callbacks, &reader, &w, &h, &channels, 4));
     if (!image.pixels_) {
       result.reason = FailureReason();
+      result.outOfMemory = result.reason == "outofmem";
+      return result;
+    }
+    if (reader.WantedPastEnd()) {
+      image.pixels_.reset();
+      result.reason = "the file ends before the picture's data does";
       return result;
     }
     image.width_ = static_cast<std::uint32_t>(w);

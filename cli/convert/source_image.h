@@ -1,6 +1,7 @@
 #pragma once
 // A picture file decoded by stb_image (PNG, JPEG, BMP of any depth and orientation, GIF's
-// first frame, TGA) into 8-bit RGBA, the top row first.
+// first frame, TGA) into 8-bit RGBA, the top row first. A file that ends before its picture
+// does, or a picture of no pixels, is not read.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,8 +31,9 @@ class SourceImage {
 };
 
 struct DecodedSource {
-  SourceImage image;   // empty when the file could not be read
-  std::string reason;  // why not, e.g. "bad huffman code"; empty on success
+  SourceImage image;         // empty when the file could not be read
+  std::string reason;        // why not, e.g. "bad huffman code"; empty on success
+  bool outOfMemory = false;  // the decoder ran out of memory, not the file is bad
 };
 
 DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file);

@@ -31,4 +31,11 @@ std::uint32_t LogoRoom(LogoHeaderView header, std::uint32_t address) {
   return end - address;
 }
 
+std::optional<std::uint32_t> HighestFittingAddress(LogoHeaderView header, std::uint32_t length) {
+  // The room at an address is at most endAddress minus it, so nothing above this one fits.
+  const std::uint32_t end = header.EndAddress();
+  if (length > end || LogoRoom(header, end - length) < length) return std::nullopt;
+  return end - length;
+}
+
 }  // namespace lumetra

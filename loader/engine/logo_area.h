@@ -2,6 +2,7 @@
 // Where a logo goes in a header's logo area: the first block to erase, the last one, and how
 // much room the logo data has. Every function takes a header that IsUsableHeader accepted.
 #include <cstdint>
+#include <optional>
 
 #include "loader/engine/logo_header.h"
 
@@ -19,5 +20,10 @@ std::uint32_t LastLogoBlock(LogoHeaderView header, std::uint32_t first, std::uin
 // when the address lies in [entry m, endAddress]; 0 otherwise. Data of length L fits when
 // L <= LogoRoom, that is when [address, address + L) lies inside [entry m, endAddress].
 std::uint32_t LogoRoom(LogoHeaderView header, std::uint32_t address);
+
+// For an address that the projector answers only during the upload: the highest address at
+// which data of `length` bytes fits (length <= LogoRoom); nothing when it fits nowhere.
+// Blocks ascending, no higher address fits and every lower one down to entry 0 does.
+std::optional<std::uint32_t> HighestFittingAddress(LogoHeaderView header, std::uint32_t length);
 
 }  // namespace lumetra

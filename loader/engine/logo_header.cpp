@@ -2,34 +2,46 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
+#if defined(_WIN32)
+#include <share.h>
+#endif
 
 #include "loader/image/little_endian.h"
 
 namespace lumetra {
 
 FileByteSource::FileByteSource(const std::filesystem::path& path) {
-  // A directory opens as a stream on some systems and reports a nonsense length.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return;
-  file_.open(path, std::ios::binary);
+#if defined(_WIN32)
+  // Shared as a file stream opens it, so that a file another program holds open still reads.
+  file_.reset(_wfsopen(path.c_str(), L"rb", _SH_DENYNO));
+#else
+  file_.reset(std::fopen(path.c_str(), "rb"));
+#endif
+  // A directory opens on some systems and then fails its first read.
+  if (file_ && std::fgetc(file_.get()) == EOF && std::ferror(file_.get())) file_.reset();
+  if (file_) std::rewind(file_.get());
 }
 
 bool FileByteSource::IsOpen() const {
-  return file_.is_open();
+  return file_ != nullptr;
 }
 
 std::uint64_t FileByteSource::Length() {
-  file_.seekg(0, std::ios::end);
-  std::streamoff end = file_.tellg();
-  file_.clear();
-  file_.seekg(0, std::ios::beg);
+  std::FILE* file = file_.get();
+#if defined(_WIN32)
+  const bool atEnd = _fseeki64(file, 0, SEEK_END) == 0;
+  const long long end = atEnd ? _ftelli64(file) : -1;
+#else
+  const bool atEnd = fseeko(file, 0, SEEK_END) == 0;
+  const long long end = atEnd ? static_cast<long long>(ftello(file)) : -1;
+#endif
+  std::rewind(file);
   return end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 
 bool FileByteSource::ReadByte(std::uint8_t& byte) {
-  char c = 0;
-  if (!file_.get(c)) return false;
+  const int c = std::fgetc(file_.get());
+  if (c == EOF) return false;
   byte = static_cast<std::uint8_t>(c);
   return true;
 }
@@ -81,7 +93,17 @@ std::size_t LogoHeaderView::HeldEntries() const {
 
 bool LogoHeaderView::IsWellFormed() const {
   std::uint32_t count = BlockCount();
-  return count >= 1 && HeldEntries() >= count;
+  return count >= 1 && HeldEntries() >= count && WaitCount() <= kMaxWaitCount &&
+         !FirstDescendingBlock();
+}
+
+std::optional<std::uint32_t> LogoHeaderView::FirstDescendingBlock() const {
+  const auto entries =
+      static_cast<std::uint32_t>(std::min<std::size_t>(BlockCount(), HeldEntries()));
+  for (std::uint32_t i = 1; i < entries; ++i) {
+    if (BlockStart(i) < BlockStart(i - 1)) return i;
+  }
+  return std::nullopt;
 }
 
 std::span<const std::uint8_t> LogoHeaderView::Magic() const {

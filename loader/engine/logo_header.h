@@ -12,8 +12,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,6 +33,10 @@ inline constexpr std::array<std::uint8_t, 4> kHeaderMagic{'K', 'Q', '7', 'M'};
 
 // logoAddress with this value is asked of the projector.
 inline constexpr std::uint32_t kAskLogoAddress = 0xFFFFFFFF;
+
+// One hour of one-second waits after finalizing: more would keep the worker, and the dialog
+// that cannot close while it runs, waiting for good.
+inline constexpr std::uint32_t kMaxWaitCount = 3600;
 
 // Byte offsets of the fields in the descrambled header.
 inline constexpr std::size_t kOffsetMagic = 0;
@@ -58,8 +64,9 @@ class ByteSource {
   virtual bool ReadByte(std::uint8_t& byte) = 0;
 };
 
-// A file named by a path, read with the standard library. A directory counts as a file
-// that cannot be opened.
+// A file named by a path, read with the C library (file streams would bring the C++ library's
+// locales into every program that links the reader). A directory counts as a file that cannot
+// be opened.
 class FileByteSource final : public ByteSource {
  public:
   explicit FileByteSource(const std::filesystem::path& path);
@@ -68,7 +75,10 @@ class FileByteSource final : public ByteSource {
   bool ReadByte(std::uint8_t& byte) override;
 
  private:
-  std::ifstream file_;
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
 };
 
 enum class HeaderReadOutcome { kCannotOpen, kNotRecognised, kRecognised };
@@ -96,8 +106,12 @@ class LogoHeaderView {
   std::size_t Length() const { return bytes_.size(); }
   // At least 4 bytes and the magic is "KQ7M".
   bool IsRecognised() const;
-  // At least 56 + 4 * blockCount bytes and blockCount at least 1.
+  // At least 56 + 4 * blockCount bytes, blockCount at least 1, no blockStarts entry below the
+  // one before it (a descending step would wrap the erase span's block sizes) and waitCount
+  // at most kMaxWaitCount.
   bool IsWellFormed() const;
+  // The first held blockStarts entry below the entry before it, if any.
+  std::optional<std::uint32_t> FirstDescendingBlock() const;
 
   std::span<const std::uint8_t> Magic() const;      // 4 bytes
   std::span<const std::uint8_t> ModelName() const;  // 24 bytes

@@ -111,7 +111,10 @@ std::int32_t QueryStatus(const ProjectorLink& link) {
 std::int32_t QueryLogoAddress(const ProjectorLink& link, std::uint32_t& address) {
   std::array<std::uint8_t, kLogoAddressAnswer> answer;
   std::int32_t result = Exchange(link, kQueryLogoAddressFrame, answer);
-  if (result >= 0) address = LittleEndian(std::span(answer).subspan(kLogoAddressAt, 3));
+  if (result < 0) return result;
+  // An answer that stops before byte 10 would give an address with zero high bytes.
+  if (static_cast<std::size_t>(result) < kLogoAddressAt + 3) return USB_ERR_IO;
+  address = LittleEndian(std::span(answer).subspan(kLogoAddressAt, 3));
   return result;
 }
 

@@ -113,6 +113,10 @@ bool Sequence::ModelMatches(LogoHeaderView header) {
 
 Outcome Sequence::Run() {
   Stage(kTextCheckingConnection);
+  std::span<std::uint8_t> held = owner_.HeldHeader();
+  LogoHeaderView header(held);
+  // A header whose fields cannot be trusted never reaches the projector.
+  if (header.IsRecognised() && !header.IsWellFormed()) return Stop(kTextBadFormat);
   std::array<std::uint8_t, kStringBufferLength> info{};
   std::int32_t pipes = link_.library->open(kDevice, info.data());
   if (pipes <= 0) return {0, USB_ERR_IO};
@@ -120,8 +124,6 @@ Outcome Sequence::Run() {
   code_ = pipes;
 
   Stage(kTextCheckingFile);
-  std::span<std::uint8_t> held = owner_.HeldHeader();
-  LogoHeaderView header(held);
   if (!IsUsableHeader(header)) return Stop(kTextBadFormat);
   if (!ModelMatches(header)) return Stop(code_ < 0 ? 0u : unsigned{kTextDifferentModel});
 

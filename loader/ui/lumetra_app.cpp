@@ -1,12 +1,45 @@
 #include "loader/ui/lumetra_app.h"
 
-// after windows.h (through lumetra_app.h), which it needs
+// after windows.h (through lumetra_app.h), which they need
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 #include "loader/ui/lumetra_dlg.h"
 #include "loader/ui/program_dir.h"
 
 CLumetraApp theApp;
+
+namespace {
+
+// The full path of a file named on the command line, as the file dialog would give it.
+std::wstring FullPath(const wchar_t* path) {
+  const DWORD size = ::GetFullPathNameW(path, 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path, size, full.data(), nullptr);
+  if (length == 0 || length >= size) {
+    return path;
+  }
+  full.resize(length);
+  return full;
+}
+
+// The files named after the program on its command line (a double-clicked file among them).
+std::vector<std::wstring> CommandLineFiles() {
+  std::vector<std::wstring> files;
+  int count = 0;
+  if (LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) {
+      files.push_back(FullPath(args[i]));
+    }
+    ::LocalFree(args);
+  }
+  return files;
+}
+
+}  // namespace
 
 BOOL CLumetraApp::InitInstance() {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
@@ -22,6 +55,7 @@ BOOL CLumetraApp::InitInstance() {
   m_strProgramDir = lumetra::ProgramDir();
 
   CLumetraDlg dlg;
+  dlg.m_startFiles = CommandLineFiles();
   m_pMainWnd = &dlg;
   dlg.DoModal();
   m_pMainWnd = nullptr;

@@ -5,6 +5,10 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <utility>
+
+// after windows.h (through lumetra_dlg.h), which it needs
+#include <shellapi.h>
 
 #include "loader/engine/logo_header.h"
 #include "loader/image/image_acceptance.h"
@@ -20,11 +24,15 @@ using namespace lumetra;
 // What tells the two file choices apart.
 struct CLumetraDlg::FileKind {
   UINT filterId;   // the filter's description
-  UINT patternId;  // its pattern, also the default extension
+  UINT patternId;  // its pattern; the default extension is what follows its dot
   int editId;      // where the chosen path is shown
   void (CLumetraDlg::*setStatus)(int) const;
   UINT refusalId;  // the message when the file is read but refused
   UINT refusalStyle;
+  // What is held of this kind.
+  std::unique_ptr<BYTE[]> CLumetraDlg::*held;
+  UINT CLumetraDlg::*length;
+  BOOL CLumetraDlg::*valid;
 };
 
 const CLumetraDlg::FileKind CLumetraDlg::kHeaderFile{.filterId = kTextHeaderFilter,
@@ -32,27 +40,76 @@ const CLumetraDlg::FileKind CLumetraDlg::kHeaderFile{.filterId = kTextHeaderFilt
                                                      .editId = IDC_HEADER_PATH,
                                                      .setStatus = &CLumetraDlg::SetHeaderStatus,
                                                      .refusalId = kTextBadFormat,
-                                                     .refusalStyle = MB_ICONERROR};
+                                                     .refusalStyle = MB_ICONERROR,
+                                                     .held = &CLumetraDlg::m_pHeader,
+                                                     .length = &CLumetraDlg::m_nHeaderLength,
+                                                     .valid = &CLumetraDlg::m_bHeaderValid};
 const CLumetraDlg::FileKind CLumetraDlg::kImageFile{.filterId = kTextImageFilter,
                                                     .patternId = kTextImagePattern,
                                                     .editId = IDC_IMAGE_PATH,
                                                     .setStatus = &CLumetraDlg::SetImageStatus,
                                                     .refusalId = kTextUnsupportedImage,
-                                                    .refusalStyle = MB_OK};
+                                                    .refusalStyle = MB_OK,
+                                                    .held = &CLumetraDlg::m_pImage,
+                                                    .length = &CLumetraDlg::m_nImageLength,
+                                                    .valid = &CLumetraDlg::m_bImageValid};
 
 namespace {
 
-// The header reader's view of a file the dialog has opened.
-class CFileByteSource final : public ByteSource {
+// Sent to the dialog by itself once it is shown, to choose the command line's files.
+constexpr UINT WM_CHOOSE_START_FILES = WM_USER + 201;
+
+// A chosen file's bytes, read in one call: a read per byte freezes the window for seconds
+// on a file of a few megabytes.
+struct FileBytes {
+  std::unique_ptr<BYTE[]> bytes;  // none: the file cannot be opened or held
+  UINT length = 0;                // what the file reports; a shorter read leaves the rest zero
+  UINT read = 0;
+};
+
+FileBytes ReadWholeFile(const std::wstring& path) {
+  FileBytes file;
+  CFile opened;
+  // The held lengths are 32-bit counts.
+  if (!opened.Open(path, CFile::modeRead | CFile::typeBinary) || opened.GetLength() > 0xFFFFFFFF) {
+    return file;
+  }
+  file.length = static_cast<UINT>(opened.GetLength());
+  file.bytes.reset(new (std::nothrow) BYTE[file.length]());
+  if (file.bytes) {
+    file.read = opened.Read(file.bytes.get(), file.length);
+  }
+  return file;
+}
+
+// The header reader's view of a file already read.
+class FileBytesSource final : public ByteSource {
  public:
-  explicit CFileByteSource(CFile& file) : m_file(file) {}
+  explicit FileBytesSource(const FileBytes& file) : m_file(file) {}
   bool IsOpen() const override { return true; }
-  std::uint64_t Length() override { return m_file.GetLength(); }
-  bool ReadByte(std::uint8_t& byte) override { return m_file.Read(&byte, 1) == 1; }
+  std::uint64_t Length() override { return m_file.length; }
+  bool ReadByte(std::uint8_t& byte) override {
+    if (m_next >= m_file.read) {
+      return false;
+    }
+    byte = m_file.bytes[m_next++];
+    return true;
+  }
 
  private:
-  CFile& m_file;
+  const FileBytes& m_file;
+  UINT m_next = 0;
 };
+
+// The paths an HDROP carries.
+std::vector<std::wstring> DroppedFiles(HDROP hDrop) {
+  std::vector<std::wstring> paths(::DragQueryFileW(hDrop, 0xFFFFFFFF, nullptr, 0));
+  for (UINT i = 0; i < paths.size(); ++i) {
+    paths[i].resize(::DragQueryFileW(hDrop, i, nullptr, 0));
+    ::DragQueryFileW(hDrop, i, paths[i].data(), static_cast<UINT>(paths[i].size() + 1));
+  }
+  return paths;
+}
 
 // The upload worker: the engine's sequence with the dialog as its owner and real waits.
 UINT RunUploadWorker(LPVOID pParam) {
@@ -96,6 +153,12 @@ CLumetraDlg::CLumetraDlg()
     : CDialog(IDD_LUMETRA_DIALOG),
       m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MakeIntResource(IDR_MAINFRAME))) {}
 
+CLumetraDlg::~CLumetraDlg() {
+  if (m_hWorker != nullptr) {
+    ::WaitForSingleObject(m_hWorker, INFINITE);
+  }
+}
+
 const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
   static const MessageMapEntry kEntries[] = {
       OnMessage(WM_SYSCOMMAND, &CLumetraDlg::OnSysCommand),
@@ -105,6 +168,8 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnClicked(IDC_CHOOSE_IMAGE, &CLumetraDlg::OnChooseImage),
       OnClicked(IDC_UPLOAD, &CLumetraDlg::OnUpload),
       OnMessage(WM_UPLOAD_COMPLETE, &CLumetraDlg::OnUploadComplete),
+      OnMessage(WM_DROPFILES, &CLumetraDlg::OnDropFiles),
+      OnMessage(WM_CHOOSE_START_FILES, &CLumetraDlg::OnChooseStartFiles),
   };
   static const MessageMap kMap{CDialog::GetMessageMap(), kEntries};
   return &kMap;
@@ -133,6 +198,10 @@ BOOL CLumetraDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   InitControlTexts();
+  ::DragAcceptFiles(m_hWnd, TRUE);
+  if (!m_startFiles.empty()) {
+    PostMessage(WM_CHOOSE_START_FILES);  // once shown, so that any message box has its owner
+  }
   return TRUE;
 }
 
@@ -204,7 +273,9 @@ INT_PTR CLumetraDlg::RunFileDialog(CFileDialog& dialog) {
 bool CLumetraDlg::AskForFile(const FileKind& kind, std::wstring& path) {
   const std::wstring pattern = LoadText(kind.patternId);
   const std::wstring filter = LoadText(kind.filterId) + L"|" + pattern + L"|";
-  CFileDialog dialog(TRUE, pattern.c_str(), L"", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+  // The dialog wants the extension alone ("oph"), to append to a name typed without one.
+  const std::wstring extension = pattern.substr(pattern.find_last_of(L'.') + 1);
+  CFileDialog dialog(TRUE, extension.c_str(), L"", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                      filter.c_str());
   dialog.m_ofn.lpstrInitialDir = theApp.m_strProgramDir.c_str();
   dialog.m_ofn.Flags |= OFN_ENABLESIZING;
@@ -215,19 +286,13 @@ bool CLumetraDlg::AskForFile(const FileKind& kind, std::wstring& path) {
   return true;
 }
 
-bool CLumetraDlg::OpenChosenFile(const FileKind& kind, const std::wstring& path, CFile& file) {
+void CLumetraDlg::ShowPath(const FileKind& kind, const std::wstring& path) const {
   const CWnd edit = GetDlgItem(kind.editId);
   edit.SetWindowText(path);
   // Selects the whole path with the caret at its start, scrolled into view.
   const auto length = static_cast<DWORD>(path.size());
   edit.SendMessage(EM_SETSEL, LOWORD(length), HIWORD(length));
   edit.SendMessage(EM_SCROLLCARET);
-  // The held lengths are 32-bit counts.
-  if (file.Open(path, CFile::modeRead | CFile::typeBinary) && file.GetLength() <= 0xFFFFFFFF) {
-    return true;
-  }
-  CannotHold(kind);
-  return false;
 }
 
 void CLumetraDlg::CannotHold(const FileKind& kind) {
@@ -249,58 +314,86 @@ void CLumetraDlg::ApplyUploadRule() const {
   GetDlgItem(IDC_UPLOAD).EnableWindow(m_bImageValid && m_bHeaderValid);
 }
 
+void CLumetraDlg::ChooseFile(const FileKind* kind, const std::wstring& path) {
+  FileBytes file = ReadWholeFile(path);
+  HeaderRead header;  // kCannotOpen unless the file is read as a header
+  if (file.bytes && kind != &kImageFile) {
+    FileBytesSource source(file);
+    header = ReadLogoHeader(source);
+  }
+  if (kind == nullptr) {
+    kind = header.outcome == HeaderReadOutcome::kRecognised ? &kHeaderFile : &kImageFile;
+  }
+  // Whatever the outcome, what was held of this kind is gone.
+  (this->*kind->held).reset();
+  this->*kind->length = 0;
+  this->*kind->valid = FALSE;
+  ShowPath(*kind, path);
+
+  BOOL bValid = FALSE;
+  if (kind == &kHeaderFile) {
+    // What is held is the reader's descrambled copy; the reader refuses a length it cannot
+    // hold as a file it cannot open.
+    file.bytes.reset();
+    if (header.outcome != HeaderReadOutcome::kCannotOpen) {
+      file.length = static_cast<UINT>(header.header.size());
+      file.bytes.reset(new (std::nothrow) BYTE[file.length]);
+    }
+    if (file.bytes) {
+      std::copy(header.header.begin(), header.header.end(), file.bytes.get());
+    }
+    // A header whose block table or wait count cannot be trusted is refused as it is chosen.
+    bValid = header.outcome == HeaderReadOutcome::kRecognised &&
+             IsUsableHeader(LogoHeaderView(header.header));
+  } else if (file.bytes) {
+    bValid = IsSupportedImage(file.bytes.get(), file.length);
+  }
+  if (!file.bytes) {
+    CannotHold(*kind);
+    return;
+  }
+  this->*kind->held = std::move(file.bytes);
+  this->*kind->length = file.length;
+  this->*kind->valid = bValid;
+  ShowVerdict(*kind, bValid);
+}
+
+void CLumetraDlg::ChooseFilesByContent(const std::vector<std::wstring>& paths) {
+  if (paths.size() > 2) {
+    return;
+  }
+  for (const std::wstring& path : paths) {
+    ChooseFile(nullptr, path);
+  }
+}
+
 void CLumetraDlg::OnChooseHeader() {
   std::wstring path;
-  if (!AskForFile(kHeaderFile, path)) {
-    return;
+  if (AskForFile(kHeaderFile, path)) {
+    ChooseFile(&kHeaderFile, path);
   }
-  m_pHeader.reset();
-  m_nHeaderLength = 0;
-  m_bHeaderValid = FALSE;
-  CFile file;
-  if (!OpenChosenFile(kHeaderFile, path, file)) {
-    return;
-  }
-  CFileByteSource source(file);
-  const HeaderRead read = ReadLogoHeader(source);
-  file.Close();
-  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[read.header.size()]);
-  // The reader refuses a length it cannot hold as a file it cannot open.
-  if (read.outcome == HeaderReadOutcome::kCannotOpen || !bytes) {
-    CannotHold(kHeaderFile);
-    return;
-  }
-  std::copy(read.header.begin(), read.header.end(), bytes.get());
-  m_pHeader = std::move(bytes);
-  m_nHeaderLength = static_cast<UINT>(read.header.size());
-  m_bHeaderValid = read.outcome == HeaderReadOutcome::kRecognised;
-  ShowVerdict(kHeaderFile, m_bHeaderValid);
 }
 
 void CLumetraDlg::OnChooseImage() {
   std::wstring path;
-  if (!AskForFile(kImageFile, path)) {
-    return;
+  if (AskForFile(kImageFile, path)) {
+    ChooseFile(&kImageFile, path);
   }
-  m_pImage.reset();
-  m_nImageLength = 0;
-  m_bImageValid = FALSE;
-  CFile file;
-  if (!OpenChosenFile(kImageFile, path, file)) {
-    return;
-  }
-  const auto length = static_cast<UINT>(file.GetLength());
-  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[length]());
-  if (!bytes) {
-    CannotHold(kImageFile);
-    return;
-  }
-  file.Read(bytes.get(), length);
-  file.Close();
-  m_pImage = std::move(bytes);
-  m_nImageLength = length;
-  m_bImageValid = IsSupportedImage(m_pImage.get(), m_nImageLength);
-  ShowVerdict(kImageFile, m_bImageValid);
+}
+
+LRESULT CLumetraDlg::OnDropFiles(WPARAM hDrop, LPARAM) {
+  const auto drop = reinterpret_cast<HDROP>(hDrop);
+  // As the Choose buttons are, drops are off while an upload runs.
+  const std::vector<std::wstring> paths =
+      m_bBusy ? std::vector<std::wstring>{} : DroppedFiles(drop);
+  ::DragFinish(drop);
+  ChooseFilesByContent(paths);
+  return 0;
+}
+
+LRESULT CLumetraDlg::OnChooseStartFiles(WPARAM, LPARAM) {
+  ChooseFilesByContent(std::exchange(m_startFiles, {}));
+  return 0;
 }
 
 void CLumetraDlg::EnableButtons(BOOL bEnable) const {
@@ -317,6 +410,10 @@ void CLumetraDlg::OnUpload() {
     ShowMessage(LoadText(kTextNoConnection), MB_ICONERROR);
     return;
   }
+  HANDLE worker = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), m_pUploadThread->m_hThread, ::GetCurrentProcess(),
+                    &worker, SYNCHRONIZE, FALSE, 0);
+  m_hWorker.Attach(worker);
   EnableButtons(FALSE);
   // Busy before the worker runs, so that no close request slips in before its first step.
   m_bBusy = TRUE;
@@ -332,7 +429,9 @@ std::span<const std::uint8_t> CLumetraDlg::HeldImage() {
 }
 
 void CLumetraDlg::SetBusy(bool busy) {
-  m_bBusy = busy ? TRUE : FALSE;
+  if (busy) {
+    m_bBusy = TRUE;
+  }
 }
 
 void CLumetraDlg::SetProgressRange(std::int32_t upper) {
@@ -378,6 +477,7 @@ LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM) {
   const CompletionMessage message = CompletionMessageFor(textId);
   ShowMessage(LoadText(message.textId), message.style);
   SetStatusText(LoadText(textId == kTextUploadComplete ? kTextComplete : kTextAborting));
+  m_bBusy = FALSE;
   EnableButtons(TRUE);
   m_progress.SetPos(0);
   m_nStepCount = 0;

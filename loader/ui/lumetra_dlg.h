@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "loader/engine/upload.h"
 #include "loader/ui/framework/dialog.h"
@@ -21,6 +22,8 @@ inline constexpr UINT WM_UPLOAD_COMPLETE = WM_USER + 200;
 class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
  public:
   CLumetraDlg();
+  // Waits for the last upload worker to return: it calls the dialog until its very end.
+  ~CLumetraDlg() override;
 
   // Shared with the upload worker, which gets the dialog as its argument. The two that both
   // threads touch are atomic.
@@ -35,6 +38,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   UINT m_nHeaderLength = 0;
   std::atomic<INT32> m_nStepCount = 0;
   CProgressCtrl m_progress;
+  // Files named on the command line, chosen by their content once the dialog is shown.
+  std::vector<std::wstring> m_startFiles;
 
   // Rewrite a file status line; kNoVerdict leaves the verdict off.
   static constexpr int kNoVerdict = -1;
@@ -52,6 +57,9 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   // The rest of what the upload worker needs of its owner.
   std::span<std::uint8_t> HeldHeader() override;
   std::span<const std::uint8_t> HeldImage() override;
+  // Only raises the flag: OnUploadComplete clears it on this dialog's own thread, since a
+  // clear from a worker that has already posted its outcome may come after the next upload
+  // has begun.
   void SetBusy(bool busy) override;
   void SetProgressRange(std::int32_t upper) override;
   void PostUploadComplete(unsigned textId, std::int32_t code) override;
@@ -69,6 +77,9 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   void InitControlTexts() const;
   void OnChooseHeader();
   void OnChooseImage();
+  // Files dropped on the dialog, chosen by their content; ignored while an upload runs.
+  LRESULT OnDropFiles(WPARAM hDrop, LPARAM);
+  LRESULT OnChooseStartFiles(WPARAM, LPARAM);
   void OnUpload();
   LRESULT OnSysCommand(WPARAM nID, LPARAM lParam);
   LRESULT OnPaint(WPARAM, LPARAM);
@@ -80,12 +91,18 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   static const FileKind kImageFile;
   // The file dialog of a choice; false when it did not end with a file.
   bool AskForFile(const FileKind& kind, std::wstring& path);
-  // Shows the chosen path and opens the file; false (and the user told) when it cannot be.
-  bool OpenChosenFile(const FileKind& kind, const std::wstring& path, CFile& file);
+  // Reads and judges a chosen file, replacing what was held of its kind, and tells the user.
+  // kind nullptr: a recognised header is the header, any other file the image.
+  void ChooseFile(const FileKind* kind, const std::wstring& path);
+  // One or two files, each chosen by its content; more is no choice and changes nothing.
+  void ChooseFilesByContent(const std::vector<std::wstring>& paths);
+  void ShowPath(const FileKind& kind, const std::wstring& path) const;
   // A chosen file that cannot be opened or held: no verdict, and the user told.
   void CannotHold(const FileKind& kind);
   // The verdict on the status line, the Upload rule and the refusal message if refused.
   void ShowVerdict(const FileKind& kind, BOOL bValid);
   void ApplyUploadRule() const;
   void EnableButtons(BOOL bEnable) const;
+
+  CHandle m_hWorker;  // the last worker's thread, to wait for its end
 };

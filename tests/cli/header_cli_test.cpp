@@ -73,14 +73,29 @@ TEST(HeaderCli, AddressAskIsShownAsAskedOfTheProjector) {
             std::string::npos);
 }
 
+// Descrambled header bytes: the magic, the wait count and the block table, end 0x110000.
+Bytes HeaderWith(std::uint32_t waitCount, const std::vector<std::uint32_t>& blockStarts) {
+  Bytes bytes(56 + 4 * blockStarts.size(), 0);
+  std::copy_n("KQ7M", 4, bytes.begin());
+  auto put = [&bytes](std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i)
+      bytes[offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
+  };
+  put(44, waitCount);
+  put(48, static_cast<std::uint32_t>(blockStarts.size()));
+  put(52, 0x110000);
+  for (std::size_t i = 0; i < blockStarts.size(); ++i) put(56 + 4 * i, blockStarts[i]);
+  return bytes;
+}
+
 TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
   struct Case {
     const char* name;
     Bytes bytes;
     const char* reason;
   };
-  Bytes noBlocks(56, 0), shortTable(60, 0), nonAscendingTable(64, 0);
-  for (Bytes* b : {&noBlocks, &shortTable, &nonAscendingTable}) std::copy_n("KQ7M", 4, b->begin());
+  Bytes noBlocks(56, 0), shortTable(60, 0);
+  for (Bytes* b : {&noBlocks, &shortTable}) std::copy_n("KQ7M", 4, b->begin());
   shortTable[48] = 2;
   const Case cases[] = {
       {"empty", {}, "0 bytes, too short for the magic"},
@@ -88,6 +103,12 @@ TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
       {"wrong magic", {'K', 'Q', '7', 0x01, 0, 0}, "magic \"KQ7\\x01\" is not \"KQ7M\""},
       {"no blocks", noBlocks, "blockCount is 0"},
       {"short table", shortTable, "60 bytes, too short for its fields (64 needed)"},
+      {"blocks out of order", HeaderWith(0, {0x100000, 0x10C000, 0x104000, 0x108000}),
+       "blockStarts entry 2 (0x00104000) is below entry 1 (0x0010c000)"},
+      {"only the first entry high", HeaderWith(0, {0x200000, 0, 0x100000}),
+       "blockStarts entry 1 (0x00000000) is below entry 0 (0x00200000)"},
+      {"waits an hour and a second", HeaderWith(3601, {0x100000}), "waitCount 3601 is above 3600"},
+      {"waits for ever", HeaderWith(0xFFFFFFFF, {0x100000}), "waitCount 4294967295 is above 3600"},
   };
   lumetra_test::TempDir dir;
   const std::string file = dir.File("bad.oph");
@@ -102,17 +123,35 @@ TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
   }
 }
 
-TEST(HeaderCli, BlocksThatDoNotAscendAreShownAsSuch) {
+// check and upload read the header first and refuse it in the same words, before they look
+// at the image or any projector.
+TEST(HeaderCli, CheckAndUploadRefuseAHeaderOutOfOrderFirst) {
   lumetra_test::TempDir dir;
   const std::string file = dir.File("down.oph");
-  Bytes bytes(64, 0);
-  std::copy_n("KQ7M", 4, bytes.begin());
-  bytes[48] = 2;
-  bytes[58] = 0x20;  // entry 0: 0x00200000, entry 1: 0
-  WriteHeader(file, bytes);
+  WriteHeader(file, HeaderWith(2, {0x100000, 0x10C000, 0x104000, 0x108000}));
+  const std::string image = dir.File("none.bmp");
+  const std::vector<std::string> commands[] = {
+      {"check", file, image},
+      {"upload", file, image},
+      {"upload", file, image, "--virtual", dir.File("no-projector")},
+  };
+  for (const auto& args : commands) {
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(r.code, kExitFormat) << args.size() << " " << r.err;
+    EXPECT_NE(r.err.find("blockStarts entry 2 (0x00104000) is below entry 1"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(lumetra::TableTextAscii(lumetra::kTextBadFormat)), std::string::npos);
+  }
+}
+
+TEST(HeaderCli, AnHourOfWaitsAndEqualNeighboursAreShown) {
+  lumetra_test::TempDir dir;
+  const std::string file = dir.File("flat.oph");
+  WriteHeader(file, HeaderWith(3600, {0x100000, 0x100000, 0x104000}));
   ToolRun r = RunTool({"header", file});
-  EXPECT_EQ(r.code, kExitOk);
-  EXPECT_NE(r.out.find("  0x00200000  next start not above it\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("wait count    3600\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  0x00100000  0 bytes\n"), std::string::npos) << r.out;
 }
 
 TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {

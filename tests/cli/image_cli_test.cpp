@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fixture = lumetra::fixture;
-
-Bytes Read(const std::string& path) {
-  return ReadFileBytes(path).value_or(Bytes{});
-}
 
 std::string Write(const lumetra_test::TempDir& dir, const std::string& name, const Bytes& bytes) {
   const std::string path = dir.File(name);
@@ -44,7 +41,7 @@ TEST(ImageCli, CheckImageSaysOkOrWhichTestFails) {
 
   ToolRun missing = RunTool({"check-image", dir.File("missing.bmp")});
   EXPECT_EQ(missing.code, kExitNoInput);
-  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
 }
 
 TEST(ImageCli, EncodeReproducesTheWorkedExample) {
@@ -59,7 +56,7 @@ TEST(ImageCli, EncodeReproducesTheWorkedExample) {
   ToolRun encoded = RunTool({"encode", "--any-size", in, out});
   ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
   EXPECT_EQ(encoded.out, "64\n");
-  EXPECT_EQ(Read(out),
+  EXPECT_EQ(ReadBack(out),
             Bytes(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end()));
 }
 
@@ -69,13 +66,13 @@ TEST(ImageCli, DecodeGivesBackTheEncodedBitmap) {
   const std::string data = dir.File("logo.data");
   ToolRun encoded = RunTool({"encode", Write(dir, "logo.bmp", logo), data});
   ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
-  EXPECT_EQ(encoded.out, std::to_string(Read(data).size()) + "\n");
+  EXPECT_EQ(encoded.out, std::to_string(ReadBack(data).size()) + "\n");
 
   const std::string back = dir.File("back.bmp");
   ToolRun decoded = RunTool({"decode", data, back});
   ASSERT_EQ(decoded.code, kExitOk) << decoded.err;
   EXPECT_EQ(decoded.out, "640 x 480\n");
-  EXPECT_EQ(Read(back), logo);
+  EXPECT_EQ(ReadBack(back), logo);
 }
 
 TEST(ImageCli, DecodeRefusesMalformedData) {
@@ -88,7 +85,7 @@ TEST(ImageCli, DecodeRefusesMalformedData) {
   EXPECT_EQ(r.err,
             "lumetra-cli decode: row 1: the last row's end-of-row word lacks the end-of-image "
             "mark\n");
-  EXPECT_FALSE(ReadFileBytes(out).has_value());
+  EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_EQ(RunTool({"decode", dir.File("missing.logo"), out}).code, kExitNoInput);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Runs lumetra-cli in process and keeps what it printed.
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/file_io.h"
 
 namespace cli {
 
@@ -18,6 +20,11 @@ inline ToolRun RunTool(std::vector<std::string> args) {
   std::ostringstream out, err;
   int code = RunCli(args, {out, err});
   return {code, out.str(), err.str()};
+}
+
+// A file's bytes, whatever its length; empty when it cannot be read.
+inline std::vector<std::uint8_t> ReadBack(const std::string& path) {
+  return ReadFileBytes(path, UINT64_MAX).bytes;
 }
 
 }  // namespace cli

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/upload_console.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
+#include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
@@ -38,6 +41,31 @@ Bytes SampleHeader() {
   return lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields());
 }
 
+// Three virtual projectors: the sample model; one whose flash ends 256 bytes into its one
+// block, so that the data runs past it and its status after the data carries the error; and
+// another model.
+struct Projectors {
+  std::string sample, small, other;
+};
+
+Projectors InitProjectors(const lumetra_test::TempDir& dir) {
+  Projectors p{dir.File("sample"), dir.File("small"), dir.File("other")};
+  EXPECT_EQ(RunTool({"virtual-projector", "init", p.sample}).code, 0);
+  EXPECT_EQ(
+      RunTool({"virtual-projector", "init", p.small, "--blocks", "0x100000", "--end", "0x100100"})
+          .code,
+      0);
+  EXPECT_EQ(
+      RunTool({"virtual-projector", "init", p.other, "--model", "ORVEL LX-9100 Projector"}).code,
+      0);
+  return p;
+}
+
+const std::string kNotChanged = "The projector's logo area was not changed.\n";
+const std::string kErased =
+    "The projector's logo area was erased; it shows no custom logo until an upload succeeds.\n";
+const std::string kWritten = "The new logo was written but not finalized; upload again.\n";
+
 TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
   lumetra_test::TempDir dir;
   const std::string state = dir.File("projector");
@@ -64,8 +92,8 @@ TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
   EXPECT_EQ(shown.code, 0) << shown.err;
   EXPECT_NE(shown.out.find("finalized, 8032 bytes, 640 x 480"), std::string::npos) << shown.out;
   // The preview holds the bitmap's pixels (both files keep them from offset 54 on).
-  const Bytes written = ReadFileBytes(preview).value_or(Bytes{});
-  const Bytes original = ReadFileBytes(image).value_or(Bytes{});
+  const Bytes written = ReadBack(preview);
+  const Bytes original = ReadBack(image);
   ASSERT_EQ(written.size(), original.size());
   EXPECT_TRUE(std::equal(written.begin() + 54, written.end(), original.begin() + 54));
 }
@@ -78,19 +106,18 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
       Write(dir, "huge.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
   const std::string narrow = Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, Band()));
   const std::string notHeader = Write(dir, "plain.oph", Bytes{'K', 'Q', '7', 'M'});
-  const std::string sample = dir.File("sample");
-  const std::string other = dir.File("other");
-  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  const auto [sample, small, other] = InitProjectors(dir);
+  // After an upload that failed, a last line says what the projector's logo area holds.
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int code;
+    const std::string* area = nullptr;
   } cases[] = {
-      {"different model", {"upload", header, image, "--virtual", other}, 4},
-      {"logo too large", {"upload", header, huge, "--virtual", sample}, 5},
-      {"no projector", {"upload", header, image}, 2},
+      {"different model", {"upload", header, image, "--virtual", other}, 4, &kNotChanged},
+      {"logo too large", {"upload", header, huge, "--virtual", sample}, 5, &kNotChanged},
+      {"no projector", {"upload", header, image}, 2, &kNotChanged},
+      {"fails while programming", {"upload", header, image, "--virtual", small}, 2, &kErased},
       {"header missing", {"upload", dir.File("none.oph"), image, "--virtual", sample}, 66},
       {"header not recognised", {"upload", image, image, "--virtual", sample}, 1},
       {"header not well-formed", {"upload", notHeader, image, "--virtual", sample}, 1},
@@ -102,11 +129,15 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
     EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.out << run.err;
+    if (c.area) {
+      EXPECT_TRUE(run.err.ends_with(*c.area)) << c.name << '\n' << run.err;
+    }
+    EXPECT_EQ(c.area != nullptr, run.err.find("logo area") != std::string::npos) << c.name;
   }
   sim::ProjectorState held;
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
-  EXPECT_FALSE(held.committed) << "no upload got as far as programming";
+  EXPECT_FALSE(held.committed) << "no upload to the sample got as far as programming";
 
   // No Ovl_u.dll beside the tests' program (nor any on Linux): the tool says which library
   // it could not reach before the connection message.
@@ -126,17 +157,7 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
   for (std::uint8_t& b : held) b = lumetra::ScrambleHeaderByte(b);
   const std::string asks = Write(dir, "asks.oph", held);
   const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
-  const std::string sample = dir.File("sample");
-  const std::string small = dir.File("small");
-  const std::string other = dir.File("other");
-  ASSERT_EQ(RunTool({"virtual-projector", "init", sample}).code, 0);
-  // The data runs past this projector's flash: its status after the data carries the error.
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", small, "--blocks", "0x100000", "--end", "0x100100"})
-          .code,
-      0);
-  ASSERT_EQ(
-      RunTool({"virtual-projector", "init", other, "--model", "ORVEL LX-9100 Projector"}).code, 0);
+  const auto [sample, small, other] = InitProjectors(dir);
   // An hour back, so that any write shows whatever the file system's clock resolution.
   for (const std::string& file : {header, asks, image}) {
     std::filesystem::last_write_time(
@@ -148,7 +169,7 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
     bool operator==(const Snapshot&) const = default;
   };
   auto snapshot = [](const std::string& file) {
-    return Snapshot{ReadFileBytes(file).value_or(Bytes{}), std::filesystem::last_write_time(file)};
+    return Snapshot{ReadBack(file), std::filesystem::last_write_time(file)};
   };
   const Snapshot before[] = {snapshot(header), snapshot(asks), snapshot(image)};
 
@@ -170,6 +191,96 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
     EXPECT_TRUE(snapshot(asks) == before[1]) << c.name;
     EXPECT_TRUE(snapshot(image) == before[2]) << c.name;
   }
+}
+
+// The most final waits a header may have (an hour of them): the label still ends at 100.
+TEST(UploadCli, ThePercentageEndsAt100WhateverTheWaitCount) {
+  lumetra_test::TempDir dir;
+  lumetra::LogoHeaderFields fields = lumetra::test::SampleFields();
+  fields.waitCount = lumetra::kMaxWaitCount;
+  const std::string header = Write(dir, "waits.oph", lumetra::MakeLogoHeaderFile(fields));
+  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string state = dir.File("projector");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, 0);
+  ToolRun upload = RunTool({"upload", header, image, "--virtual", state});
+  EXPECT_EQ(upload.code, 0) << upload.err;
+  std::vector<int> percents;
+  std::istringstream lines(upload.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '%') percents.push_back(std::stoi(line));
+  }
+  ASSERT_FALSE(percents.empty()) << upload.out;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << upload.out;
+  EXPECT_GE(percents.front(), 0) << upload.out;
+  EXPECT_EQ(percents.back(), 100) << upload.out;
+}
+
+// Far more steps than any header gives: steps times 100 no longer fits in 32 bits.
+TEST(UploadCli, ThePercentageStaysInRangePast21MillionSteps) {
+  constexpr std::int32_t kSteps = 30'000'000;
+  lumetra::LogoHeader header;
+  const std::vector<std::uint8_t> image;
+  std::ostringstream out;
+  ConsoleOwner owner(header, image, out, false);
+  owner.SetProgressRange(kSteps);
+  for (std::int32_t i = 0; i < kSteps; ++i) owner.StepProgress();
+  std::vector<int> percents;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '%') percents.push_back(std::stoi(line));
+  }
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_GE(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+}
+
+// After a failed upload one more line says what the projector's logo area now holds, from how
+// far the upload had got when it stopped.
+TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
+  using sim::Fault;
+  using sim::FaultKind;
+  constexpr std::uint8_t kStatus = 0x00, kChecksum = 0x03, kData = 0x25, kErase = 0x28,
+                         kFinalize = 0x30;
+  struct Case {
+    const char* what;
+    Fault fault;
+    const std::string& says;
+  } cases[] = {
+      {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), kNotChanged},
+      {"erase unanswered", Fault::AtCommand(kErase, FaultKind::kNoAnswer), kErased},
+      {"a data frame refused", Fault::AtCommand(kData, FaultKind::kRefused, 5), kErased},
+      {"projector's sum differs", Fault::AtCommand(kChecksum, FaultKind::kWrongChecksum), kErased},
+      {"finalize refused", Fault::AtCommand(kFinalize, FaultKind::kRefused), kWritten},
+      {"finalize unanswered", Fault::AtCommand(kFinalize, FaultKind::kNoAnswer), kWritten},
+  };
+  const Bytes image = fixture::MakeBmp(640, 480, Band());
+  for (const Case& c : cases) {
+    sim::VirtualProjector projector;
+    projector.AddFault(c.fault);
+    sim::ProjectorRig rig(&projector);
+    lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
+    std::ostringstream out, err;
+    ConsoleOwner owner(header, image, out, false);
+    lumetra::test::InstantClock clock;
+    lumetra::UploadThreadProc(owner, clock);
+    EXPECT_EQ(ReportUpload(owner, {out, err}), kExitConnection) << c.what;
+    EXPECT_TRUE(
+        err.str().ends_with("ID-02\n(code " + std::to_string(owner.Code()) + ")\n" + c.says))
+        << c.what << '\n'
+        << err.str();
+  }
+
+  // Memory for the logo data runs out before anything is erased.
+  lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
+  sim::VirtualProjector projector;
+  sim::ProjectorRig rig(&projector);
+  std::ostringstream out, err;
+  ConsoleOwner owner(header, image, out, false);
+  lumetra::test::InstantClock clock;
+  lumetra::UploadThreadProc(owner, clock, [](std::size_t) { return lumetra::LogoData(); });
+  EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
+  EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {

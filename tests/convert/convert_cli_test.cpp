@@ -8,6 +8,7 @@
 #include "cli/file_io.h"
 #include "loader/engine/logo_header_writer.h"
 #include "loader/image/image_acceptance.h"
+#include "loader/image/little_endian.h"
 #include "loader/ui/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/convert/picture_files.h"
@@ -67,9 +68,8 @@ TEST_F(ConvertCli, WritesABitmapTheLoaderAccepts) {
     ToolRun r = RunTool({"convert", Write(name, bytes), out, "--background", "102030"});
     ASSERT_EQ(r.code, kExitOk) << name << r.err;
     EXPECT_TRUE(Has(r.out, "wrote")) << r.out;
-    std::optional<Bytes> written = ReadFileBytes(out);
-    ASSERT_TRUE(written);
-    EXPECT_TRUE(lumetra::IsSupportedImage(written->data(), written->size())) << name;
+    const Bytes written = ReadBack(out);
+    EXPECT_TRUE(lumetra::IsSupportedImage(written.data(), written.size())) << name;
     EXPECT_EQ(RunTool({"check-image", out}).code, kExitOk) << name;
   }
 }
@@ -114,13 +114,29 @@ TEST_F(ConvertCli, InputsThatCannotBeUsedStopBeforeWriting) {
   const std::string corrupt = Write("corrupt.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
   const std::string badHeader = Write("bad.oph", Bytes(80, 0x11));
   const std::string out = Out("o.bmp");
+  // A picture of no pixels, and 800 x 600 bitmaps cut short: nothing to convert.
+  Bytes noWidth = lumetra::fixture::MakeBmp(8, 8, lumetra::fixture::AllDifferent);
+  lumetra::PutU32Le(noWidth.data() + 18, 0);
+  const Bytes bmp = lumetra::fixture::MakeBmp(800, 600, lumetra::fixture::AllDifferent);
+  const std::string headersOnly = Write("headers.bmp", Bytes(bmp.begin(), bmp.begin() + 54));
+  const std::string half = Write(
+      "half.bmp", Bytes(bmp.begin(), bmp.begin() + static_cast<std::ptrdiff_t>(bmp.size() / 2)));
+  const std::string folder = Out("folder");
+  std::filesystem::create_directory(folder);
   struct Case {
     std::vector<std::string> args;
     int code;
     unsigned text;
   } cases[] = {
       {{"convert", Out("missing.png"), out}, kExitNoInput, lumetra::kTextCannotOpen},
+      {{"convert", folder, out}, kExitNoInput, lumetra::kTextCannotOpen},
       {{"convert", corrupt, out}, kExitUnsupportedImage, lumetra::kTextUnsupportedImage},
+      {{"convert", Write("nowidth.bmp", noWidth), out},
+       kExitUnsupportedImage,
+       lumetra::kTextUnsupportedImage},
+      {{"convert", headersOnly, out}, kExitUnsupportedImage, lumetra::kTextUnsupportedImage},
+      {{"convert", half, out}, kExitUnsupportedImage, lumetra::kTextUnsupportedImage},
+      {{"convert", in, out, "--header", folder}, kExitNoInput, lumetra::kTextCannotOpen},
       {{"convert", in, out, "--header", Out("missing.oph")},
        kExitNoInput,
        lumetra::kTextCannotOpen},
@@ -132,7 +148,7 @@ TEST_F(ConvertCli, InputsThatCannotBeUsedStopBeforeWriting) {
   };
   for (const Case& c : cases) {
     ToolRun r = RunTool(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args[1] << r.err;
+    EXPECT_EQ(r.code, c.code) << c.args[1] << ' ' << c.args.back() << r.err;
     EXPECT_TRUE(Has(r.err, lumetra::TableTextAscii(c.text))) << r.err;
     EXPECT_FALSE(std::filesystem::exists(out));
   }
@@ -163,6 +179,7 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
   const std::string bmp =
       Write("logo.bmp", lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform({1, 2, 3})));
   const std::string png = Png("logo.png", 640, 480);
+  const std::vector<std::uint32_t> kFourBlocks = {0x100000, 0x110000, 0x120000, 0x130000};
   struct Case {
     const char* what;
     std::string header, image;
@@ -175,11 +192,19 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
        "room          7711 bytes"},
       {"address below the area", Header("below.oph", 0x0, 0x100000, {0x1000}), bmp, kExitTooLarge,
        "room          0 bytes"},
-      {"asked, fits every block", Header("ask.oph", 0xFFFFFFFF, 0x30000, {0x10000, 0x20000}), bmp,
-       kExitOk, "65536 to 131072 bytes"},
-      {"asked, fits only the first block",
-       Header("ask2.oph", 0xFFFFFFFF, 0x21000, {0x10000, 0x20000}), bmp, kExitTooLarge,
+      // The projector's answer is not known before the upload: the verdict is the highest answer
+      // with which the data fits, and the data must fit from the first block start.
+      {"asked, four 64 KiB blocks", Header("ask.oph", 0xFFFFFFFF, 0x140000, kFourBlocks), bmp,
+       kExitOk, "fits when the projector's logo address is at most 0x0013e1e0"},
+      {"asked, fits only from the first block",
+       Header("ask2.oph", 0xFFFFFFFF, 0x21000, {0x10000, 0x20000}), bmp, kExitOk,
        "at most 0x0001f1e0"},
+      {"asked, room from the first block equal to the data",
+       Header("ask3.oph", 0xFFFFFFFF, 0x10000 + 7712, {0x10000}), bmp, kExitOk,
+       "at most 0x00010000"},
+      {"asked, one byte short from the first block",
+       Header("ask4.oph", 0xFFFFFFFF, 0x10000 + 7711, {0x10000, 0x10100}), bmp, kExitTooLarge,
+       "room          7711 bytes from the first block start 0x00010000"},
       {"not a bitmap", Header("ok.oph", 0x1000, 0x100000), png, kExitUnsupportedImage,
        "This type of image file is not supported."},
       {"bad header", Write("bad.oph", Bytes(4, 0)), bmp, kExitFormat,
@@ -194,6 +219,9 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
     EXPECT_TRUE(Has(r.out + r.err, c.says)) << c.what << '\n' << r.out << r.err;
     if (c.code == kExitTooLarge) {
       EXPECT_TRUE(Has(r.err, lumetra::TableTextAscii(lumetra::kTextTooLarge))) << c.what;
+    }
+    if (c.header.find("ask") != std::string::npos) {
+      EXPECT_TRUE(Has(r.out, "not known before the upload")) << c.what << '\n' << r.out;
     }
   }
 }

@@ -134,5 +134,48 @@ TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
             std::string::npos);
 }
 
+// stb takes zeros for bytes past the end, and divides by a width or height of 0: a file that
+// ends before its pixels do, or holds none, is no picture.
+TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
+  using convert_test::Bytes;
+  const Bytes bmp = lumetra::fixture::MakeBmp(800, 600, lumetra::fixture::AllDifferent);
+  Bytes noWidth = lumetra::fixture::MakeBmp(2, 2, lumetra::fixture::AllDifferent);
+  lumetra::PutU32Le(noWidth.data() + 18, 0);
+  const Bytes gif = convert_test::MakeGif(2, 2, Bytes(12, 7), {{0, 1, 2, 3}});
+  Bytes noHeight = gif;
+  noHeight[8] = 0;   // logical screen height
+  noHeight[32] = 0;  // the frame's height
+  const Bytes tga = convert_test::WriteTga(16, 16, Bytes(16 * 16 * 3, 40));
+  Bytes jpegRgb;
+  for (int i = 0; i < 64 * 64; ++i) jpegRgb.insert(jpegRgb.end(), {200, std::uint8_t(i), 50});
+  const Bytes jpeg = convert_test::WriteJpeg(64, 64, jpegRgb);
+  auto cut = [](const Bytes& file, std::size_t keep) {
+    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
+  };
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"BMP of width 0", noWidth},
+      {"GIF of height 0", noHeight},
+      {"800 x 600 BMP, headers only", cut(bmp, 54)},
+      {"800 x 600 BMP, half", cut(bmp, bmp.size() / 2)},
+      {"800 x 600 BMP, one byte short of its last pixel", cut(bmp, bmp.size() - 1)},
+      {"TGA, half", cut(tga, tga.size() / 2)},
+      {"JPEG, half", cut(jpeg, jpeg.size() / 2)},
+  };
+  for (const auto& [what, file] : cases) {
+    const DecodedSource decoded = DecodeSourceImage(file);
+    EXPECT_FALSE(decoded.image) << what;
+    EXPECT_NE(decoded.reason, "") << what;
+    EXPECT_FALSE(decoded.outOfMemory) << what;
+  }
+  // What is whole still reads: the same files uncut, and a bitmap that lacks only the fill
+  // bytes after its last row, which the loader accepts too.
+  Bytes noFill = lumetra::fixture::MakeBmp(3, 2, lumetra::fixture::AllDifferent);
+  noFill.resize(noFill.size() - 3);
+  for (const Bytes& whole : {bmp, gif, tga, jpeg, noFill}) {
+    const DecodedSource decoded = DecodeSourceImage(whole);
+    EXPECT_TRUE(decoded.image) << decoded.reason;
+  }
+}
+
 }  // namespace
 }  // namespace lumetra::convert

@@ -82,14 +82,14 @@ std::size_t AnswerLength(std::uint8_t command) {
   }
 }
 
-// A short answer stops just before the bytes the loader examines (acknowledgements, where
-// nothing is examined, after 3 bytes).
+// A short answer stops just before the bytes the loader examines, the address's one byte
+// short of its last (acknowledgements, where nothing is examined, after 3 bytes).
 std::size_t ShortAnswerKeeps(std::uint8_t command) {
   switch (command) {
     case kStatus:
       return 7;
     case kLogoAddress:
-      return 8;
+      return 10;
     case kChecksum:
       return 13;
     default:
@@ -152,7 +152,12 @@ enum class Fault {
   kWrongChecksum,   // the projector's sum is one more than what it received
   kGoneMidRequest,  // the device is pulled out during the request's own transfer
   kGoneMidAnswer,   // ... while the host waits for the answer
+  kPends,           // the driver holds the request (and its answer's read) back a while
+  kHangs,           // never answered, and the driver ignores the abort after the time-out
 };
+
+// How long a pending request is held back: well within the 10-second time-out.
+constexpr std::uint32_t kPendMs = 700;
 
 const char* FaultName(Fault fault) {
   switch (fault) {
@@ -170,6 +175,10 @@ const char* FaultName(Fault fault) {
       return "GoneMidRequest";
     case Fault::kGoneMidAnswer:
       return "GoneMidAnswer";
+    case Fault::kPends:
+      return "Pends";
+    case Fault::kHangs:
+      return "Hangs";
   }
   return "?";
 }
@@ -178,10 +187,12 @@ bool Applies(Fault fault, const Request& r) {
   switch (fault) {
     case Fault::kRefused:
     case Fault::kGoneMidRequest:
+    case Fault::kPends:
       return true;
     case Fault::kTimeOut:
     case Fault::kShortAnswer:
     case Fault::kGoneMidAnswer:
+    case Fault::kHangs:
       return r.Answered();
     case Fault::kStatusError:
       return !r.IsDescriptor() && r.command == kStatus;
@@ -208,7 +219,10 @@ Expected ExpectedOf(Fault fault, const Request& r) {
   const std::size_t before = r.IsDescriptor() ? 0 : r.frame - 1;
   switch (fault) {
     case Fault::kTimeOut:
+    case Fault::kHangs:  // text id 0 with a time-out: the connection message, ID-02
       return {0, USB_ERR_TIMEOUT, r.frame, held};
+    case Fault::kPends:
+      return {kTextUploadComplete, kFinalizeAnswer, all, kAnsweredAddress};
     case Fault::kRefused:
     case Fault::kGoneMidRequest:
       return {0, USB_ERR_IO, before, held};
@@ -223,9 +237,9 @@ Expected ExpectedOf(Fault fault, const Request& r) {
   }
   switch (r.command) {
     case kLogoAddress:
-      // Address 0 lies below the logo area: refused as too large before anything is erased,
-      // and kept in the held header like any answered address.
-      return {kTextTooLarge, static_cast<std::int32_t>(ShortAnswerKeeps(kLogoAddress)), r.frame, 0};
+      // An address the answer does not hold is no address: the request fails and the held
+      // header still asks.
+      return {0, USB_ERR_IO, r.frame, kAskLogoAddress};
     case kChecksum:
       return {0, CMD_ERR_CHECKSUM, r.frame, kAnsweredAddress};
     case kFinalize:
@@ -246,9 +260,9 @@ void PrintTo(const Row& row, std::ostream* out) {
 }
 
 std::vector<Row> Matrix() {
-  constexpr Fault kFaults[] = {Fault::kTimeOut,      Fault::kRefused,       Fault::kShortAnswer,
-                               Fault::kStatusError,  Fault::kWrongChecksum, Fault::kGoneMidRequest,
-                               Fault::kGoneMidAnswer};
+  constexpr Fault kFaults[] = {Fault::kTimeOut,       Fault::kRefused,       Fault::kShortAnswer,
+                               Fault::kStatusError,   Fault::kWrongChecksum, Fault::kGoneMidRequest,
+                               Fault::kGoneMidAnswer, Fault::kPends,         Fault::kHangs};
   std::vector<Row> rows;
   for (const Request& r : Requests()) {
     for (Fault f : kFaults) {
@@ -288,6 +302,14 @@ void Arm(const Row& row, sim::VirtualProjector& projector, sim::EmulatedDriver& 
                               : driver.UnplugDuring(IOCTL_UDRV_WRITE_PIPE, r.frame);
     case Fault::kGoneMidAnswer:
       return driver.UnplugDuring(IOCTL_UDRV_READ_PIPE, ReadOccurrence(r.frame));
+    case Fault::kPends:
+      if (r.IsDescriptor()) return driver.Pend(r.control, kPendMs, r.occurrence);
+      driver.Pend(IOCTL_UDRV_WRITE_PIPE, kPendMs, r.frame);
+      if (r.Answered()) driver.Pend(IOCTL_UDRV_READ_PIPE, kPendMs, ReadOccurrence(r.frame));
+      return;
+    case Fault::kHangs:
+      driver.IgnoreAborts();
+      return projector.AddFault(sim::Fault::AtRequest(at, sim::FaultKind::kNoAnswer));
   }
 }
 
@@ -358,6 +380,8 @@ TEST_P(FaultMatrix, StopsCleanlyAndTheNextUploadSucceeds) {
   ASSERT_EQ(owner.posted.size(), 1u);
   EXPECT_EQ(owner.posted[0].textId, expected.textId);
   EXPECT_EQ(owner.posted[0].code, expected.code);
+  // Only a transfer that outlives its abort is cancelled.
+  EXPECT_EQ(rig.Driver().CancelsAtMs().size(), row.fault == Fault::kHangs ? 1u : 0u);
   EXPECT_EQ(Commands(projector.ReceivedCommands()), Commands(FirstFrames(expected.frames)))
       << "nothing is sent after the fault";
   EXPECT_TRUE(projector.Deviations().empty()) << projector.Deviations().front();
@@ -371,8 +395,7 @@ TEST_P(FaultMatrix, StopsCleanlyAndTheNextUploadSucceeds) {
   EXPECT_EQ(owner.image, image);
 
   // The user power-cycles the projector (the flash keeps what it holds) and plugs it in
-  // again. An address read short stays in the held header, so the file is chosen again.
-  if (expected.heldAddress == 0) owner.header = header;
+  // again.
   sim::VirtualProjector again(projector.State());
   rig.Driver().Plug(0, again);
   Upload(owner, rig);

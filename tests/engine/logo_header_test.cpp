@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +151,44 @@ TEST(LogoHeaderView, WellFormedNeedsOneBlockAndTheWholeTable) {
     EXPECT_EQ(IsUsableHeader(view), c.wellFormed && c.length >= 4)
         << c.length << " bytes, N " << c.blockCount;
   }
+}
+
+// A descending step in blockStarts would wrap the erase span's block size, and a wait count
+// past an hour would keep the worker asleep for good: neither header is well-formed.
+TEST(LogoHeaderView, WellFormedNeedsBlocksInOrderAndAtMostAnHourOfWaits) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> blockStarts;
+    std::uint32_t waitCount;
+    std::optional<std::uint32_t> firstDescending;
+  };
+  const Case cases[] = {
+      {"ascending", {0x100000, 0x104000, 0x108000, 0x10C000}, 0, {}},
+      {"one block", {0x100000}, 0, {}},
+      {"equal neighbours", {0x100000, 0x100000, 0x104000}, 0, {}},
+      {"third below second", {0x100000, 0x10C000, 0x104000, 0x108000}, 0, 2},
+      {"only the last one low", {0x100000, 0x104000, 0x108000, 0x107FFF}, 0, 3},
+      {"first of two descents", {0x108000, 0x104000, 0x100000}, 0, 1},
+      {"below by wrapping", {0xFFFFF000, 0x00001000}, 0, 1},
+      {"an hour of waits", {0x100000}, kMaxWaitCount, {}},
+      {"a second more", {0x100000}, kMaxWaitCount + 1, {}},
+      {"waits for ever", {0x100000}, 0xFFFFFFFF, {}},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = HeaderBytes(kOffsetBlockStarts + 4 * c.blockStarts.size(),
+                              static_cast<std::uint32_t>(c.blockStarts.size()));
+    Put32(bytes, kOffsetWaitCount, c.waitCount);
+    for (std::size_t i = 0; i < c.blockStarts.size(); ++i) {
+      Put32(bytes, kOffsetBlockStarts + 4 * i, c.blockStarts[i]);
+    }
+    LogoHeaderView view(bytes);
+    EXPECT_EQ(view.FirstDescendingBlock(), c.firstDescending) << c.name;
+    EXPECT_EQ(view.IsWellFormed(), !c.firstDescending && c.waitCount <= kMaxWaitCount) << c.name;
+  }
+  // Entries beyond the held table are not looked at.
+  Bytes cut = HeaderBytes(kOffsetBlockStarts + 4, 3);
+  Put32(cut, kOffsetBlockStarts, 0x100000);
+  EXPECT_EQ(LogoHeaderView(cut).FirstDescendingBlock(), std::nullopt);
 }
 
 TEST(LogoHeaderView, UsableNeedsTheMagicToo) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "sim/projector_rig.h"
@@ -220,23 +221,33 @@ TEST(ProjectorCommands, ExamineOnlyTheAnswerBytesTheyName) {
   }
 }
 
+// The address is bytes 8 to 10: an answer that stops before byte 10 is a failed request,
+// never an address with zero high bytes.
 TEST(ProjectorCommands, QueryLogoAddressReadsBytes8To10OrLeavesTheAddress) {
-  {
+  const Bytes full{5, 0, 0, 0, 0, 0, 0, 0, 0x56, 0x34, 0x12, 0xAA};
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> answered;  // bytes of `full` the device answers; none: refused
+    std::int32_t result;
+    std::uint32_t address;
+  } cases[] = {
+      {"whole answer", 12, 12, 0x123456},
+      {"up to byte 10", 11, 11, 0x123456},
+      {"stops before byte 10", 10, USB_ERR_IO, 0xFFFFFFFF},
+      {"stops before byte 8", 8, USB_ERR_IO, 0xFFFFFFFF},
+      {"empty answer", 0, USB_ERR_IO, 0xFFFFFFFF},
+      {"read refused", {}, USB_ERR_IO, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
     sim::ScriptedDevice device;
     device.writes.push_back(sim::Transfer::Wrote(10));
-    device.reads.push_back(sim::Transfer::Read({5, 0, 0, 0, 0, 0, 0, 0, 0x56, 0x34, 0x12, 0xAA}));
+    if (c.answered)
+      device.reads.push_back(sim::Transfer::Read(
+          Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(*c.answered))));
     OpenLink open(device);
     std::uint32_t address = 0xFFFFFFFF;
-    EXPECT_EQ(QueryLogoAddress(open.link, address), 12);
-    EXPECT_EQ(address, 0x123456u);
-  }
-  {
-    sim::ScriptedDevice device;  // refuses the read
-    device.writes.push_back(sim::Transfer::Wrote(10));
-    OpenLink open(device);
-    std::uint32_t address = 0xFFFFFFFF;
-    EXPECT_EQ(QueryLogoAddress(open.link, address), USB_ERR_IO);
-    EXPECT_EQ(address, 0xFFFFFFFFu);
+    EXPECT_EQ(QueryLogoAddress(open.link, address), c.result) << c.name;
+    EXPECT_EQ(address, c.address) << c.name;
   }
 }
 

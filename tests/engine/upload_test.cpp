@@ -141,7 +141,9 @@ TEST(Upload, EveryOutcome) {
   } cases[] = {
       {"no projector", {}, 0, USB_ERR_IO},
       {"header without its magic", {}, kTextBadFormat, 4},
-      {"header with no blocks", {}, kTextBadFormat, 4},
+      {"header with no blocks", {}, kTextBadFormat, 0},
+      {"header with blocks out of order", {}, kTextBadFormat, 0},
+      {"header that waits over an hour", {}, kTextBadFormat, 0},
       {"device descriptor refused", {}, 0, USB_ERR_IO},
       {"product string refused", {}, 0, USB_ERR_IO},
       {"another product", {}, kTextDifferentModel, 0},
@@ -183,6 +185,13 @@ TEST(Upload, EveryOutcome) {
     if (name == "another product") model.product = u"ORVEL LX-9100 Projector";
     if (name == "serial number outside the mask") model.serial = u"LX81A0012344";  // sum even
     if (name == "header with no blocks") fields.blockStarts.clear();
+    // Erased as ordered, this table would leave 0x104000 on unerased flash.
+    if (name == "header with blocks out of order") {
+      fields.blockStarts = {0x100000, 0x10C000, 0x104000, 0x108000};
+      fields.endAddress = 0x110000;
+      fields.logoAddress = 0x100000;
+    }
+    if (name == "header that waits over an hour") fields.waitCount = kMaxWaitCount + 1;
     sim::VirtualProjector projector(model);
     if (name == "device descriptor refused") projector.RefuseDeviceDescriptor();
     if (name == "product string refused") projector.RefuseString(sim::kProductIndex);
@@ -355,6 +364,7 @@ TEST(Upload, ProgressEndsAtExactly100Percent) {
       {"three blocks, L 155,552", 0x10000, 8, 2, 3 + 3 + 2},
       {"no waits", 0x10000, 640, 0, 1 + 1},
       {"three waits", 0x10000, 640, 3, 1 + 1 + 3},
+      {"an hour of waits, the most a header may ask", 0x10000, 640, 3600, 1 + 1 + 3600},
   };
   for (const Case& c : cases) {
     LogoHeaderFields fields = SampleFields();

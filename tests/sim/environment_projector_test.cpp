@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
 #include "loader/ui/text_table.h"
 #include "sim/process_devices.h"
@@ -48,26 +52,85 @@ class LoadedLibrary {
   std::optional<ovlu::ScopedLoad> load_;
 };
 
-TEST(EnvironmentProjector, IsLoadedAtAttachAndSavedAtDetach) {
+// A fresh virtual projector's directory, which the variable names while the test runs.
+class ProjectorOfTheVariable : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
+    SetVariable(dir.path().string());
+  }
+  void TearDown() override { SetVariable(""); }
+
+  // An owner that uploads the sample header with a picture of one colour.
+  static lumetra::test::RecordingOwner OwnerOf(lumetra::Bgr colour) {
+    return {lumetra::test::HeldHeader(lumetra::test::SampleFields()),
+            lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(colour))};
+  }
+
   lumetra_test::TempDir dir;
+};
+
+TEST_F(ProjectorOfTheVariable, IsLoadedAtAttachAndSavedAtDetach) {
   std::string error;
-  ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
-  SetVariable(dir.path().string());
   {
     LoadedLibrary library;
-    lumetra::test::RecordingOwner owner(
-        lumetra::test::HeldHeader(lumetra::test::SampleFields()),
-        lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(lumetra::fixture::kColourB)));
+    lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourB);
     lumetra::test::InstantClock clock;
     lumetra::UploadThreadProc(owner, clock);
     ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
   }
-  SetVariable("");
   ProjectorState saved;
   ASSERT_TRUE(LoadProjectorState(dir.path(), saved, error)) << error;
   auto logo = DecodeLogo(saved);
   ASSERT_TRUE(logo);
   EXPECT_EQ(logo->picture.At(0, 0), lumetra::fixture::kColourB);
+}
+
+// Reads the state directory at each final wait of the upload: after the projector
+// finalized the logo and before the library closes it.
+class StateReadingClock final : public lumetra::UploadClock {
+ public:
+  explicit StateReadingClock(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  void Wait(std::uint32_t) override {
+    ProjectorState state;
+    std::string error;
+    EXPECT_TRUE(LoadProjectorState(dir_, state, error)) << error;
+    committed.push_back(state.committed);
+  }
+  std::vector<bool> committed;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+TEST_F(ProjectorOfTheVariable, SavesWhatItFinalizesAtOnce) {
+  LoadedLibrary library;
+  lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourA);
+  StateReadingClock clock(dir.path());
+  lumetra::UploadThreadProc(owner, clock);
+  ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
+  // Stage waits come before the finalize, final waits after it.
+  ASSERT_FALSE(clock.committed.empty());
+  EXPECT_FALSE(clock.committed.front());
+  EXPECT_TRUE(clock.committed.back()) << "saved when the logo was finalized";
+}
+
+TEST_F(ProjectorOfTheVariable, SavesWhenTheHostClosesIt) {
+  std::string error;
+  LoadedLibrary library;
+  lumetra::ProjectorLink link;
+  link.device = 0;
+  std::array<std::uint8_t, 256> info{};
+  ASSERT_GT(OvlU_Open(0, info.data()), 1);
+  ASSERT_GE(lumetra::SetAddress(link, sample::kBlockStarts[0]), 0);
+  ASSERT_GE(lumetra::EraseBlock(link), 0);
+  ProjectorState state;
+  ASSERT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
+  EXPECT_EQ(state.flash[0], 0x00) << "not saved while open";
+  EXPECT_EQ(OvlU_Close(0), 0);
+  ASSERT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
+  EXPECT_EQ(state.flash[0], 0xFF) << "the erased block, saved at close";
 }
 
 TEST(EnvironmentProjector, WithoutItTheProcessSeesNoProjector) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "sim/environment_projector.h"
 #include "sim/virtual_projector.h"
@@ -48,15 +51,70 @@ TEST(SimulatorDll, UploadsReachTheVirtualProjectorOfTheVariable) {
   EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
   EXPECT_EQ(write(0, 1, erase.data(), erase.size(), 10), 9);
   EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
-  EXPECT_EQ(close(0), 0);
-  FreeLibrary(library);
-  _putenv_s(sim::kVirtualProjectorVariable, "");
-
   sim::ProjectorState saved;
   ASSERT_TRUE(sim::LoadProjectorState(dir.path(), saved, error)) << error;
-  EXPECT_EQ(saved.flash[0], 0xFF) << "block 0 was erased and saved at unload";
+  EXPECT_EQ(saved.flash[0], 0x00) << "not saved while open";
+  EXPECT_EQ(close(0), 0);
+  ASSERT_TRUE(sim::LoadProjectorState(dir.path(), saved, error)) << error;
+  EXPECT_EQ(saved.flash[0], 0xFF) << "block 0 was erased and saved when closed";
   EXPECT_EQ(saved.flash[0xFFFF], 0xFF);
   EXPECT_EQ(saved.flash[0x10000], 0x00);
+  FreeLibrary(library);
+  _putenv_s(sim::kVirtualProjectorVariable, "");
+}
+
+// A command frame with a short payload, as the loader sends it.
+std::vector<std::uint8_t> Frame(std::uint8_t code, const std::vector<std::uint8_t>& payload) {
+  const auto counted = static_cast<std::uint8_t>(payload.size() + 2);
+  std::vector<std::uint8_t> frame(payload.size() + 8);
+  const std::array<std::uint8_t, 7> head{0x02, 0x14, 0x00, counted, 0x00, 0x34, code};
+  std::copy(head.begin(), head.end(), frame.begin());
+  std::copy(payload.begin(), payload.end(), frame.begin() + 7);
+  frame.back() = static_cast<std::uint8_t>(std::accumulate(frame.begin() + 1, frame.end() - 1, 0u));
+  return frame;
+}
+
+TEST(SimulatorDll, SavesALogoWhenItIsFinalized) {
+  lumetra_test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path(), error))
+      << error;
+  ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, dir.path().string().c_str()), 0);
+  HMODULE library = LoadLibraryW(L"Ovl_u.dll");
+  ASSERT_NE(library, nullptr);
+  auto* open = Export<decltype(OvlU_Open)>(library, "OvlU_Open");
+  auto* write = Export<decltype(OvlU_Write)>(library, "OvlU_Write");
+  auto* read = Export<decltype(OvlU_Read)>(library, "OvlU_Read");
+  ASSERT_TRUE(open && write && read);
+  std::array<std::uint8_t, 256> info{};
+  ASSERT_GT(open(0, info.data()), 1);
+
+  const std::vector<std::uint8_t> data{1, 2, 3, 4};
+  const std::vector<std::vector<std::uint8_t>> frames{
+      Frame(0x29, {0x00, 0x00, 0x10}),
+      Frame(0x28, {0x01}),
+      Frame(0x29, {0x00, 0x00, 0x10}),
+      Frame(0x2C, {0x04, 0x00, 0x00}),
+      Frame(0x25, data),
+      Frame(0x26, {0x01}),
+      {0x02, 0x14, 0x00, 0x03, 0x00, 0x34, 0x30, 0x02, 0x7C}};  // FinalizeFlash, as it is sent
+  for (const auto& frame : frames) {
+    const auto length = static_cast<std::uint32_t>(frame.size());
+    EXPECT_EQ(write(0, 1, frame.data(), length, 10), static_cast<std::int32_t>(length));
+    std::array<std::uint8_t, 6> answer{};
+    if (frame[6] != 0x25) {  // data frames are not answered
+      EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
+    }
+  }
+
+  // Still open: the program could be killed now and the logo must stay.
+  sim::ProjectorState saved;
+  ASSERT_TRUE(sim::LoadProjectorState(dir.path(), saved, error)) << error;
+  EXPECT_TRUE(saved.committed);
+  EXPECT_EQ(saved.logoLength, 4u);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), saved.flash.begin()));
+  FreeLibrary(library);
+  _putenv_s(sim::kVirtualProjectorVariable, "");
 }
 
 }  // namespace

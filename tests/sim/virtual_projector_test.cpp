@@ -299,6 +299,7 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
     const char* name;
     std::string ini;
     std::size_t flashBytes;
+    const char* directory = nullptr;  // a file made a directory instead
   } cases[] = {
       {"missing key", "product = P\nserial = S\nlogo_address = 1\nend = 0x1020\n", 0x20},
       {"unknown key", good + "colour = red\n", 0x20},
@@ -309,15 +310,25 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
        "block_starts = 0x1010 0x1000\nend = 0x1020\n",
        0x20},
       {"flash of the wrong size", good, 0x1F},
+      {"flash too large", good, 0x21},
+      {"flash.bin a directory", good, 0x20, "flash.bin"},
+      {"projector.ini a directory", good, 0x20, "projector.ini"},
   };
   for (const Case& c : cases) {
     lumetra_test::TempDir dir;
     std::ofstream(dir.path() / "projector.ini") << c.ini;
     std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(c.flashBytes, 'x');
+    if (c.directory) {
+      std::filesystem::remove(dir.path() / c.directory);
+      std::filesystem::create_directory(dir.path() / c.directory);
+    }
     ProjectorState state;
     std::string error;
     EXPECT_FALSE(LoadProjectorState(dir.path(), state, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
+    if (c.directory) {
+      EXPECT_EQ(error, "cannot open " + (dir.path() / c.directory).string());
+    }
   }
   {
     lumetra_test::TempDir dir;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -183,9 +184,13 @@ class DialogScript : public testing::Test {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   std::chrono::steady_clock::time_point deadline_;
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("lumetra-ui-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                testing::UnitTest::GetInstance()->current_test_info()->name());
+  // One folder per test; a parameterised test's name holds a "/", which would nest it.
+  std::filesystem::path dir_ = std::filesystem::temp_directory_path() / [] {
+    std::string name = "lumetra-ui-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
+  }();
   static inline DialogScript* current_ = nullptr;
 };
 

@@ -1,9 +1,19 @@
 // The two file choices of the main dialog on its real windows: what the user sees after each
-// outcome, the Upload rule, cancelling, and a file that cannot be opened after a good one.
+// outcome, the Upload rule, cancelling, a file that cannot be opened after a good one, long
+// paths, how often a file is read, and files dropped on the dialog.
+#include <windows.h>
+// after windows.h, which they need
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loader/engine/logo_header.h"
@@ -60,6 +70,10 @@ std::vector<std::uint8_t> BadMagicHeader() {
 const ChoiceCase kChoiceCases[] = {
     {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, false, L"OK", 0, 0},
     {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, false, L"Illegal",
+     lumetra::kTextBadFormat, MB_ICONERROR},
+    // Recognised, but its wait count would keep an upload busy for good.
+    {"HeaderWaitingOverAnHour", Kind::kHeader,
+     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, false, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR},
     {"EmptyHeaderFile",
      Kind::kHeader,
@@ -146,7 +160,8 @@ TEST_P(FileChoice, ShowsThePathTheVerdictAndTheMessage) {
     const UINT filterId = header ? lumetra::kTextHeaderFilter : lumetra::kTextImageFilter;
     const UINT patternId = header ? lumetra::kTextHeaderPattern : lumetra::kTextImagePattern;
     EXPECT_EQ(asked.filter, (std::vector<std::wstring>{TableText(filterId), TableText(patternId)}));
-    EXPECT_EQ(asked.defaultExtension, TableText(patternId));
+    // Without "*.": the dialog appends it to a name typed without an extension.
+    EXPECT_EQ(asked.defaultExtension, header ? L"oph" : L"bmp");
     EXPECT_EQ(asked.initialFile, L"");
     EXPECT_EQ(asked.initialDir, L"C:\\Program Files\\Lumetra");
     EXPECT_EQ(asked.flags & ~DWORD{OFN_EXPLORER},
@@ -241,6 +256,222 @@ TEST_F(DialogScript, CancelKeepsEverythingAndAnUnopenableFileDisablesUpload) {
         d.PostMessage(WM_CLOSE);
       }),
   });
+}
+
+// A path of 300 characters, longer than the old 260-character limit, comes back whole.
+TEST_F(DialogScript, PathLongerThanMaxPathIsChosenWhole) {
+  const std::size_t base = MissingFile("").size();
+  const std::string folder(300 - base - std::string("\\long.oph").size(), 'd');
+  std::filesystem::create_directories(std::filesystem::path(MissingFile(folder)));
+  const std::vector<std::uint8_t> bytes = ui_fixtures::SampleHeaderFile(2);
+  const std::wstring path = File(folder + "\\long.oph", bytes);
+  ASSERT_EQ(path.size(), 300u);
+  dlg_.answers = {path};
+  Run({Click(IDC_CHOOSE_HEADER), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), path);
+         EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
+         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), Descrambled(bytes));
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// Counts this program's calls of ReadFile while it lives, through its import of the function.
+class ReadFileCounter {
+ public:
+  ReadFileCounter() {
+    auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const auto readFile = reinterpret_cast<ULONG_PTR>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "ReadFile"));
+    for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         dll->Name != 0; ++dll) {
+      for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+           slot->u1.Function != 0; ++slot) {
+        if (slot->u1.Function == readFile) slot_ = &slot->u1.Function;
+      }
+    }
+    if (slot_ != nullptr) {
+      original_ = *slot_;
+      Patch(reinterpret_cast<ULONG_PTR>(&Counting));
+    }
+  }
+  ~ReadFileCounter() {
+    if (slot_ != nullptr) Patch(original_);
+  }
+  ReadFileCounter(const ReadFileCounter&) = delete;
+  ReadFileCounter& operator=(const ReadFileCounter&) = delete;
+
+  bool Installed() const { return slot_ != nullptr; }
+  static inline std::atomic<long> calls = 0;
+
+ private:
+  static BOOL WINAPI Counting(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read,
+                              LPOVERLAPPED overlapped) {
+    ++calls;
+    return reinterpret_cast<decltype(&::ReadFile)>(original_)(file, buffer, count, read,
+                                                              overlapped);
+  }
+  void Patch(ULONG_PTR value) {
+    DWORD old = 0;
+    ::VirtualProtect(slot_, sizeof(*slot_), PAGE_READWRITE, &old);
+    *slot_ = value;
+    ::VirtualProtect(slot_, sizeof(*slot_), old, &old);
+  }
+
+  decltype(IMAGE_THUNK_DATA{}.u1.Function) * slot_ = nullptr;
+  static inline ULONG_PTR original_ = 0;
+};
+
+// A file of a megabyte is one read, not one per byte that keeps the window frozen.
+TEST_F(DialogScript, EachChosenFileIsReadInOneCall) {
+  std::vector<std::uint8_t> header = ui_fixtures::SampleHeaderFile(2);
+  header.resize(1 << 20, lumetra::ScrambleHeaderByte(0));
+  const std::vector<std::uint8_t> image = ui_fixtures::BitmapFile(640, 480);
+  dlg_.answers = {File("big.oph", header), File("logo.bmp", image)};
+  ReadFileCounter counter;
+  ASSERT_TRUE(counter.Installed());
+  long before = 0;
+  const auto readsSince = [&before] {
+    const long now = ReadFileCounter::calls;
+    return now - std::exchange(before, now);
+  };
+  Run({Do([&](ScriptedDialog&) { before = ReadFileCounter::calls; }), Click(IDC_CHOOSE_HEADER),
+       ExpectNoMessage(), Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), Descrambled(header));
+         EXPECT_EQ(readsSince(), 1);
+       }),
+       Click(IDC_CHOOSE_IMAGE), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(Held(d.m_pImage, d.m_nImageLength), image);
+         EXPECT_EQ(readsSince(), 1);
+         EXPECT_TRUE(UploadEnabled(d));
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// A real HDROP, as the shell hands it over: a DROPFILES block in global memory with the wide
+// paths after it, each ended by a null, the list by one more. The receiver frees it.
+HDROP DropOf(const std::vector<std::wstring>& paths) {
+  std::wstring list;
+  for (const std::wstring& path : paths) {
+    list += path;
+    list.push_back(L'\0');
+  }
+  list.push_back(L'\0');
+  const std::size_t bytes = list.size() * sizeof(wchar_t);
+  HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+  auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), list.data(), bytes);
+  ::GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+Step Drop(std::vector<std::wstring> paths) {
+  return Do([paths = std::move(paths)](ScriptedDialog& d) {
+    d.PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)));
+  });
+}
+
+// The files of a drop case, by role; each is written before the drop.
+enum class DropFile { kHeader, kImage, kBadHeader, kMissing };
+
+struct DropCase {
+  const char* name;
+  std::vector<DropFile> files;
+  const wchar_t* headerVerdict;  // nullptr: no header chosen
+  const wchar_t* imageVerdict;   // nullptr: no image chosen (or, with a message, none given)
+  UINT messageId;
+  UINT style;
+};
+
+const DropCase kDropCases[] = {
+    {"HeaderAndImage", {DropFile::kHeader, DropFile::kImage}, L"OK", L"OK", 0, 0},
+    {"ImageAndHeader", {DropFile::kImage, DropFile::kHeader}, L"OK", L"OK", 0, 0},
+    {"HeaderAlone", {DropFile::kHeader}, L"OK", nullptr, 0, 0},
+    // Told apart by content: what is not a recognised header is taken as the image.
+    {"UnrecognisedHeaderIsAnImage",
+     {DropFile::kBadHeader},
+     nullptr,
+     L"Illegal",
+     lumetra::kTextUnsupportedImage,
+     MB_OK},
+    {"MissingFileIsAnImage", {DropFile::kMissing}, nullptr, L"", lumetra::kTextCannotOpen, MB_OK},
+    {"ThreeFilesAreNoChoice",
+     {DropFile::kHeader, DropFile::kImage, DropFile::kImage},
+     nullptr,
+     nullptr,
+     0,
+     0},
+};
+
+class DroppedFiles : public DialogScript, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(DroppedFiles, AreChosenByTheirContent) {
+  const DropCase& c = GetParam();
+  std::vector<std::wstring> paths;
+  std::wstring headerPath;
+  std::wstring imagePath;
+  for (DropFile file : c.files) {
+    switch (file) {
+      case DropFile::kHeader:
+        paths.push_back(headerPath = File("dropped.oph", ui_fixtures::SampleHeaderFile(2)));
+        break;
+      case DropFile::kImage:
+        paths.push_back(imagePath = File("dropped.bmp", ui_fixtures::BitmapFile(640, 480)));
+        break;
+      case DropFile::kBadHeader:
+        paths.push_back(imagePath = File("wrong.oph", BadMagicHeader()));
+        break;
+      case DropFile::kMissing:
+        paths.push_back(imagePath = MissingFile("gone.oph"));
+        break;
+    }
+  }
+  std::vector<Step> steps{Do([](ScriptedDialog& d) {
+                            EXPECT_TRUE(::GetWindowLongW(d.m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)
+                                << "the shell delivers no drops otherwise";
+                          }),
+                          Drop(paths)};
+  steps.push_back(c.messageId != 0 ? ExpectMessage(c.messageId, c.style) : ExpectNoMessage());
+  steps.push_back(Do([&](ScriptedDialog& d) {
+    EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), c.headerVerdict ? headerPath : L"");
+    EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), c.imageVerdict ? imagePath : L"");
+    EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS),
+              kHeaderLine + (c.headerVerdict ? c.headerVerdict : L""));
+    EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine + (c.imageVerdict ? c.imageVerdict : L""));
+    const bool both = c.headerVerdict && c.imageVerdict && std::wstring(c.headerVerdict) == L"OK" &&
+                      std::wstring(c.imageVerdict) == L"OK";
+    EXPECT_EQ(UploadEnabled(d), both);
+    EXPECT_TRUE(d.requests.empty()) << "no file dialog";
+    d.PostMessage(WM_CLOSE);
+  }));
+  Run(steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DroppedFiles, testing::ValuesIn(kDropCases),
+                         [](const testing::TestParamInfo<DropCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// As the Choose buttons are, drops are off while an upload runs.
+TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
+  const std::wstring header = File("dropped.oph", ui_fixtures::SampleHeaderFile(2));
+  Run({Do([](ScriptedDialog& d) { d.m_bBusy = TRUE; }), Drop({header}), ExpectNoMessage(),
+       Do([](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), L"");
+         EXPECT_EQ(d.m_pHeader, nullptr);
+         EXPECT_FALSE(d.m_bHeaderValid);
+         d.m_bBusy = FALSE;
+       }),
+       Drop({header}), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header) << "the same drop once idle";
+         EXPECT_TRUE(d.m_bHeaderValid);
+         d.PostMessage(WM_CLOSE);
+       })});
 }
 
 }  // namespace

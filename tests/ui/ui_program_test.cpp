@@ -1,6 +1,6 @@
-// Lumetra_EN.exe as the user meets it: started as its own process and driven by window
-// messages. Screenshots of its windows go to the working folder (main_dialog.bmp,
-// about_box.bmp).
+// Lumetra_EN.exe as the user meets it: started as its own process, with files on its command
+// line or none, and driven by window messages. Screenshots of its windows go to the working
+// folder (main_dialog.bmp, about_box.bmp).
 #include <windows.h>
 // after windows.h, which it needs
 #include <commctrl.h>
@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "loader/ui/program_dir.h"
+#include "loader/ui/resource.h"
 #include "loader/ui/text_table.h"
+#include "tests/temp_dir.h"
+#include "tests/ui/ui_fixtures.h"
 #include "tests/ui/window_probe.h"
 
 namespace {
@@ -36,12 +41,13 @@ std::wstring ProgramFile() {
 // One run of the program; ended by force if a test leaves it running.
 class Program {
  public:
-  Program() {
+  // arguments follow the program's quoted path; folder: its working folder, empty for ours.
+  explicit Program(const std::wstring& arguments = L"", const std::wstring& folder = L"") {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    std::wstring commandLine = L"\"" + ProgramFile() + L"\"";
+    std::wstring commandLine = L"\"" + ProgramFile() + L"\" " + arguments;
     started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &startup, &process_);
+                                folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
   }
   ~Program() {
     if (started_) {
@@ -236,18 +242,28 @@ TEST_F(MainDialog, OtherSystemCommandsOpenNoAboutBox) {
   EXPECT_TRUE(::IsWindowEnabled(dlg_));
 }
 
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
 TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
   auto first = std::make_unique<Program>();
   HWND dlg = first->WaitForWindow(kMainCaption);
   ASSERT_NE(dlg, nullptr);
+  lumetra_test::TempDir dir;
+  WriteBytes(dir.path() / "sample.oph", ui_fixtures::SampleHeaderFile(2));
   {
-    Program second;
+    // Also with a file to open: the running copy is not told.
+    Program second(L"\"" + (dir.path() / "sample.oph").wstring() + L"\"");
     ASSERT_TRUE(second.Started());
     ASSERT_TRUE(second.Ends()) << "the second copy keeps running";
     EXPECT_EQ(second.ExitCode(), 0u);
   }
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(WindowsWithCaption(0, kMainCaption), std::vector<HWND>{dlg});
+  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
 
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);
   ASSERT_TRUE(first->Ends());
@@ -255,6 +271,60 @@ TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
 
   Program third;
   EXPECT_NE(third.WaitForWindow(kMainCaption), nullptr);
+}
+
+// Files on the command line, as a double-click or "Open with" passes them: chosen by their
+// content, whatever their order, as the Choose buttons would choose them.
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_);
+    WriteBytes(folder_ / "my logo.oph", ui_fixtures::SampleHeaderFile(2));
+    WriteBytes(folder_ / "my logo.bmp", ui_fixtures::BitmapFile(640, 480));
+    WriteBytes(folder_ / "narrow.bmp", ui_fixtures::BitmapFile(639, 480));
+  }
+  std::wstring PathOf(const char* name) const { return (folder_ / name).wstring(); }
+
+  lumetra_test::TempDir dir_;
+  const std::filesystem::path folder_ = dir_.path() / "with space";
+};
+
+TEST_F(CommandLine, ImageAndHeaderByRelativeNamesAreBothChosen) {
+  Program program(L"\"my logo.bmp\" \"my logo.oph\"", folder_.wstring());
+  HWND dlg = program.WaitForWindow(kMainCaption);
+  ASSERT_NE(dlg, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(dlg, id); };
+  ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(item(IDC_UPLOAD)) != FALSE; }));
+  EXPECT_EQ(TextOf(item(IDC_HEADER_PATH)), PathOf("my logo.oph")) << "the full path";
+  EXPECT_EQ(TextOf(item(IDC_IMAGE_PATH)), PathOf("my logo.bmp"));
+  EXPECT_EQ(TextOf(item(IDC_HEADER_STATUS)), L"LOGO Header File\tFormat : OK");
+  EXPECT_EQ(TextOf(item(IDC_IMAGE_STATUS)), L"Image File\t\tFormat : OK");
+  EXPECT_EQ(WindowsWithCaption(program.Id(), kMainCaption), std::vector<HWND>{dlg})
+      << "no message box";
+  ::PostMessageW(dlg, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(program.Ends());
+}
+
+TEST_F(CommandLine, RefusedImageShowsItsMessageOverTheDialog) {
+  Program program(L"\"" + PathOf("narrow.bmp") + L"\"");
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (HWND w : WindowsWithCaption(program.Id(), kMainCaption)) {
+      if (::GetDlgItem(w, 0xFFFF) != nullptr) box = w;
+    }
+    return box != nullptr;
+  }));
+  EXPECT_EQ(ui_probe::ReadMessageBox(box).text, lumetra::TableText(lumetra::kTextUnsupportedImage));
+  HWND dlg = ::GetWindow(box, GW_OWNER);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(::IsWindowVisible(dlg)) << "the dialog is shown before the message";
+  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_IMAGE_PATH)), PathOf("narrow.bmp"));
+  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_IMAGE_STATUS)), L"Image File\t\tFormat : Illegal");
+  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
+  ui_probe::Press(box, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+  ::PostMessageW(dlg, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(program.Ends());
 }
 
 }  // namespace

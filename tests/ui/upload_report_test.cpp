@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loader/image/logo_data.h"
@@ -85,7 +86,8 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
   std::vector<Step> steps;
   for (const CompletionCase& c : cases) {
     steps.push_back(Do([c](ScriptedDialog& d) {
-      // As the worker leaves it: buttons off, the bar part way, the last stage shown.
+      // As the worker leaves it: busy, buttons off, the bar part way, the last stage shown.
+      d.m_bBusy = TRUE;
       for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
         d.GetDlgItem(id).EnableWindow(FALSE);
       }
@@ -105,6 +107,7 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
       SCOPED_TRACE(testing::Message() << "wParam " << c.textId << " lParam " << c.code);
       EXPECT_EQ(TextOf(d, IDC_UPLOAD_STATUS), Status(c.finalStatus));
       EXPECT_TRUE(Enabled(d, IDC_CHOOSE_HEADER) && Enabled(d, IDC_CHOOSE_IMAGE));
+      EXPECT_FALSE(d.m_bBusy) << "cleared by the dialog itself";
       EXPECT_EQ(d.m_progress.GetPos(), 0);
       EXPECT_EQ(d.m_nStepCount, 0);
       EXPECT_EQ(TextOf(d, IDC_PERCENT), L"0%");
@@ -113,6 +116,61 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
   }
   steps.push_back(Do([](ScriptedDialog& d) { d.PostMessage(WM_CLOSE); }));
   Run(steps, 120s);
+}
+
+// The worker's own clear of the busy flag comes after it has posted its outcome; by then the
+// user may have answered the box and started the next upload, which must stay busy.
+TEST_F(DialogScript, ALateClearFromTheLastWorkerLeavesTheNextUploadBusy) {
+  Run({Do([](ScriptedDialog& d) {
+         d.m_bBusy = TRUE;
+         d.PostMessage(WM_UPLOAD_COMPLETE, lumetra::kTextUploadComplete, 0);
+       }),
+       ExpectMessage(lumetra::kTextUploadComplete, MB_ICONINFORMATION),
+       [](ScriptedDialog& d) { return Enabled(d, IDC_UPLOAD); }, Do([](ScriptedDialog& d) {
+         d.m_bBusy = TRUE;                                // the next upload, as OnUpload leaves it
+         std::thread([&d] { d.SetBusy(false); }).join();  // the last worker's final line
+         EXPECT_TRUE(d.m_bBusy);
+         d.SendMessage(WM_CLOSE);
+       }),
+       Do([](ScriptedDialog& d) {
+         // Still here: the close was refused.
+         d.m_bBusy = FALSE;
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// The About box, closed while the completion box is open above it, goes at once and gives
+// the main dialog back, although its own modal loop ends only after the box.
+TEST_F(DialogScript, AboutBoxEndedUnderTheCompletionBoxGoesAtOnce) {
+  HWND about = nullptr;
+  HWND box = nullptr;
+  const auto found = [](const std::vector<HWND>& windows, HWND& into) {
+    into = windows.empty() ? nullptr : windows.front();
+    return into != nullptr;
+  };
+  Run({Do([](ScriptedDialog& d) { d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX); }),
+       [&](ScriptedDialog&) {
+         return found(ui_probe::WindowsWithCaption(::GetCurrentProcessId(),
+                                                   TableText(lumetra::kTextVersionInformation)),
+                      about);
+       },
+       Do([](ScriptedDialog& d) {
+         d.PostMessage(WM_UPLOAD_COMPLETE, lumetra::kTextUploadComplete, 0);
+       }),
+       [&](ScriptedDialog& d) {
+         std::vector<HWND> boxes = OwnedDialogs(d);
+         std::erase(boxes, about);
+         return found(boxes, box);
+       },
+       Do([&](ScriptedDialog&) { ::PostMessageW(about, WM_COMMAND, IDOK, 0); }),
+       [&](ScriptedDialog&) { return !::IsWindowVisible(about); }, Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(::IsWindowEnabled(d.m_hWnd)) << "the owner is given back";
+         EXPECT_TRUE(::IsWindowVisible(box)) << "the completion box is still open";
+         ui_probe::Press(box, IDOK);
+       }),
+       [&](ScriptedDialog&) { return !::IsWindow(about) && !::IsWindow(box); },
+       Do([](ScriptedDialog& d) { d.PostMessage(WM_CLOSE); })},
+      20s);
 }
 
 // Uploads by the real worker to a virtual projector of the sample model, in this process.

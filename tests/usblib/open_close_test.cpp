@@ -143,6 +143,34 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"AnyNumber", sim::EmulatedDriver::kUnlimited, 4}),
     CaseName());
 
+// A pipe whose event cannot be created is not opened: its handle is closed and the open
+// stops there, so no pipe is left whose every transfer would time out at once.
+class EventsRunOut : public OvlUTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(EventsRunOut, PipeWithoutItsEventIsNotOpened) {
+  const OpenCase& c = GetParam();
+  driver.LimitEvents(c.accepted);
+
+  EXPECT_EQ(OvlU_Open(0, nullptr), c.expected);
+
+  const auto pipes = static_cast<std::size_t>(c.expected);
+  EXPECT_EQ(driver.Opens().size(), pipes + 1) << "it stops at the pipe without an event";
+  EXPECT_EQ(driver.OpenFiles(), pipes);
+  EXPECT_EQ(driver.OpenEvents(), pipes);
+  Bytes buffer(8);
+  EXPECT_EQ(OvlU_Read(0, static_cast<std::uint32_t>(pipes), buffer.data(), 8, 10),
+            pipes == 0 ? USB_ERR_NO_DEVICE : USB_ERR_PIPE_INDEX);
+  EXPECT_TRUE(driver.RequestsWith(IOCTL_UDRV_READ_PIPE).empty());
+  EXPECT_EQ(OvlU_Close(0), pipes == 0 ? USB_ERR_NO_DEVICE : 0);
+  EXPECT_EQ(driver.OpenFiles(), 0U);
+  EXPECT_EQ(driver.OpenEvents(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventsLeft, EventsRunOut,
+                         ::testing::Values(OpenCase{"None", 0, 0}, OpenCase{"One", 1, 1},
+                                           OpenCase{"Three", 3, 3}),
+                         CaseName());
+
 TEST_F(OvlUTest, DeviceWithoutDriverOpensNothingAndDevice1HasItsOwnPath) {
   EXPECT_EQ(OvlU_Open(1, nullptr), 0);
   EXPECT_EQ(OvlU_Close(1), USB_ERR_NO_DEVICE);
@@ -233,7 +261,7 @@ TEST_P(OpenFetches, DescriptorRequestsAndInfo) {
   for (const auto& request : driver.RequestsWith(IOCTL_UDRV_GET_STRING_DESCRIPTOR)) {
     EXPECT_EQ(request.file, 0U);
     EXPECT_EQ(request.outputLength, 256U);
-    EXPECT_FALSE(request.overlapped);
+    EXPECT_TRUE(request.overlapped);
     stringInputs.push_back(request.input);
   }
   EXPECT_EQ(stringInputs, c.stringRequests);

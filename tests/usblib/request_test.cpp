@@ -37,7 +37,7 @@ TEST_P(DevDesc, CopiesTheSmallerOfLengthAndReturnedBytes) {
   EXPECT_EQ(requests[0].file, 0U);
   EXPECT_EQ(requests[0].input.size(), 18U);
   EXPECT_EQ(requests[0].outputLength, 18U);
-  EXPECT_FALSE(requests[0].overlapped);
+  EXPECT_TRUE(requests[0].overlapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DevDesc,
@@ -130,7 +130,7 @@ TEST_P(DevRequestBlock, CarriesDirectionTypeRecipientRequestValueIndex) {
   EXPECT_EQ(requests[0].input, c.block);
   EXPECT_TRUE(requests[0].output);
   EXPECT_EQ(requests[0].outputLength, 4U);
-  EXPECT_FALSE(requests[0].overlapped);
+  EXPECT_TRUE(requests[0].overlapped);
   // The device moved its answer in, or took the buffer out.
   if ((c.requestType & 0x80) != 0) {
     EXPECT_EQ(result, 2);
@@ -180,6 +180,21 @@ TEST_F(OvlUTest, UsbStatusIsTheDriversValueOrMinus1) {
 
   driver.Refuse(IOCTL_UDRV_GET_USB_STATUS);
   EXPECT_EQ(OvlU_GetUsbStatus(1), -1);
+}
+
+// Each request needs an event of its own: without one it fails before it reaches the driver.
+TEST_F(OvlUTest, RequestsWithoutAnEventOfTheirOwnFailBeforeTheDriver) {
+  OpenPipes(2);
+  driver.LimitEvents(2);  // the pipes' own
+  auto buffer = Sentinel();
+
+  EXPECT_EQ(OvlU_GetDevDesc(0, buffer.data(), 18), USB_ERR_IO);
+  EXPECT_EQ(OvlU_GetStrDesc(0, 0, buffer.data(), 256), USB_ERR_IO);
+  EXPECT_EQ(OvlU_GetUsbStatus(0), -1);
+  EXPECT_EQ(OvlU_AbortPipe(0, 1), 0);
+  EXPECT_EQ(buffer, Sentinel());
+  EXPECT_TRUE(driver.Requests().empty());
+  EXPECT_EQ(driver.OpenEvents(), 2U);
 }
 
 TEST_F(OvlUTest, ResetReachesTheDeviceOnlyOnAnOpenSlot) {

@@ -11,30 +11,117 @@ namespace {
 
 using State = sim::Transfer::State;
 
+// What the driver makes of the abort that follows a time-out.
+enum class Abort {
+  kEnds,     // the aborted transfer completes
+  kRefused,  // the abort request fails
+  kIgnored,  // it succeeds but the transfer goes on
+};
+
 // How the device answers a transfer of 64 bytes, and what the caller and the driver see.
+// After the abort the library waits 3 s for the transfer to end, then cancels it.
 struct TransferCase {
   const char* name;
   State state;
   std::size_t bytes;  // a read's bytes or a write's count
   std::uint32_t delayMs;
+  std::uint32_t pendMs;   // the driver holds the request back this long before the device
   std::uint32_t timeout;  // seconds
-  bool abortRefused;
+  Abort abort;
   std::int32_t expected;
   std::uint64_t endsAtMs;
   std::optional<std::uint64_t> abortAtMs;
+  std::optional<std::uint64_t> cancelAtMs;
 };
 
 constexpr TransferCase kTransferCases[] = {
-    {"CompletesAtOnceWithFewerBytes", State::kDone, 9, 0, 10, false, 9, 0, {}},
-    {"CompletesAtOnceInFull", State::kDone, 64, 0, 10, false, 64, 0, {}},
-    {"CompletesWithinTheTimeOut", State::kDone, 9, 9999, 10, false, 9, 9999, {}},
-    {"RefusedAtOnceWithoutWaiting", State::kRefused, 0, 0, 10, false, USB_ERR_IO, 0, {}},
-    {"NeverCompletesAbortedAfter10s", State::kPending, 0, 0, 10, false, USB_ERR_TIMEOUT, 10000,
-     10000},
-    {"TimeOutCountsInSeconds", State::kPending, 0, 0, 1, false, USB_ERR_TIMEOUT, 1000, 1000},
-    {"CompletesAfterTheTimeOut", State::kDone, 9, 15000, 10, false, USB_ERR_TIMEOUT, 10000, 10000},
-    {"DataCameDespiteTheAbort", State::kDone, 9, 12000, 10, true, USB_ERR_TIMEOUT, 12000, 10000},
-    {"TimeOut0WaitsAsLongAsItTakes", State::kDone, 9, 600000, 0, false, 9, 600000, {}},
+    {"CompletesAtOnceWithFewerBytes", State::kDone, 9, 0, 0, 10, Abort::kEnds, 9, 0, {}, {}},
+    {"CompletesAtOnceInFull", State::kDone, 64, 0, 0, 10, Abort::kEnds, 64, 0, {}, {}},
+    {"CompletesWithinTheTimeOut", State::kDone, 9, 9999, 0, 10, Abort::kEnds, 9, 9999, {}, {}},
+    {"DriverPendsItFirst", State::kDone, 9, 0, 700, 10, Abort::kEnds, 9, 700, {}, {}},
+    {"RefusedAtOnceWithoutWaiting",
+     State::kRefused,
+     0,
+     0,
+     0,
+     10,
+     Abort::kEnds,
+     USB_ERR_IO,
+     0,
+     {},
+     {}},
+    {"NeverCompletesAbortedAfter10s",
+     State::kPending,
+     0,
+     0,
+     0,
+     10,
+     Abort::kEnds,
+     USB_ERR_TIMEOUT,
+     10000,
+     10000,
+     {}},
+    {"TimeOutCountsInSeconds",
+     State::kPending,
+     0,
+     0,
+     0,
+     1,
+     Abort::kEnds,
+     USB_ERR_TIMEOUT,
+     1000,
+     1000,
+     {}},
+    {"CompletesAfterTheTimeOut",
+     State::kDone,
+     9,
+     15000,
+     0,
+     10,
+     Abort::kEnds,
+     USB_ERR_TIMEOUT,
+     10000,
+     10000,
+     {}},
+    {"DataCameDespiteTheAbort",
+     State::kDone,
+     9,
+     12000,
+     0,
+     10,
+     Abort::kRefused,
+     USB_ERR_TIMEOUT,
+     12000,
+     10000,
+     {}},
+    {"DataCameBeforeTheIgnoredAbortRanOut",
+     State::kDone,
+     9,
+     12999,
+     0,
+     10,
+     Abort::kIgnored,
+     USB_ERR_TIMEOUT,
+     12999,
+     10000,
+     {}},
+    {"AbortRefusedThenCancelled", State::kPending, 0, 0, 0, 10, Abort::kRefused, USB_ERR_TIMEOUT,
+     13000, 10000, 13000},
+    {"AbortIgnoredThenCancelled", State::kPending, 0, 0, 0, 10, Abort::kIgnored, USB_ERR_TIMEOUT,
+     13000, 10000, 13000},
+    {"AbortIgnoredDataTooLateThenCancelled", State::kDone, 9, 15000, 0, 10, Abort::kIgnored,
+     USB_ERR_TIMEOUT, 13000, 10000, 13000},
+    {"TimeOut0WaitsAsLongAsItTakes",
+     State::kDone,
+     9,
+     600000,
+     0,
+     0,
+     Abort::kEnds,
+     9,
+     600000,
+     {},
+     {}},
 };
 
 enum class Direction { kRead, kWrite };
@@ -69,7 +156,9 @@ TEST_P(Transfers, ResultClockAndAbort) {
   const std::uint32_t pipe = direction == Direction::kRead ? 0 : 1;
   const DWORD code = direction == Direction::kRead ? IOCTL_UDRV_READ_PIPE : IOCTL_UDRV_WRITE_PIPE;
   OpenPipes(4);
-  if (c.abortRefused) driver.Refuse(IOCTL_UDRV_ABORT_PIPE);
+  if (c.abort == Abort::kRefused) driver.Refuse(IOCTL_UDRV_ABORT_PIPE);
+  if (c.abort == Abort::kIgnored) driver.IgnoreAborts();
+  if (c.pendMs != 0) driver.Pend(code, c.pendMs);
   Answer(direction, c.state, c.bytes, c.delayMs);
   Bytes buffer = direction == Direction::kRead ? Bytes(64, kUntouched) : Pattern(64);
 
@@ -98,13 +187,19 @@ TEST_P(Transfers, ResultClockAndAbort) {
     EXPECT_EQ(aborts[0].file, pipe);
     EXPECT_EQ(aborts[0].input, Le32(pipe));
     EXPECT_FALSE(aborts[0].output);
-    EXPECT_FALSE(aborts[0].overlapped);
+    EXPECT_TRUE(aborts[0].overlapped);
   }
+  const auto cancels = driver.CancelsAtMs();
+  ASSERT_EQ(cancels.size(), c.cancelAtMs ? 1U : 0U);
+  if (c.cancelAtMs) {
+    EXPECT_EQ(cancels[0], *c.cancelAtMs);
+  }
+  EXPECT_EQ(driver.OpenEvents(), 4U) << "the abort's own event is closed again";
 
   // The pipe stays open and its next transfer starts afresh.
   Answer(direction, State::kDone, 3, 500);
   EXPECT_EQ(Move(direction, buffer, 10), 3);
-  EXPECT_EQ(driver.NowMs(), c.endsAtMs + 500);
+  EXPECT_EQ(driver.NowMs(), c.endsAtMs + c.pendMs + 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceAnswers, Transfers,
@@ -168,7 +263,7 @@ TEST_P(PipeRequests, ReturnZeroWhateverTheDriverAnswers) {
   EXPECT_EQ(request.file, 3U);
   EXPECT_EQ(request.input, Le32(3));
   EXPECT_FALSE(request.output);
-  EXPECT_FALSE(request.overlapped);
+  EXPECT_TRUE(request.overlapped);
 }
 
 INSTANTIATE_TEST_SUITE_P(

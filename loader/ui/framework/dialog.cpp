@@ -56,8 +56,9 @@ INT_PTR CDialog::DoModal() {
     m_bModalRunning = false;
     return -1;
   }
-  const bool disabledOwner = owner != nullptr && ::IsWindowEnabled(owner);
-  if (disabledOwner) {
+  m_hModalOwner = owner;
+  m_bOwnerDisabled = owner != nullptr && ::IsWindowEnabled(owner);
+  if (m_bOwnerDisabled) {
     ::EnableWindow(owner, FALSE);
   }
   ::ShowWindow(hWnd, SW_SHOWNORMAL);
@@ -77,13 +78,8 @@ INT_PTR CDialog::DoModal() {
     }
   }
 
-  // The owner is enabled before the dialog goes, so that it becomes the active window again.
-  if (disabledOwner) {
-    ::EnableWindow(owner, TRUE);
-  }
-  if (owner != nullptr && ::GetActiveWindow() == hWnd) {
-    ::SetActiveWindow(owner);
-  }
+  GiveOwnerBack();  // the loop may also have ended by WM_QUIT
+  m_hModalOwner = nullptr;
   ::DestroyWindow(hWnd);
   m_hWnd = nullptr;
   return m_nModalResult;
@@ -92,7 +88,24 @@ INT_PTR CDialog::DoModal() {
 void CDialog::EndDialog(int nResult) {
   m_nModalResult = nResult;
   m_bModalRunning = false;
+  // Gone from the screen at once, as the platform's dialogs are, even when a nested modal loop
+  // (a message box) keeps this dialog's own loop from ending for a while.
+  if (m_hWnd != nullptr) {
+    GiveOwnerBack();
+    ::ShowWindow(m_hWnd, SW_HIDE);
+  }
   PostMessage(WM_NULL);  // wakes the modal loop if this ran outside it
+}
+
+void CDialog::GiveOwnerBack() {
+  // The owner is enabled before the dialog goes, so that it becomes the active window again.
+  if (m_bOwnerDisabled) {
+    ::EnableWindow(m_hModalOwner, TRUE);
+    m_bOwnerDisabled = false;
+  }
+  if (m_hModalOwner != nullptr && ::GetActiveWindow() == m_hWnd) {
+    ::SetActiveWindow(m_hModalOwner);
+  }
 }
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {

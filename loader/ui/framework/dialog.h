@@ -73,10 +73,14 @@ class CDialog : public CWnd {
  private:
   static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
   const MessageMapEntry* FindEntry(UINT message, WPARAM wParam) const;
+  // Enables the owner if DoModal disabled it and hands it the activation.
+  void GiveOwnerBack();
 
   UINT m_nIDTemplate;
   CWnd* m_pParentWnd;
   bool m_bModalRunning = false;
+  HWND m_hModalOwner = nullptr;
+  bool m_bOwnerDisabled = false;  // by DoModal, until given back
   INT_PTR m_nModalResult = -1;
   bool m_bDefault = false;
 };

@@ -16,14 +16,14 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszF
     m_strDefExt = lpszDefExt;
   }
   if (lpszFileName != nullptr) {
-    lstrcpynW(m_szFileName, lpszFileName, MAX_PATH);
+    lstrcpynW(m_szFileName.get(), lpszFileName, kMaxFileChars);
   }
   m_ofn.lStructSize = sizeof(m_ofn);
   m_ofn.hInstance = AfxGetInstanceHandle();
   m_ofn.lpstrFilter = m_strFilter.empty() ? nullptr : m_strFilter.c_str();
   m_ofn.lpstrDefExt = lpszDefExt != nullptr ? m_strDefExt.c_str() : nullptr;
-  m_ofn.lpstrFile = m_szFileName;
-  m_ofn.nMaxFile = MAX_PATH;
+  m_ofn.lpstrFile = m_szFileName.get();
+  m_ofn.nMaxFile = kMaxFileChars;
   m_ofn.Flags = dwFlags | OFN_EXPLORER;
 }
 

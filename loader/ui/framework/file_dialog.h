@@ -4,6 +4,7 @@
 // after windows.h, which it needs
 #include <commdlg.h>
 
+#include <memory>
 #include <string>
 
 #include "loader/ui/framework/wnd.h"
@@ -22,7 +23,10 @@ class CFileDialog {
   // IDOK when the user chose a file, else IDCANCEL.
   INT_PTR DoModal();
   // The chosen file's full path.
-  std::wstring GetPathName() const { return m_szFileName; }
+  std::wstring GetPathName() const { return m_szFileName.get(); }
+
+  // Room for the longest path Windows allows (32,767 characters and the terminating null).
+  static constexpr DWORD kMaxFileChars = 32768;
 
   OPENFILENAMEW m_ofn{};
 
@@ -31,5 +35,5 @@ class CFileDialog {
   CWnd* m_pParentWnd;
   std::wstring m_strFilter;
   std::wstring m_strDefExt;
-  wchar_t m_szFileName[MAX_PATH] = {};
+  std::unique_ptr<wchar_t[]> m_szFileName = std::make_unique<wchar_t[]>(kMaxFileChars);
 };

@@ -1,0 +1,53 @@
+#pragma once
+// The files the commands read, each bounded by the most bytes that such a file can take, so
+// that no input (a huge file, /dev/zero) is read until memory runs out.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/convert/source_image.h"
+#include "loader/engine/logo_header.h"
+#include "loader/image/bitmap_layout.h"
+#include "loader/image/logo_format.h"
+#include "loader/ui/text_table.h"
+
+namespace cli {
+
+struct InputKind {
+  std::uint64_t maxBytes;
+  std::string_view what;  // what takes maxBytes at most, for the refusal
+  int tooLarge;           // the exit code for a larger file
+  unsigned textId;        // the loader's text shown with that refusal, 0 for none
+};
+
+// Room for the bitmap's headers, a colour table and anything after its rows.
+inline constexpr std::uint64_t kBitmapHeadersRoom = 65536;
+
+inline constexpr InputKind kLogoBitmap{lumetra::RowStride(1280) * 800 + kBitmapHeadersRoom,
+                                       "a logo bitmap of 1280 x 800", kExitUnsupportedImage,
+                                       lumetra::kTextUnsupportedImage};
+// encode --any-size's bitmaps and convert's pictures: as many bytes as the largest picture
+// convert decodes takes as RGBA.
+inline constexpr InputKind kAnyPicture{lumetra::convert::kMaxSourcePixels * 4 + kBitmapHeadersRoom,
+                                       "a picture this tool reads", kExitUnsupportedImage,
+                                       lumetra::kTextUnsupportedImage};
+// The encoder's block for a 1280 x 800 picture, whose total length is the longest there is.
+inline constexpr InputKind kLogoData{lumetra::LogoCapacity(1280, 800),
+                                     "the logo data of a 1280 x 800 picture", kExitFormat, 0};
+// 56 bytes and 4 a block: 8 KiB hold more blocks than any logo area has.
+inline constexpr InputKind kLogoHeaderFile{8192, "a logo header file", kExitFormat,
+                                           lumetra::kTextBadFormat};
+
+// Reads one of a command's inputs whole: 0, or the exit code after saying why not on io.err,
+// kExitNoInput with text 136 when it cannot be opened (also a directory), kind.tooLarge when it
+// holds more than kind.maxBytes.
+int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
+              std::vector<std::uint8_t>& bytes);
+
+// A logo header file, bounded as above, then descrambled and judged by the loader's reader.
+int ReadHeaderInput(std::string_view command, const std::string& path, Io io,
+                    lumetra::HeaderRead& read);
+
+}  // namespace cli

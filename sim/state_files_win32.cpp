@@ -1,0 +1,104 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "sim/state_files.h"
+
+namespace sim {
+namespace {
+
+std::string Why(const std::string& what, const std::filesystem::path& path) {
+  return what + " " + path.string() + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+class Win32Disk final : public StateDisk {
+ public:
+  bool WriteDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                    std::string& error) override {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      error = Why("cannot create", path);
+      return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+      const DWORD chunk =
+          static_cast<DWORD>((std::min<std::size_t>)(bytes.size() - done, 1u << 30));
+      DWORD written = 0;
+      ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != FALSE && written > 0;
+      done += written;
+    }
+    ok = ok && FlushFileBuffers(file) != FALSE;
+    if (!ok) error = Why("cannot write", path);
+    CloseHandle(file);
+    return ok;
+  }
+
+  bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
+               std::string& error) override {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+        FALSE) {
+      return true;
+    }
+    error = Why("cannot replace", to);
+    return false;
+  }
+
+  bool Remove(const std::filesystem::path& path, std::string& error) override {
+    if (DeleteFileW(path.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    error = Why("cannot remove", path);
+    return false;
+  }
+
+  // MOVEFILE_WRITE_THROUGH has already made each rename durable.
+  bool SyncDirectory(const std::filesystem::path&, std::string&) override { return true; }
+};
+
+}  // namespace
+
+StateDisk& RealDisk() {
+  static Win32Disk disk;
+  return disk;
+}
+
+LockResult StateLock::Take(const std::filesystem::path& dir, LockMode mode,
+                           std::chrono::milliseconds wait, std::string& error) {
+  Release();
+  const std::filesystem::path path = dir / kLockName;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A reader of a directory it may not write still locks an existing lock file.
+  if (file == INVALID_HANDLE_VALUE && mode == LockMode::kShared) {
+    file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    error = Why("cannot open", path);
+    return LockResult::kCannotOpen;
+  }
+  const DWORD flags =
+      (mode == LockMode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+  const LockResult result = RetryLock(
+      [file, flags] {
+        OVERLAPPED at{};
+        if (LockFileEx(file, flags, 0, 1, 0, &at) != FALSE) return LockAttempt::kLocked;
+        return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::kHeld : LockAttempt::kFailed;
+      },
+      dir, wait, error);
+  if (result == LockResult::kLocked) {
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+  } else {
+    CloseHandle(file);
+  }
+  return result;
+}
+
+void StateLock::Release() {
+  if (handle_ == -1) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));  // closing drops the lock
+  handle_ = -1;
+}
+
+}  // namespace sim

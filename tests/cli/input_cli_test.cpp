@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/inputs.h"
+#include "loader/engine/logo_header_writer.h"
+#include "loader/ui/text_table.h"
+#include "tests/cli/run_tool.h"
+#include "tests/engine/upload_owner.h"
+#include "tests/image/bmp_fixture.h"
+#include "tests/temp_dir.h"
+
+namespace cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fixture = lumetra::fixture;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  int code;
+};
+
+std::vector<Case> WithCode(std::vector<Case> cases, int code) {
+  for (Case& c : cases) c.code = code;
+  return cases;
+}
+
+// Every command that reads a header, a bitmap, logo data or a picture, with one of its inputs
+// replaced by the file under test.
+class InputCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    header_ = Write("sample.oph", lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields()));
+    image_ = Write("logo.bmp", fixture::MakeBmp(640, 480, fixture::Uniform({1, 2, 3})));
+    state_ = dir_.File("projector");
+    ASSERT_EQ(RunTool({"virtual-projector", "init", state_}).code, kExitOk);
+  }
+
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    const std::string path = dir_.File(name);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return path;
+  }
+  // A file of that many bytes, sparse where the file system allows.
+  std::string Sized(const std::string& name, std::uint64_t size) const {
+    const std::string path = Write(name, {});
+    std::filesystem::resize_file(path, size);
+    return path;
+  }
+  // The bytes, padded with zeros to that length.
+  std::string Padded(const std::string& name, Bytes bytes, std::uint64_t size) const {
+    bytes.resize(static_cast<std::size_t>(size));
+    return Write(name, bytes);
+  }
+  std::string Out(const std::string& name) const { return dir_.File(name); }
+
+  // Where a header goes and where a bitmap goes, for a file standing in for either.
+  std::vector<Case> AsHeader(const std::string& file) const {
+    return {{"header", {"header", file}, 0},
+            {"check's header", {"check", file, image_}, 0},
+            {"upload's header", {"upload", file, image_, "--virtual", state_}, 0}};
+  }
+  std::vector<Case> AsBitmap(const std::string& file) const {
+    return {{"check-image", {"check-image", file}, 0},
+            {"encode", {"encode", file, Out("out.logo")}, 0},
+            {"check's bitmap", {"check", header_, file}, 0},
+            {"upload's bitmap", {"upload", header_, file, "--virtual", state_}, 0}};
+  }
+
+  lumetra_test::TempDir dir_;
+  std::string header_, image_, state_;
+};
+
+TEST_F(InputCli, AFolderCannotBeOpened) {
+  const std::string folder = Out("folder");
+  std::filesystem::create_directory(folder);
+  std::vector<Case> cases = WithCode(AsHeader(folder), kExitNoInput);
+  for (const Case& c : WithCode(AsBitmap(folder), kExitNoInput)) cases.push_back(c);
+  cases.push_back({"decode", {"decode", folder, Out("out.bmp")}, kExitNoInput});
+  cases.push_back({"convert", {"convert", folder, Out("out.bmp")}, kExitNoInput});
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
+    EXPECT_TRUE(Has(
+        r.err, folder + ": cannot be opened\n" + lumetra::TableTextAscii(lumetra::kTextCannotOpen)))
+        << c.what << '\n'
+        << r.err;
+  }
+}
+
+// Each kind of input is refused by its size alone, before it is read, with the exit code of
+// what it should have been; one of exactly the largest size is still read.
+TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
+  const std::uint64_t headerMost = kLogoHeaderFile.maxBytes;
+  const std::uint64_t bitmapMost = kLogoBitmap.maxBytes;
+  std::vector<Case> cases = WithCode(AsHeader(Sized("big.oph", headerMost + 1)), kExitFormat);
+  for (const Case& c :
+       WithCode(AsBitmap(Sized("big.bmp", bitmapMost + 1)), kExitUnsupportedImage)) {
+    cases.push_back(c);
+  }
+  const std::string bigPicture = Sized("big.png", kAnyPicture.maxBytes + 1);
+  cases.push_back(
+      {"decode", {"decode", Sized("big.logo", kLogoData.maxBytes + 1), Out("o.bmp")}, kExitFormat});
+  cases.push_back({"convert", {"convert", bigPicture, Out("o.bmp")}, kExitUnsupportedImage});
+  cases.push_back({"encode --any-size",
+                   {"encode", "--any-size", bigPicture, Out("o.logo")},
+                   kExitUnsupportedImage});
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
+    EXPECT_TRUE(Has(r.err, ": larger than ")) << c.what << '\n' << r.err;
+  }
+
+  const Bytes header = lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields());
+  const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
+  const std::string logo = Out("logo.logo");
+  ASSERT_EQ(RunTool({"encode", image_, logo}).code, kExitOk);
+  const Case largest[] = {
+      {"header", {"header", Padded("most.oph", header, headerMost)}, kExitOk},
+      {"check-image", {"check-image", Padded("most.bmp", bitmap, bitmapMost)}, kExitOk},
+      {"decode",
+       {"decode", Padded("most.logo", ReadBack(logo), kLogoData.maxBytes), Out("o.bmp")},
+       kExitOk},
+  };
+  for (const Case& c : largest) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << " of the largest size\n" << r.err;
+  }
+}
+
+// A stream has no size to judge beforehand: it is read up to the limit and no further.
+TEST_F(InputCli, AnEndlessStreamIsReadOnlyUpToTheLimit) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no /dev/zero";
+#else
+  const std::string zero = "/dev/zero";
+  std::vector<Case> cases = WithCode(AsHeader(zero), kExitFormat);
+  for (const Case& c : WithCode(AsBitmap(zero), kExitUnsupportedImage)) cases.push_back(c);
+  cases.push_back({"decode", {"decode", zero, Out("o.bmp")}, kExitFormat});
+  for (const Case& c : cases) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
+    EXPECT_TRUE(Has(r.err, "/dev/zero: larger than ")) << c.what << '\n' << r.err;
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace cli
