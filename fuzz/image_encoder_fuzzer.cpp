@@ -78,6 +78,10 @@ LUMETRA_UNTRACED void CheckEncodes(std::span<const std::uint8_t> file) {
   const DecodedLogo decoded = DecodeLogoData(block.bytes());
   FUZZ_CHECK(decoded.defect == LogoDefect::kNone);
   FUZZ_CHECK(HoldsPixelsOf(decoded.picture, file));
+  // The portable loops are the reference for the fast ones.
+  const LogoData portable = EncodeLogoData(file.data(), &LogoData::Allocate, LogoLoops::kPortable);
+  FUZZ_CHECK(portable && std::ranges::equal(portable.bytes(), block.bytes()));
+  FUZZ_CHECK(DecodeLogoData(block.bytes(), LogoLoops::kPortable).picture == decoded.picture);
 }
 
 // Fills `to` with `from` over and over.

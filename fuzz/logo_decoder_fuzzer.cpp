@@ -48,6 +48,10 @@ bool RunsAreJoined(std::span<const std::uint8_t> stream) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> block(data, size);
   const DecodedLogo decoded = DecodeLogoData(block);
+  // The portable loops are the reference for the fast ones, refusals included.
+  const DecodedLogo portable = DecodeLogoData(block, LogoLoops::kPortable);
+  FUZZ_CHECK(portable.defect == decoded.defect && portable.reason == decoded.reason &&
+             portable.picture == decoded.picture);
   if (decoded.defect != LogoDefect::kNone) {
     FUZZ_CHECK(!decoded.reason.empty() && decoded.picture.pixels.empty());
     return 0;

@@ -19,7 +19,8 @@ cp "$bin/loader/ui/Lumetra_EN.exe" "$bin/usblib/sim/Ovl_u.dll" "$bin/cli/lumetra
 # Wine sees the Linux root as drive Z:.
 winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 
-export WINEPREFIX="$bin/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix of the demo's own: the tests' prefix has Wine's window-manager wait turned off.
+export WINEPREFIX="$bin/demo-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LUMETRA_VIRTUAL_PROJECTOR
 LUMETRA_VIRTUAL_PROJECTOR="$(winpath "$demo/projector")"
 export DEMO="$demo" DRIVER="$bin/tests/ui/lumetra-ui-driver.exe" PROGRAM DEMO_WIN

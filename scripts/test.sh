@@ -1,28 +1,63 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native, native under sanitizers, Windows under Wine.
+# Each preset's tests run while the next preset builds, so that the waits of the tests
+# (threads, timeouts, processes starting) leave the cores to the compiler; their output is
+# shown once they end, and any failure fails the whole run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+background=()
+
+# Starts a test step in the background, its output kept for later.
+start() {
+  local name="$1"
+  shift
+  echo "== $name (in the background)"
+  "$@" >"$logs/$name" 2>&1 &
+  background+=("$!:$name")
+}
+
+# Waits for the steps started so far and shows their output; stops at the first failure.
+finish() {
+  local entry pid name
+  for entry in "${background[@]}"; do
+    pid="${entry%%:*}"
+    name="${entry#*:}"
+    if wait "$pid"; then
+      echo "== $name: done"
+      tail -n 3 "$logs/$name"
+    else
+      cat "$logs/$name"
+      echo "== $name: FAILED" >&2
+      exit 1
+    fi
+  done
+  background=()
+}
 
 for preset in native asan; do
   echo "== $preset: build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  echo "== $preset: test"
-  ctest --preset "$preset"
+  finish
+  start "$preset: test" ctest --preset "$preset"
 done
 
 echo "== tsan: build"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-echo "== tsan: test"
+finish
 # Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
-setarch "$(uname -m)" -R ctest --preset tsan
+start "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
 
 echo "== fuzz: build"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-scripts/fuzz.sh 10
+finish
+start "fuzz: run" scripts/fuzz.sh 10
 
 echo "== mingw: build"
 cmake --preset mingw >/dev/null
@@ -30,13 +65,18 @@ cmake --build --preset mingw
 cmake --build --preset mingw --target package msi
 echo "== mingw: packages signed with a throw-away certificate"
 packaging/check_signing.sh
+finish
 echo "== mingw: test under Wine"
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # One Wine server for the whole run, so that only the first program pays for its start.
 mkdir -p "$WINEPREFIX"
 wineserver -p 60
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$logs"' EXIT
 # The prefix is booted inside the X server: its desktop process needs the display that the
-# window tests use, and its output must not hold ctest's pipes open.
+# window tests use, and its output must not hold ctest's pipes open. Xvfb has no window
+# manager, so Wine must not wait for one on every window it closes: this prefix is the tests'
+# alone (the demo of scripts/run.sh keeps its own, managed by the desktop).
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  bash -c 'wineboot -i </dev/null >/dev/null 2>&1; ctest --preset mingw'
+  bash -c 'wineboot -i </dev/null >/dev/null 2>&1
+           wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
+           ctest --preset mingw'

@@ -89,10 +89,16 @@ CommandFrame::CommandFrame(std::uint8_t kind, std::uint8_t code,
   bytes_[4] = static_cast<std::uint8_t>(counted >> 8);
   bytes_[5] = 0x34;
   bytes_[6] = code;
-  std::copy_n(payload.begin(), n, bytes_.begin() + 7);
+  // The payload is summed as it is copied: one pass over data frames.
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    bytes_[7 + i] = payload[i];
+    sum += payload[i];
+  }
+  payloadSum_ = sum;
   size_ = n + kOverhead;
-  bytes_[size_ - 1] = static_cast<std::uint8_t>(std::accumulate(
-      bytes_.begin() + 1, bytes_.begin() + static_cast<std::ptrdiff_t>(size_ - 1), 0u));
+  bytes_[size_ - 1] =
+      static_cast<std::uint8_t>(std::accumulate(bytes_.begin() + 1, bytes_.begin() + 7, sum));
 }
 
 std::int32_t QueryStatus(const ProjectorLink& link) {
@@ -125,12 +131,15 @@ std::int32_t SetDataLength(const ProjectorLink& link, std::uint32_t length) {
 }
 
 std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint8_t> data,
-                            void* progressTarget) {
+                            void* progressTarget, std::uint32_t* dataSum) {
   std::int32_t result = 0;
   std::uint32_t counter = 0;
+  std::uint32_t sum = 0;
   for (std::span<const std::uint8_t> rest = data; !rest.empty();) {
     const std::size_t n = std::min(rest.size(), kMaxDataPayload);
-    result = Write(link, CommandFrame(CommandFrame::kCommand, kDataCode, rest.first(n)).Bytes());
+    const CommandFrame frame(CommandFrame::kCommand, kDataCode, rest.first(n));
+    sum += frame.PayloadSum();
+    result = Write(link, frame.Bytes());
     if (result < 0) break;
     if (counter == kFramesPerProgressCall) {
       if (link.progress) link.progress(progressTarget);
@@ -141,6 +150,7 @@ std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint
   }
   // Short transfers still move the bar once, whether they succeeded or not.
   if (data.size() < kBytesPerProgressCall && link.progress) link.progress(progressTarget);
+  if (dataSum) *dataSum = sum;
   return result;
 }
 

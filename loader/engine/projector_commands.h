@@ -49,10 +49,14 @@ class CommandFrame {
 
   // Exactly payload + 8 bytes.
   std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), size_}; }
+  // The sum of the payload's bytes.
+  std::uint32_t PayloadSum() const { return payloadSum_; }
 
  private:
-  std::array<std::uint8_t, kMaxDataPayload + kOverhead> bytes_{};
+  // Only the first size_ bytes are written: a data frame does not clear the rest each time.
+  std::array<std::uint8_t, kMaxDataPayload + kOverhead> bytes_;
   std::size_t size_ = 0;
+  std::uint32_t payloadSum_ = 0;
 };
 
 std::int32_t QueryStatus(const ProjectorLink& link);
@@ -63,9 +67,10 @@ std::int32_t EraseBlock(const ProjectorLink& link);
 std::int32_t SetDataLength(const ProjectorLink& link, std::uint32_t length);
 // Sends data in frames of at most 512 bytes, no answers awaited; returns the last write's
 // result, 0 for no data. Progress: one call when the data is below 51,200 bytes, else one
-// after every 100 frames past the first 100.
+// after every 100 frames past the first 100. dataSum, when given, gets the sum of the bytes
+// sent (all of data when the result is not a failure).
 std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint8_t> data,
-                            void* progressTarget);
+                            void* progressTarget, std::uint32_t* dataSum = nullptr);
 std::int32_t EndData(const ProjectorLink& link);
 std::int32_t VerifyChecksum(const ProjectorLink& link, std::uint32_t expectedSum);
 std::int32_t FinalizeFlash(const ProjectorLink& link);

@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <limits>
-#include <numeric>
 #include <thread>
 
 #include "loader/engine/logo_area.h"
@@ -166,11 +165,12 @@ Outcome Sequence::Run() {
   }
 
   Stage(kTextPrograming);
+  std::uint32_t sum = 0;
   if (!(Ok(SetAddress(link_, a)) && Ok(SetDataLength(link_, L)) &&
-        Ok(SendDataFrames(link_, data, &owner_)) && Ok(EndData(link_)) && Ok(QueryStatus(link_)))) {
+        Ok(SendDataFrames(link_, data, &owner_, &sum)) && Ok(EndData(link_)) &&
+        Ok(QueryStatus(link_)))) {
     return Stop(0);
   }
-  const std::uint32_t sum = std::accumulate(data.begin(), data.end(), std::uint32_t{0});
   if (!Ok(VerifyChecksum(link_, sum))) return Stop(0);
 
   Stage(kTextFinalizing, false);

@@ -1,5 +1,7 @@
 #include "loader/image/bmp_writer.h"
 
+#include <cstring>
+
 #include "loader/image/bitmap_layout.h"
 #include "loader/image/little_endian.h"
 
@@ -11,6 +13,8 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPixelsPerMetre = 2835;  // 72 dots per inch
 constexpr std::size_t kXResolutionOffset = 38;
 constexpr std::size_t kYResolutionOffset = 42;
+// A row of the picture is stored as the file stores it: blue, green, red.
+static_assert(sizeof(Bgr) == 3);
 
 }  // namespace
 
@@ -36,12 +40,7 @@ std::vector<std::uint8_t> WriteBmp24(const Picture& picture) {
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     // Bottom-up: the picture's top row goes last.
     std::uint8_t* out = f + pixelOffset + (picture.height - 1 - y) * stride;
-    for (std::uint32_t x = 0; x < picture.width; ++x) {
-      const Bgr& p = picture.At(x, y);
-      *out++ = p.blue;
-      *out++ = p.green;
-      *out++ = p.red;
-    }
+    std::memcpy(out, &picture.At(0, y), 3 * std::size_t{picture.width});
   }
   return file;
 }

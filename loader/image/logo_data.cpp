@@ -10,9 +10,10 @@ namespace lumetra {
 
 LogoData LogoData::Allocate(std::size_t capacity) {
   LogoData block;
-  // The value-initialising new zero-fills; nothrow turns a failure into an empty block that
+  // Left unset: the encoder writes every byte up to the total length itself, and the rest of
+  // the worst-case room is never touched. nothrow turns a failure into an empty block that
   // the caller can report instead of a crash.
-  block.block_.reset(new (std::nothrow) std::uint8_t[capacity]());
+  block.block_.reset(new (std::nothrow) std::uint8_t[capacity]);
   if (block.block_) block.capacity_ = capacity;
   return block;
 }

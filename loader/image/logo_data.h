@@ -6,9 +6,12 @@
 #include <span>
 #include <utility>
 
+#include "loader/image/logo_format.h"
+
 namespace lumetra {
 
-// One zero-filled block of bytes with a single owner; freed when the owner goes.
+// One block of bytes with a single owner; freed when the owner goes. Only the first
+// TotalLength() bytes are set.
 class LogoData {
  public:
   LogoData() = default;
@@ -44,6 +47,7 @@ using LogoAllocator = LogoData (*)(std::size_t capacity);
 // Encodes a bitmap file that IsSupportedImage accepted, in one pass and one allocation.
 // Returns an empty LogoData when the block cannot be allocated.
 LogoData EncodeLogoData(const std::uint8_t* bitmapBytes);
-LogoData EncodeLogoData(const std::uint8_t* bitmapBytes, LogoAllocator allocate);
+LogoData EncodeLogoData(const std::uint8_t* bitmapBytes, LogoAllocator allocate,
+                        LogoLoops loops = LogoLoops::kFastest);
 
 }  // namespace lumetra

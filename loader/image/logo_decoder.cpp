@@ -5,6 +5,7 @@
 
 #include "loader/image/little_endian.h"
 #include "loader/image/logo_format.h"
+#include "loader/image/logo_rows.h"
 
 namespace lumetra {
 namespace {
@@ -22,7 +23,7 @@ std::string InRow(std::uint32_t y) {
 
 }  // namespace
 
-DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block) {
+DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block, LogoLoops loops) {
   if (block.size() < kLogoHeaderSize) {
     return Refuse(LogoDefect::kShortBlock, "block of " + std::to_string(block.size()) +
                                                " bytes is shorter than its 32-byte header");
@@ -63,47 +64,45 @@ DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block) {
                       " pixels does not fit in the total length " + std::to_string(total));
   }
 
-  Picture picture{width, height, std::vector<Bgr>(std::size_t{width} * height)};
+  // Every pixel is written by a run before the picture is handed out.
+  Picture picture{width, height, Pixels(std::size_t{width} * height)};
+  const logo_rows::DecodeRunsFn decodeRuns = logo_rows::DecodeRunsFor(loops);
+  Bgr* const end = picture.pixels.data() + picture.pixels.size();
   std::size_t pos = kLogoHeaderSize;
   for (std::uint32_t y = 0; y < height; ++y) {
-    const auto rowPixels = picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
-    std::uint32_t x = 0;
-    for (;;) {
-      if (total - pos < kLogoWordSize) {
-        return Refuse(LogoDefect::kStreamPastEnd,
-                      InRow(y) + "the rows run past the total length " + std::to_string(total));
-      }
-      const std::uint8_t* const word = b + pos;
-      pos += kLogoWordSize;
-      const unsigned run = word[0];
-      if (run == 0) {
-        if (word[1] > kEndOfImageMark || word[2] != 0 || word[3] != 0) {
-          return Refuse(LogoDefect::kZeroRun,
-                        InRow(y) + "run word of length 0 at offset " + std::to_string(pos - 4));
-        }
-        if (x != width) {
-          return Refuse(LogoDefect::kRowShort, InRow(y) + "runs add up to " + std::to_string(x) +
-                                                   ", not the width " + std::to_string(width));
-        }
-        const bool marked = word[1] == kEndOfImageMark;
-        const bool last = y + 1 == height;
-        if (marked && !last) {
-          return Refuse(LogoDefect::kEarlyEndOfImage,
-                        InRow(y) + "end-of-image mark before the last row");
-        }
-        if (!marked && last) {
-          return Refuse(LogoDefect::kNoEndOfImage,
-                        InRow(y) + "the last row's end-of-row word lacks the end-of-image mark");
-        }
-        break;
-      }
-      if (run > width - x) {
-        return Refuse(LogoDefect::kRunsPastWidth, InRow(y) + "runs reach past the width " +
-                                                      std::to_string(width) +
-                                                      " (missing end-of-row word)");
-      }
-      std::fill_n(rowPixels + x, run, Bgr{word[1], word[3], word[2]});
-      x += run;
+    logo_rows::DecodeCursor cursor{pos, 0};
+    decodeRuns(b, total, width, picture.pixels.data() + std::size_t{y} * width, end, cursor);
+    const std::uint32_t x = cursor.x;
+    pos = cursor.pos;
+    // The word that ended the runs: the row's end, or a fault.
+    if (total - pos < kLogoWordSize) {
+      return Refuse(LogoDefect::kStreamPastEnd,
+                    InRow(y) + "the rows run past the total length " + std::to_string(total));
+    }
+    const std::uint8_t* const word = b + pos;
+    pos += kLogoWordSize;
+    if (word[0] != 0) {
+      return Refuse(LogoDefect::kRunsPastWidth, InRow(y) + "runs reach past the width " +
+                                                    std::to_string(width) +
+                                                    " (missing end-of-row word)");
+    }
+    if (word[1] > kEndOfImageMark || word[2] != 0 || word[3] != 0) {
+      return Refuse(LogoDefect::kZeroRun,
+                    InRow(y) + "run word of length 0 at offset " + std::to_string(pos - 4));
+    }
+    if (x != width) {
+      return Refuse(LogoDefect::kRowShort, InRow(y) + "runs add up to " + std::to_string(x) +
+                                               ", not the width " + std::to_string(width));
+    }
+    const bool marked = word[1] == kEndOfImageMark;
+    const bool last = y + 1 == height;
+    if (marked && !last) {
+      return Refuse(LogoDefect::kEarlyEndOfImage,
+                    InRow(y) + "end-of-image mark before the last row");
+    }
+    if (!marked && last) {
+      return Refuse(LogoDefect::kNoEndOfImage,
+                    InRow(y) + "the last row's end-of-row word lacks the end-of-image mark");
     }
   }
 

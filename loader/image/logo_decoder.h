@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "loader/image/logo_format.h"
 #include "loader/image/picture.h"
 
 namespace lumetra {
@@ -33,6 +34,7 @@ struct DecodedLogo {
 };
 
 // Bytes past the header's total length are ignored, so a whole LogoData may be passed.
-DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block);
+DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block,
+                           LogoLoops loops = LogoLoops::kFastest);
 
 }  // namespace lumetra

@@ -8,6 +8,12 @@
 
 namespace lumetra {
 
+// Which inner loops the encoder and decoder use; both give the same bytes.
+enum class LogoLoops {
+  kFastest,   // SSSE3 where the processor has it, else portable
+  kPortable,  // the plain reference
+};
+
 inline constexpr std::size_t kLogoHeaderSize = 32;
 inline constexpr std::array<std::uint8_t, 4> kLogoMagic = {'S', 'p', 'l', 'c'};
 inline constexpr std::size_t kLogoWidthOffset = 4;

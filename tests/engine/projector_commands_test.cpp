@@ -162,13 +162,16 @@ TEST(ProjectorCommands, DataFramesCarryTheBytesInOrder) {
   Bytes data(513, 0x11);
   data[512] = 0xAB;
   SendDataFrames(open.link, Bytes{0xAB}, nullptr);
-  SendDataFrames(open.link, data, nullptr);
+  std::uint32_t sum = 0;
+  SendDataFrames(open.link, data, nullptr, &sum);
+  EXPECT_EQ(sum, 512u * 0x11 + 0xAB);
   const auto& received = projector.Received();
   ASSERT_EQ(received.size(), 3u);
   EXPECT_EQ(received[0], (Bytes{0x02, 0x14, 0x00, 0x03, 0x00, 0x34, 0x25, 0xAB, 0x1B}));
-  ASSERT_EQ(received[1].size(), 520u);
-  EXPECT_EQ(Bytes(received[1].begin(), received[1].begin() + 7),
-            (Bytes{0x02, 0x14, 0x10, 0x02, 0x02, 0x34, 0x25}));
+  Bytes full{0x02, 0x14, 0x10, 0x02, 0x02, 0x34, 0x25};
+  full.resize(519, 0x11);
+  full.push_back(0x81);  // (0x81 + 512 x 0x11) mod 256
+  EXPECT_EQ(received[1], full);
   EXPECT_EQ(received[2], (Bytes{0x02, 0x14, 0x00, 0x03, 0x00, 0x34, 0x25, 0xAB, 0x1B}));
 }
 

@@ -149,7 +149,6 @@ TEST(LogoData, MovingHandsTheBlockOver) {
   EXPECT_EQ(first.TotalLength(), 0u);
   EXPECT_EQ(second.data(), bytes);
   EXPECT_EQ(second.capacity(), 48u);
-  EXPECT_TRUE(std::all_of(bytes, bytes + 48, [](auto b) { return b == 0; }));
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// The logo encoder and decoder on the largest pictures and the sample logo, each as a
+// multiple of one warm memcpy of its input and output bytes together (x_memcpy): the
+// fastest loops, the portable ones, and for the encoder the portable loops into a
+// zero-filled block, as the encoder first was.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_pictures.h"
+#include "bench/paired_ratio.h"
+#include "loader/image/logo_data.h"
+#include "loader/image/logo_decoder.h"
+
+namespace {
+
+using lumetra::LogoLoops;
+
+enum class Variant { kFastest, kPortable, kZeroFilledPortable };
+
+void Encode(benchmark::State& state, std::vector<std::uint8_t> (*make)(), Variant variant) {
+  const std::vector<std::uint8_t> file = make();
+  if (file.size() < 54) return state.SkipWithError("no picture");
+  const lumetra::LogoAllocator allocate =
+      variant == Variant::kZeroFilledPortable ? &bench::ZeroFilled : &lumetra::LogoData::Allocate;
+  const LogoLoops loops = variant == Variant::kFastest ? LogoLoops::kFastest : LogoLoops::kPortable;
+  const std::size_t out = lumetra::EncodeLogoData(file.data()).TotalLength();
+  bench::WarmCopy copy(file.size() + out);
+  bench::RunPaired(
+      state, "x_memcpy",
+      [&] {
+        lumetra::LogoData block = lumetra::EncodeLogoData(file.data(), allocate, loops);
+        benchmark::DoNotOptimize(block.data());
+      },
+      copy);
+  state.counters["logo_bytes"] = static_cast<double>(out);
+}
+
+void Decode(benchmark::State& state, std::vector<std::uint8_t> (*make)(), LogoLoops loops) {
+  const std::vector<std::uint8_t> file = make();
+  if (file.size() < 54) return state.SkipWithError("no picture");
+  const lumetra::LogoData block = lumetra::EncodeLogoData(file.data());
+  const lumetra::DecodedLogo first = lumetra::DecodeLogoData(block.bytes(), loops);
+  if (first.defect != lumetra::LogoDefect::kNone) return state.SkipWithError("not decoded");
+  bench::WarmCopy copy(block.bytes().size() + 3 * first.picture.pixels.size());
+  bench::RunPaired(
+      state, "x_memcpy",
+      [&] {
+        lumetra::DecodedLogo decoded = lumetra::DecodeLogoData(block.bytes(), loops);
+        benchmark::DoNotOptimize(decoded.picture.pixels.data());
+      },
+      copy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using Make = std::vector<std::uint8_t> (*)();
+  const std::pair<const char*, Make> pictures[] = {{"worst", &bench::Worst},
+                                                   {"one_colour", &bench::OneColour},
+                                                   {"sample_logo", &bench::SampleLogo}};
+  const std::pair<const char*, Variant> variants[] = {
+      {"fastest", Variant::kFastest},
+      {"portable", Variant::kPortable},
+      {"zero_filled_portable", Variant::kZeroFilledPortable}};
+  for (const auto& [picture, make] : pictures) {
+    for (const auto& [name, variant] : variants) {
+      benchmark::RegisterBenchmark((std::string("Encode/") + picture + "/" + name).c_str(), Encode,
+                                   make, variant)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& [name, loops] :
+         {std::pair{"fastest", LogoLoops::kFastest}, std::pair{"portable", LogoLoops::kPortable}}) {
+      benchmark::RegisterBenchmark((std::string("Decode/") + picture + "/" + name).c_str(), Decode,
+                                   make, loops)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
