@@ -180,6 +180,8 @@ TEST_F(OvlUTest, UsbStatusIsTheDriversValueOrMinus1) {
 
   driver.Refuse(IOCTL_UDRV_GET_USB_STATUS);
   EXPECT_EQ(OvlU_GetUsbStatus(1), -1);
+  // Closed while the device still lives: the driver tells it of its last handle's close.
+  EXPECT_EQ(OvlU_Close(1), 0);
 }
 
 // Each request needs an event of its own: without one it fails before it reaches the driver.
