@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <iomanip>
+#include <cstdio>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +29,10 @@ namespace lc = lumetra::convert;
 
 struct Hex {
   std::uint32_t value;
-  friend std::ostream& operator<<(std::ostream& out, Hex h) {
-    const char fill = out.fill('0');
-    out << "0x" << std::hex << std::setw(8) << h.value << std::dec;
-    out.fill(fill);
-    return out;
+  friend Out& operator<<(Out& out, Hex h) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(h.value));
+    return out << text;
   }
 };
 
@@ -42,7 +40,7 @@ struct Hex {
 struct Reporter {
   std::string_view command;
   Io io;
-  std::ostream& About(const std::string& path) const {
+  Out& About(const std::string& path) const {
     return io.err << "lumetra-cli " << command << ": " << path << ": ";
   }
   int Fail(int code, unsigned textId) const {
@@ -79,7 +77,7 @@ AreaRoom RoomOf(lumetra::LogoHeaderView header) {
   return room;
 }
 
-void PrintRoom(std::ostream& out, lumetra::LogoHeaderView header, const AreaRoom& room) {
+void PrintRoom(Out& out, lumetra::LogoHeaderView header, const AreaRoom& room) {
   if (room.asked) {
     out << "room          address asked of the projector: " << room.smallest << " to "
         << room.largest << " bytes, by the block it answers, up to " << Hex{header.EndAddress()}
@@ -195,7 +193,7 @@ std::optional<std::string> ParseConvertArgs(Args args, ConvertArgs& parsed) {
   return std::nullopt;
 }
 
-void PrintLogo(std::ostream& out, lc::Size size, lc::Fit fit) {
+void PrintLogo(Out& out, lc::Size size, lc::Fit fit) {
   out << "logo          " << size.width << " x " << size.height << ", "
       << (fit == lc::Fit::kContain ? "contained" : "cropped") << '\n';
 }
@@ -204,14 +202,11 @@ void PrintLogo(std::ostream& out, lc::Size size, lc::Fit fit) {
 struct Db {
   std::optional<double> value;
   double Ranked() const { return value.value_or(1e9); }
-  friend std::ostream& operator<<(std::ostream& out, Db db) {
+  friend Out& operator<<(Out& out, Db db) {
     if (!db.value) return out << "identical";
-    const std::ios::fmtflags flags = out.flags();
-    const std::streamsize precision = out.precision(1);
-    out << std::fixed << *db.value << " dB";
-    out.precision(precision);
-    out.flags(flags);
-    return out;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f dB", *db.value);
+    return out << text;
   }
 };
 
@@ -242,7 +237,7 @@ int TrySmallerSize(const Reporter& report, const lc::SourceImage& source, const 
   std::optional<lc::FitResult> fit = lc::FitToRoom(*small, room);
   if (!fit) return NoMemory(report, "fit the logo");
   if (!fit->fits) return kExitOk;
-  std::ostream& out = report.io.out;
+  Out& out = report.io.out;
   if (logo.fit.fits) {
     std::optional<lumetra::Picture> enlarged = lc::ScalePicture(fit->picture, size);
     if (!enlarged) return NoMemory(report, "compare the sizes");
@@ -265,7 +260,7 @@ int TrySmallerSize(const Reporter& report, const lc::SourceImage& source, const 
 // the PSNR against the unreduced logo. On success `picture` holds the fitted logo.
 int FitLogo(const Reporter& report, const lc::SourceImage& source, const ConvertArgs& parsed,
             lumetra::LogoHeaderView header, lumetra::Picture& picture) {
-  std::ostream& out = report.io.out;
+  Out& out = report.io.out;
   const AreaRoom area = RoomOf(header);
   // The projector answers the address only during the upload: fit the room from the first
   // block start, the most it can give.
@@ -334,7 +329,7 @@ int RunConvert(Args args, Io io) {
   std::optional<lumetra::Picture> picture = lc::ConvertPicture(source.image, parsed.options);
   if (!picture) return NoMemory(report, "scale the picture");
 
-  std::ostream& out = io.out;
+  Out& out = io.out;
   out << "picture       " << source.image.width() << " x " << source.image.height() << '\n';
   if (parsed.header) {
     if (int code =
@@ -359,7 +354,7 @@ int RunCheck(Args args, Io io) {
   const std::string& imagePath = args[1];
   lumetra::LogoHeader header;
   if (int code = LoadHeader(report, headerPath, header)) return code;
-  std::ostream& out = io.out;
+  Out& out = io.out;
   out << "header        recognised and well-formed\n";
   std::vector<std::uint8_t> image;
   if (int code = ReadInput(report.command, imagePath, kLogoBitmap, io, image)) return code;

@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +27,7 @@ std::string Hex32(std::uint32_t value) {
 }
 
 // Printable ASCII as it is, anything else escaped, so odd bytes stay visible on one line.
-void PrintEscaped(std::ostream& out, std::uint32_t unit, bool wide) {
+void PrintEscaped(Out& out, std::uint32_t unit, bool wide) {
   if (unit >= 0x20 && unit < 0x7F && unit != '\\') {
     out << static_cast<char>(unit);
   } else {
@@ -39,7 +37,7 @@ void PrintEscaped(std::ostream& out, std::uint32_t unit, bool wide) {
 }
 
 // The model name as text: UTF-16LE code units up to the first zero unit.
-void PrintModelName(std::ostream& out, std::span<const std::uint8_t> name) {
+void PrintModelName(Out& out, std::span<const std::uint8_t> name) {
   for (std::size_t i = 0; i + 1 < name.size(); i += 2) {
     std::uint32_t unit = name[i] | static_cast<std::uint32_t>(name[i + 1]) << 8;
     if (unit == 0) break;
@@ -47,7 +45,7 @@ void PrintModelName(std::ostream& out, std::span<const std::uint8_t> name) {
   }
 }
 
-void PrintMagic(std::ostream& out, std::span<const std::uint8_t> magic) {
+void PrintMagic(Out& out, std::span<const std::uint8_t> magic) {
   out << '"';
   for (std::uint8_t byte : magic) PrintEscaped(out, byte, false);
   out << '"';
@@ -71,7 +69,7 @@ std::optional<std::u16string> ParseModel(std::string_view text) {
 }  // namespace
 
 std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
-  std::ostringstream why;
+  StringOut why;
   if (!header.IsRecognised()) {
     if (header.Length() < lumetra::kHeaderMagic.size()) {
       why << header.Length() << " bytes, too short for the magic";
@@ -112,7 +110,7 @@ int RunHeader(Args args, Io io) {
     io.err << "lumetra-cli header: " << path << ": " << why << '\n';
     return FormatError(io);
   }
-  std::ostream& out = io.out;
+  Out& out = io.out;
   out << "magic         \"KQ7M\", recognised\n"
       << "model name    \"";
   PrintModelName(out, header.ModelName());

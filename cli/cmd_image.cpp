@@ -1,7 +1,6 @@
 #include "cli/cmd_image.h"
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "cli/cmd_texts.h"
 
 #include <charconv>
-#include <ostream>
 
 #include "loader/ui/text_table.h"
 
@@ -9,7 +8,7 @@ namespace cli {
 namespace {
 
 // Line feeds are shown as \n so that each text stays on one line.
-void PrintText(std::ostream& out, unsigned id, const std::string& text) {
+void PrintText(Out& out, unsigned id, const std::string& text) {
   out << id << '\t';
   for (char c : text) {
     if (c == '\n') {

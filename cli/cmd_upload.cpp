@@ -1,17 +1,10 @@
 #include "cli/cmd_upload.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "cli/cmd_header.h"
 #include "cli/cmd_virtual.h"
@@ -27,15 +20,6 @@
 
 namespace cli {
 namespace {
-
-bool IsTerminal(const std::ostream& out) {
-  if (&out != &std::cout) return false;
-#if defined(_WIN32)
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(fileno(stdout)) != 0;
-#endif
-}
 
 // A virtual projector's time is virtual: its uploads do not sleep.
 class InstantClock final : public lumetra::UploadClock {
@@ -80,7 +64,7 @@ int RunUpload(Args args, Io io) {
     return kExitUnsupportedImage;
   }
 
-  ConsoleOwner owner(read.header, image, io.out, IsTerminal(io.out));
+  ConsoleOwner owner(read.header, image, io.out, io.out.IsTerminal());
   if (!virtualDir) {
     std::string error;
     const std::unique_ptr<OvlUDll> dll = OvlUDll::Load(error);

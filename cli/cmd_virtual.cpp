@@ -1,7 +1,6 @@
 #include "cli/cmd_virtual.h"
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 
 #include "cli/file_io.h"

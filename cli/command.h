@@ -1,9 +1,10 @@
 #pragma once
 // The command-line tool's commands: each is a name, a usage line and a function.
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "cli/out.h"
 
 namespace cli {
 
@@ -25,8 +26,8 @@ enum ExitCode : int {
 using Args = std::span<const std::string>;
 
 struct Io {
-  std::ostream& out;
-  std::ostream& err;
+  Out& out;
+  Out& err;
 };
 
 struct Command {

@@ -1,40 +1,48 @@
 #include "cli/file_io.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cstdio>
+#include <memory>
+
+#include "sim/state_files.h"
 
 namespace cli {
+namespace {
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+}  // namespace
 
 FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
   FileRead read;
-  std::error_code ec;
   // Some systems open a directory as a file and fail only on reading it.
-  if (std::filesystem::is_directory(path, ec)) return read;
-  std::ifstream in(path, std::ios::binary);
+  const sim::FileStatus status = sim::StatusOf(path);
+  if (status.kind == sim::FileKind::kDirectory) return read;
+  File in(std::fopen(path.c_str(), "rb"));
   if (!in) return read;
-  if (std::filesystem::is_regular_file(path, ec)) {
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!ec && size > maxBytes) {
+  if (status.kind == sim::FileKind::kRegular) {
+    if (status.size > maxBytes) {
       read.outcome = ReadOutcome::kTooLarge;
       return read;
     }
-    if (!ec) read.bytes.reserve(static_cast<std::size_t>(size));
+    read.bytes.reserve(static_cast<std::size_t>(status.size));
   }
   // Chunk by chunk, so that a stream, or a file that grows while it is read, stops at the limit.
   std::array<std::uint8_t, 65536> chunk;
-  while (in) {
-    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-    const auto n = static_cast<std::size_t>(in.gcount());
+  for (;;) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
     if (read.bytes.size() + std::uint64_t{n} > maxBytes) {
       read.bytes = {};
       read.outcome = ReadOutcome::kTooLarge;
       return read;
     }
     read.bytes.insert(read.bytes.end(), chunk.data(), chunk.data() + n);
+    if (n < chunk.size()) break;
   }
-  if (in.bad()) {
+  if (std::ferror(in.get())) {
     read.bytes = {};
     return read;
   }
@@ -43,12 +51,12 @@ FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
 }
 
 bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  File out(std::fopen(path.c_str(), "wb"));
   if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+  // An empty span may hold no pointer, which fwrite must not be given.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+  return std::fclose(out.release()) == 0 && written;
 }
 
 }  // namespace cli

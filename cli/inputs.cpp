@@ -1,6 +1,5 @@
 #include "cli/inputs.h"
 
-#include <ostream>
 
 #include "cli/file_io.h"
 

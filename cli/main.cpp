@@ -1,4 +1,4 @@
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -6,5 +6,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return cli::RunCli(args, {std::cout, std::cerr});
+  cli::FileOut out(stdout);
+  cli::FileOut err(stderr);
+  return cli::RunCli(args, {out, err});
 }

@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <new>
-#include <ostream>
 
 #include "cli/command.h"
 
 namespace cli {
 namespace {
 
-void PrintHelp(std::ostream& out) {
+void PrintHelp(Out& out) {
   out << "lumetra-cli: checks, converts and uploads start-up logos for ORVEL projectors\n\n"
          "usage: lumetra-cli COMMAND [ARGS...]\n\ncommands:\n";
   for (const Command& c : Commands()) {

@@ -48,7 +48,8 @@ void ConsoleOwner::Redraw() {
   const int filled = percent_ * kWidth / 100;
   out_ << "\r\033[K" << statusLine_ << "  [" << std::string(static_cast<std::size_t>(filled), '#')
        << std::string(static_cast<std::size_t>(kWidth - filled), '-') << "] " << percent_
-       << lumetra::TableTextAscii(lumetra::kTextPercent) << std::flush;
+       << lumetra::TableTextAscii(lumetra::kTextPercent);
+  out_.Flush();
 }
 
 namespace {
@@ -72,7 +73,7 @@ int ExitFor(unsigned textId) {
 
 }  // namespace
 
-void ReportFlashReach(FlashReach reach, std::ostream& err) {
+void ReportFlashReach(FlashReach reach, Out& err) {
   switch (reach) {
     case FlashReach::kUntouched:
       err << "The projector's logo area was not changed.\n";

@@ -3,7 +3,6 @@
 // outcome as the dialog's message box words it, followed after a failure by what the
 // projector's logo area now holds.
 #include <cstdint>
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,8 +25,8 @@ enum class FlashReach {
 // each new percentage is a line of its own.
 class ConsoleOwner final : public lumetra::UploadOwner {
  public:
-  ConsoleOwner(lumetra::LogoHeader& header, const std::vector<std::uint8_t>& image,
-               std::ostream& out, bool terminal)
+  ConsoleOwner(lumetra::LogoHeader& header, const std::vector<std::uint8_t>& image, Out& out,
+               bool terminal)
       : header_(header), image_(image), out_(out), terminal_(terminal) {}
 
   std::span<std::uint8_t> HeldHeader() override { return header_; }
@@ -58,7 +57,7 @@ class ConsoleOwner final : public lumetra::UploadOwner {
 
   lumetra::LogoHeader& header_;
   const std::vector<std::uint8_t>& image_;
-  std::ostream& out_;
+  Out& out_;
   bool terminal_;
   unsigned status_ = 0;
   std::string statusLine_;
@@ -71,7 +70,7 @@ class ConsoleOwner final : public lumetra::UploadOwner {
 };
 
 // The line that says what the logo area holds after an upload that failed there.
-void ReportFlashReach(FlashReach reach, std::ostream& err);
+void ReportFlashReach(FlashReach reach, Out& err);
 
 // Prints the outcome (success on out, failures on err with what the logo area holds) and
 // returns the exit code of its ID number.

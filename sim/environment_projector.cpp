@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,7 +11,7 @@ namespace sim {
 namespace {
 
 struct Loaded {
-  std::filesystem::path dir;
+  std::string dir;
   VirtualProjector projector;
 };
 
@@ -25,7 +24,7 @@ void Complain(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", kVirtualProjectorVariable, what.c_str());
 }
 
-void Save(const std::filesystem::path& dir, const ProjectorState& state) {
+void Save(const std::string& dir, const ProjectorState& state) {
   std::string error;
   if (WriteProjectorState(dir, state, error) != StateAccess::kDone) Complain(error);
 }

@@ -1,35 +1,57 @@
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "sim/state_files.h"
 
 namespace sim {
+namespace {
 
-bool ReadSmallFile(const std::filesystem::path& path, std::size_t limit,
-                   std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    error = "cannot open " + path.string();
+#if defined(_WIN32)
+constexpr std::string_view kSeparators = "/\\";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::string JoinPath(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!path.empty() && kSeparators.find(path.back()) == std::string_view::npos) {
+    path += kSeparators.back();
+  }
+  return path.append(name);
+}
+
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
+  std::unique_ptr<std::FILE, CloseFile> in;
+  if (StatusOf(path).kind == FileKind::kRegular) in.reset(std::fopen(path.c_str(), "rb"));
+  if (!in) {
+    error = "cannot open " + path;
     return false;
   }
   // One byte past the limit tells a longer file apart without reading it whole.
   bytes.resize(limit + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = "cannot read " + path.string();
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
+  if (std::ferror(in.get())) {
+    error = "cannot read " + path;
     return false;
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > limit) {
-    error = path.filename().string() + " is larger than " + std::to_string(limit) + " bytes";
+    const std::size_t slash = path.find_last_of(kSeparators);
+    error = path.substr(slash == std::string::npos ? 0 : slash + 1) + " is larger than " +
+            std::to_string(limit) + " bytes";
     return false;
   }
   return true;
 }
 
-LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::filesystem::path& dir,
+LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::string& dir,
                      std::chrono::milliseconds wait, std::string& error) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -37,13 +59,13 @@ LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::fil
       case LockAttempt::kLocked:
         return LockResult::kLocked;
       case LockAttempt::kFailed:
-        error = "cannot lock " + (dir / kLockName).string();
+        error = "cannot lock " + JoinPath(dir, kLockName);
         return LockResult::kCannotOpen;
       case LockAttempt::kHeld:
         break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      error = "the virtual projector " + dir.string() + " is in use by another upload";
+      error = "the virtual projector " + dir + " is in use by another upload";
       return LockResult::kBusy;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -4,10 +4,10 @@
 // it; one writer at a time behind an advisory lock on a lock file in the directory.
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -18,24 +18,37 @@ class StateDisk {
  public:
   virtual ~StateDisk() = default;
   // Writes bytes as the whole of the file at path and flushes them to the disk.
-  virtual bool WriteDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+  virtual bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                             std::string& error) = 0;
   // Puts from in the place of to in one step, replacing what was there.
-  virtual bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::string& error) = 0;
-  virtual bool Remove(const std::filesystem::path& path, std::string& error) = 0;
+  virtual bool Replace(const std::string& from, const std::string& to, std::string& error) = 0;
+  virtual bool Remove(const std::string& path, std::string& error) = 0;
   // Makes the names the directory gained or lost durable.
-  virtual bool SyncDirectory(const std::filesystem::path& dir, std::string& error) = 0;
+  virtual bool SyncDirectory(const std::string& dir, std::string& error) = 0;
 };
 
 // The machine's own disk.
 StateDisk& RealDisk();
 
+// Paths are in the encoding the program's arguments and environment come in.
+enum class FileKind { kNone, kRegular, kDirectory, kOther };
+struct FileStatus {
+  FileKind kind = FileKind::kNone;
+  std::uint64_t size = 0;  // of a regular file
+};
+FileStatus StatusOf(const std::string& path);
+
+// Makes dir and the parents it lacks; whether that worked shows when dir is used.
+void MakeDirectories(const std::string& dir);
+
+// name inside dir, joined with the system's separator.
+std::string JoinPath(const std::string& dir, std::string_view name);
+
 // The whole file at path, when it is a readable file of at most limit bytes; false with the
 // reason in error otherwise (a directory or a device cannot be opened; a longer file is not
 // read beyond limit + 1 bytes).
-bool ReadSmallFile(const std::filesystem::path& path, std::size_t limit,
-                   std::vector<std::uint8_t>& bytes, std::string& error);
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error);
 
 enum class LockMode { kShared, kExclusive };
 
@@ -55,7 +68,7 @@ class StateLock {
   ~StateLock() { Release(); }
 
   // Waits up to wait for the lock; error says why when it is not kLocked.
-  LockResult Take(const std::filesystem::path& dir, LockMode mode, std::chrono::milliseconds wait,
+  LockResult Take(const std::string& dir, LockMode mode, std::chrono::milliseconds wait,
                   std::string& error);
   void Release();
 
@@ -68,7 +81,7 @@ inline constexpr char kLockName[] = "projector.lock";
 // For the platform's StateLock: tries attempt until it no longer finds the lock held or wait
 // is over; then says why in error.
 enum class LockAttempt { kLocked, kHeld, kFailed };
-LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::filesystem::path& dir,
+LockResult RetryLock(const std::function<LockAttempt()>& attempt, const std::string& dir,
                      std::chrono::milliseconds wait, std::string& error);
 
 }  // namespace sim

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,13 +11,13 @@
 namespace sim {
 namespace {
 
-std::string Why(const std::string& what, const std::filesystem::path& path) {
-  return what + " " + path.string() + ": " + std::strerror(errno);
+std::string Why(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
 }
 
 class PosixDisk final : public StateDisk {
  public:
-  bool WriteDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+  bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -39,20 +40,19 @@ class PosixDisk final : public StateDisk {
     return ok;
   }
 
-  bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
-               std::string& error) override {
+  bool Replace(const std::string& from, const std::string& to, std::string& error) override {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     error = Why("cannot replace", to);
     return false;
   }
 
-  bool Remove(const std::filesystem::path& path, std::string& error) override {
+  bool Remove(const std::string& path, std::string& error) override {
     if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
     error = Why("cannot remove", path);
     return false;
   }
 
-  bool SyncDirectory(const std::filesystem::path& dir, std::string& error) override {
+  bool SyncDirectory(const std::string& dir, std::string& error) override {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool ok = fd >= 0 && ::fsync(fd) == 0;
     if (!ok) error = Why("cannot flush", dir);
@@ -68,10 +68,24 @@ StateDisk& RealDisk() {
   return disk;
 }
 
-LockResult StateLock::Take(const std::filesystem::path& dir, LockMode mode,
-                           std::chrono::milliseconds wait, std::string& error) {
+FileStatus StatusOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  if (S_ISREG(st.st_mode)) return {FileKind::kRegular, static_cast<std::uint64_t>(st.st_size)};
+  return {S_ISDIR(st.st_mode) ? FileKind::kDirectory : FileKind::kOther, 0};
+}
+
+void MakeDirectories(const std::string& dir) {
+  for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    ::mkdir(dir.substr(0, slash).c_str(), 0755);
+    if (slash == std::string::npos) return;
+  }
+}
+
+LockResult StateLock::Take(const std::string& dir, LockMode mode, std::chrono::milliseconds wait,
+                           std::string& error) {
   Release();
-  const std::filesystem::path path = dir / kLockName;
+  const std::string path = JoinPath(dir, kLockName);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // A reader of a directory it may not write still locks an existing lock file.
   if (fd < 0 && mode == LockMode::kShared) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -7,15 +7,15 @@
 namespace sim {
 namespace {
 
-std::string Why(const std::string& what, const std::filesystem::path& path) {
-  return what + " " + path.string() + " (error " + std::to_string(GetLastError()) + ")";
+std::string Why(const std::string& what, const std::string& path) {
+  return what + " " + path + " (error " + std::to_string(GetLastError()) + ")";
 }
 
 class Win32Disk final : public StateDisk {
  public:
-  bool WriteDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+  bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       error = Why("cannot create", path);
@@ -35,9 +35,8 @@ class Win32Disk final : public StateDisk {
     return ok;
   }
 
-  bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
-               std::string& error) override {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+  bool Replace(const std::string& from, const std::string& to, std::string& error) override {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
         FALSE) {
       return true;
     }
@@ -45,14 +44,14 @@ class Win32Disk final : public StateDisk {
     return false;
   }
 
-  bool Remove(const std::filesystem::path& path, std::string& error) override {
-    if (DeleteFileW(path.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  bool Remove(const std::string& path, std::string& error) override {
+    if (DeleteFileA(path.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
     error = Why("cannot remove", path);
     return false;
   }
 
   // MOVEFILE_WRITE_THROUGH has already made each rename durable.
-  bool SyncDirectory(const std::filesystem::path&, std::string&) override { return true; }
+  bool SyncDirectory(const std::string&, std::string&) override { return true; }
 };
 
 }  // namespace
@@ -62,16 +61,32 @@ StateDisk& RealDisk() {
   return disk;
 }
 
-LockResult StateLock::Take(const std::filesystem::path& dir, LockMode mode,
-                           std::chrono::milliseconds wait, std::string& error) {
+FileStatus StatusOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == FALSE) return {};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {FileKind::kDirectory, 0};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {FileKind::kOther, 0};
+  return {FileKind::kRegular, std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow};
+}
+
+void MakeDirectories(const std::string& dir) {
+  for (std::size_t slash = dir.find_first_of("/\\", 1);;
+       slash = dir.find_first_of("/\\", slash + 1)) {
+    CreateDirectoryA(dir.substr(0, slash).c_str(), nullptr);
+    if (slash == std::string::npos) return;
+  }
+}
+
+LockResult StateLock::Take(const std::string& dir, LockMode mode, std::chrono::milliseconds wait,
+                           std::string& error) {
   Release();
-  const std::filesystem::path path = dir / kLockName;
+  const std::string path = JoinPath(dir, kLockName);
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   // A reader of a directory it may not write still locks an existing lock file.
   if (file == INVALID_HANDLE_VALUE && mode == LockMode::kShared) {
-    file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+    file = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) {

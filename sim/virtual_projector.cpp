@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
-#include <sstream>
 
 #include "sim/sample_projector.h"
 #include "sim/scripted_device.h"
@@ -146,15 +145,18 @@ constexpr const char* kFlashName = "flash.bin";
 constexpr const char* kSavedName = "saved.new";
 constexpr std::size_t kIniLimit = 64 * 1024;
 
-std::filesystem::path NewFile(std::filesystem::path file) {
-  return file += ".new";
+std::string NewFile(const std::string& file) {
+  return file + ".new";
+}
+
+bool Exists(const std::string& path) {
+  return StatusOf(path).kind != FileKind::kNone;
 }
 
 // The file that holds name's part of the state.
-std::filesystem::path CurrentFile(const std::filesystem::path& dir, const char* name) {
-  std::error_code ec;
-  const std::filesystem::path file = dir / name;
-  if (std::filesystem::exists(dir / kSavedName, ec) && std::filesystem::exists(NewFile(file), ec)) {
+std::string CurrentFile(const std::string& dir, const char* name) {
+  const std::string file = JoinPath(dir, name);
+  if (Exists(JoinPath(dir, kSavedName)) && Exists(NewFile(file))) {
     return NewFile(file);
   }
   return file;
@@ -162,8 +164,8 @@ std::filesystem::path CurrentFile(const std::filesystem::path& dir, const char* 
 
 // Takes the directory's lock for a writer: kDone, kBusy, or cannotOpen when the lock file
 // cannot be opened.
-StateAccess LockAlone(StateLock& lock, const std::filesystem::path& dir,
-                      std::chrono::milliseconds wait, std::string& error, StateAccess cannotOpen) {
+StateAccess LockAlone(StateLock& lock, const std::string& dir, std::chrono::milliseconds wait,
+                      std::string& error, StateAccess cannotOpen) {
   switch (lock.Take(dir, LockMode::kExclusive, wait, error)) {
     case LockResult::kLocked:
       return StateAccess::kDone;
@@ -176,18 +178,19 @@ StateAccess LockAlone(StateLock& lock, const std::filesystem::path& dir,
 }
 
 // Puts the new files of a save that got as far as its marker in place, then drops the marker.
-bool FinishSave(const std::filesystem::path& dir, StateDisk& disk, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(dir / kSavedName, ec)) return true;
+bool FinishSave(const std::string& dir, StateDisk& disk, std::string& error) {
+  if (!Exists(JoinPath(dir, kSavedName))) return true;
   for (const char* name : {kFlashName, kIniName}) {
-    const std::filesystem::path file = dir / name;
-    if (std::filesystem::exists(NewFile(file), ec) && !disk.Replace(NewFile(file), file, error)) {
+    const std::string file = JoinPath(dir, name);
+    if (Exists(NewFile(file)) && !disk.Replace(NewFile(file), file, error)) {
       return false;
     }
   }
-  return disk.SyncDirectory(dir, error) && disk.Remove(dir / kSavedName, error) &&
+  return disk.SyncDirectory(dir, error) && disk.Remove(JoinPath(dir, kSavedName), error) &&
          disk.SyncDirectory(dir, error);
 }
+
+constexpr std::string_view kSpaces = " \t\r\n\v\f";
 
 std::string Trim(std::string_view s) {
   auto first = s.find_first_not_of(" \t\r");
@@ -216,12 +219,13 @@ std::string Narrow(std::u16string_view text) {
   return out;
 }
 
-bool ParseIni(std::istream& in, ProjectorState& state, std::string& error) {
+bool ParseIni(std::string_view in, ProjectorState& state, std::string& error) {
   bool seen[5] = {};
   const char* required[5] = {"product", "serial", "logo_address", "block_starts", "end"};
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::string text = Trim(line);
+  for (int number = 1; !in.empty(); ++number) {
+    const std::size_t newline = in.find('\n');
+    std::string text = Trim(in.substr(0, newline));
+    in.remove_prefix(newline == std::string_view::npos ? in.size() : newline + 1);
     if (text.empty() || text[0] == '#') continue;
     auto eq = text.find('=');
     std::string where = std::string(kIniName) + " line " + std::to_string(number) + ": ";
@@ -246,12 +250,16 @@ bool ParseIni(std::istream& in, ProjectorState& state, std::string& error) {
       ok = value == "0" || value == "1";
       state.committed = value == "1";
     } else if (key == "block_starts") {
-      std::istringstream words(value);
       state.model.layout.blockStarts.clear();
-      for (std::string word; ok && words >> word;) {
+      for (std::string_view words = value; ok;) {
+        const std::size_t first = words.find_first_not_of(kSpaces);
+        if (first == std::string_view::npos) break;
+        words.remove_prefix(first);
+        const std::size_t end = std::min(words.find_first_of(kSpaces), words.size());
         std::uint32_t start = 0;
-        ok = ParseNumber(word, start);
+        ok = ParseNumber(words.substr(0, end), start);
         state.model.layout.blockStarts.push_back(start);
+        words.remove_prefix(end);
       }
     } else {
       error = where + "unknown key '" + key + "'";
@@ -274,17 +282,13 @@ bool ParseIni(std::istream& in, ProjectorState& state, std::string& error) {
 
 std::string IniText(const ProjectorState& state) {
   const ProjectorModel& model = state.model;
-  std::ostringstream ini;
-  ini << "# Lumetra virtual projector\n"
-      << "product = " << Narrow(model.product) << '\n'
-      << "serial = " << Narrow(model.serial) << '\n'
-      << "logo_address = " << Hex(model.logoAddress) << '\n'
-      << "block_starts =";
-  for (std::uint32_t start : model.layout.blockStarts) ini << ' ' << Hex(start);
-  ini << "\nend = " << Hex(model.layout.end) << '\n'
-      << "committed = " << (state.committed ? 1 : 0) << '\n'
-      << "logo_length = " << state.logoLength << '\n';
-  return ini.str();
+  std::string ini = "# Lumetra virtual projector\nproduct = " + Narrow(model.product) +
+                    "\nserial = " + Narrow(model.serial) +
+                    "\nlogo_address = " + Hex(model.logoAddress) + "\nblock_starts =";
+  for (std::uint32_t start : model.layout.blockStarts) ini += ' ' + Hex(start);
+  return ini + "\nend = " + Hex(model.layout.end) +
+         "\ncommitted = " + (state.committed ? '1' : '0') +
+         "\nlogo_length = " + std::to_string(state.logoLength) + '\n';
 }
 
 }  // namespace
@@ -321,13 +325,14 @@ std::string CheckModel(const ProjectorModel& model) {
   return {};
 }
 
-bool LoadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
-                        std::string& error) {
+bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error) {
   std::vector<std::uint8_t> text;
   if (!ReadSmallFile(CurrentFile(dir, kIniName), kIniLimit, text, error)) return false;
-  std::istringstream ini(std::string(text.begin(), text.end()));
   ProjectorState loaded;
-  if (!ParseIni(ini, loaded, error)) return false;
+  if (!ParseIni(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), loaded,
+                error)) {
+    return false;
+  }
   if (std::string why = CheckModel(loaded.model); !why.empty()) {
     error = std::string(kIniName) + ": " + why;
     return false;
@@ -344,14 +349,13 @@ bool LoadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
   return true;
 }
 
-bool SaveProjectorState(const ProjectorState& state, const std::filesystem::path& dir,
-                        std::string& error, StateDisk& disk) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+bool SaveProjectorState(const ProjectorState& state, const std::string& dir, std::string& error,
+                        StateDisk& disk) {
+  MakeDirectories(dir);
   for (const char* name : {kIniName, kFlashName}) {
-    const auto status = std::filesystem::status(dir / name, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-      error = "cannot write " + (dir / name).string() + ": not a file";
+    const FileKind kind = StatusOf(JoinPath(dir, name)).kind;
+    if (kind != FileKind::kNone && kind != FileKind::kRegular) {
+      error = "cannot write " + JoinPath(dir, name) + ": not a file";
       return false;
     }
   }
@@ -360,14 +364,15 @@ bool SaveProjectorState(const ProjectorState& state, const std::filesystem::path
   const std::span<const std::uint8_t> iniBytes(reinterpret_cast<const std::uint8_t*>(ini.data()),
                                                ini.size());
   // Until the marker is written the old state is the directory's; from then on the new one.
-  return disk.WriteDurably(NewFile(dir / kIniName), iniBytes, error) &&
-         disk.WriteDurably(NewFile(dir / kFlashName), state.flash, error) &&
-         disk.SyncDirectory(dir, error) && disk.WriteDurably(dir / kSavedName, {}, error) &&
+  return disk.WriteDurably(NewFile(JoinPath(dir, kIniName)), iniBytes, error) &&
+         disk.WriteDurably(NewFile(JoinPath(dir, kFlashName)), state.flash, error) &&
+         disk.SyncDirectory(dir, error) &&
+         disk.WriteDurably(JoinPath(dir, kSavedName), {}, error) &&
          disk.SyncDirectory(dir, error) && FinishSave(dir, disk, error);
 }
 
-StateAccess ReadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
-                               std::string& error, std::chrono::milliseconds wait) {
+StateAccess ReadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,
+                               std::chrono::milliseconds wait) {
   StateLock lock;
   // A directory without a lock file that this reader cannot make has no writer either.
   if (lock.Take(dir, LockMode::kShared, wait, error) == LockResult::kBusy) {
@@ -376,10 +381,9 @@ StateAccess ReadProjectorState(const std::filesystem::path& dir, ProjectorState&
   return LoadProjectorState(dir, state, error) ? StateAccess::kDone : StateAccess::kCannotLoad;
 }
 
-StateAccess WriteProjectorState(const std::filesystem::path& dir, const ProjectorState& state,
+StateAccess WriteProjectorState(const std::string& dir, const ProjectorState& state,
                                 std::string& error, std::chrono::milliseconds wait) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  MakeDirectories(dir);
   StateLock lock;
   if (const StateAccess locked = LockAlone(lock, dir, wait, error, StateAccess::kCannotSave);
       locked != StateAccess::kDone) {
@@ -388,7 +392,7 @@ StateAccess WriteProjectorState(const std::filesystem::path& dir, const Projecto
   return SaveProjectorState(state, dir, error) ? StateAccess::kDone : StateAccess::kCannotSave;
 }
 
-StateAccess UpdateProjectorState(const std::filesystem::path& dir,
+StateAccess UpdateProjectorState(const std::string& dir,
                                  const std::function<ProjectorState(ProjectorState)>& change,
                                  std::string& error, std::chrono::milliseconds wait) {
   StateLock lock;

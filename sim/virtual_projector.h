@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -79,10 +78,9 @@ std::string CheckModel(const ProjectorModel& model);
 // over the old ones: after a kill or a failure at any point the directory holds the whole
 // old state or the whole new one (a load takes the .new files while the marker is there).
 // Neither takes the directory's lock; the functions below do.
-bool LoadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
-                        std::string& error);
-bool SaveProjectorState(const ProjectorState& state, const std::filesystem::path& dir,
-                        std::string& error, StateDisk& disk = RealDisk());
+bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error);
+bool SaveProjectorState(const ProjectorState& state, const std::string& dir, std::string& error,
+                        StateDisk& disk = RealDisk());
 
 // How long a writer or a reader waits for another writer to let the directory go.
 inline constexpr std::chrono::milliseconds kStateLockWait{2000};
@@ -95,15 +93,15 @@ enum class StateAccess {
 };
 
 // Loads the state under the directory's shared lock.
-StateAccess ReadProjectorState(const std::filesystem::path& dir, ProjectorState& state,
-                               std::string& error, std::chrono::milliseconds wait = kStateLockWait);
+StateAccess ReadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,
+                               std::chrono::milliseconds wait = kStateLockWait);
 // Makes the directory if needed and saves state as its whole state, holding its lock alone.
-StateAccess WriteProjectorState(const std::filesystem::path& dir, const ProjectorState& state,
+StateAccess WriteProjectorState(const std::string& dir, const ProjectorState& state,
                                 std::string& error,
                                 std::chrono::milliseconds wait = kStateLockWait);
 // Holds the directory's lock alone from the load to the save: change gets the state loaded
 // and returns the state to save.
-StateAccess UpdateProjectorState(const std::filesystem::path& dir,
+StateAccess UpdateProjectorState(const std::string& dir,
                                  const std::function<ProjectorState(ProjectorState)>& change,
                                  std::string& error,
                                  std::chrono::milliseconds wait = kStateLockWait);

@@ -10,10 +10,10 @@
 
 namespace lumetra {
 
-FileByteSource::FileByteSource(const std::filesystem::path& path) {
+FileByteSource::FileByteSource(const std::string& path) {
 #if defined(_WIN32)
   // Shared as a file stream opens it, so that a file another program holds open still reads.
-  file_.reset(_wfsopen(path.c_str(), L"rb", _SH_DENYNO));
+  file_.reset(_fsopen(path.c_str(), "rb", _SH_DENYNO));
 #else
   file_.reset(std::fopen(path.c_str(), "rb"));
 #endif
@@ -66,7 +66,7 @@ HeaderRead ReadLogoHeader(ByteSource& source) {
   return read;
 }
 
-HeaderRead ReadLogoHeaderFile(const std::filesystem::path& path) {
+HeaderRead ReadLogoHeaderFile(const std::string& path) {
   FileByteSource source(path);
   return ReadLogoHeader(source);
 }

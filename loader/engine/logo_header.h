@@ -13,10 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -64,12 +64,13 @@ class ByteSource {
   virtual bool ReadByte(std::uint8_t& byte) = 0;
 };
 
-// A file named by a path, read with the C library (file streams would bring the C++ library's
-// locales into every program that links the reader). A directory counts as a file that cannot
-// be opened.
+// A file named by a path, read with the C library (file streams and std::filesystem would
+// bring the C++ library's locales into every program that links the reader). The path is in
+// the code page a program's arguments come in. A directory counts as a file that cannot be
+// opened.
 class FileByteSource final : public ByteSource {
  public:
-  explicit FileByteSource(const std::filesystem::path& path);
+  explicit FileByteSource(const std::string& path);
   bool IsOpen() const override;
   std::uint64_t Length() override;
   bool ReadByte(std::uint8_t& byte) override;
@@ -93,7 +94,7 @@ struct HeaderRead {
 // are never stored. Recognised: at least 4 bytes and they are "KQ7M"; nothing else is judged.
 // A reported length too large to hold in memory counts as a file that cannot be opened.
 HeaderRead ReadLogoHeader(ByteSource& source);
-HeaderRead ReadLogoHeaderFile(const std::filesystem::path& path);
+HeaderRead ReadLogoHeaderFile(const std::string& path);
 
 // The fields of held header bytes. A field that the bytes do not wholly hold reads as 0
 // (ModelName and Magic as an empty span), so no read goes past the held length.

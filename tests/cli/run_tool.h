@@ -1,7 +1,6 @@
 #pragma once
 // Runs lumetra-cli in process and keeps what it printed.
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,7 @@ struct ToolRun {
 };
 
 inline ToolRun RunTool(std::vector<std::string> args) {
-  std::ostringstream out, err;
+  StringOut out, err;
   int code = RunCli(args, {out, err});
   return {code, out.str(), err.str()};
 }

@@ -220,7 +220,7 @@ TEST(UploadCli, ThePercentageStaysInRangePast21MillionSteps) {
   constexpr std::int32_t kSteps = 30'000'000;
   lumetra::LogoHeader header;
   const std::vector<std::uint8_t> image;
-  std::ostringstream out;
+  StringOut out;
   ConsoleOwner owner(header, image, out, false);
   owner.SetProgressRange(kSteps);
   for (std::int32_t i = 0; i < kSteps; ++i) owner.StepProgress();
@@ -260,7 +260,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
     projector.AddFault(c.fault);
     sim::ProjectorRig rig(&projector);
     lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
-    std::ostringstream out, err;
+    StringOut out, err;
     ConsoleOwner owner(header, image, out, false);
     lumetra::test::InstantClock clock;
     lumetra::UploadThreadProc(owner, clock);
@@ -275,7 +275,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
   sim::VirtualProjector projector;
   sim::ProjectorRig rig(&projector);
-  std::ostringstream out, err;
+  StringOut out, err;
   ConsoleOwner owner(header, image, out, false);
   lumetra::test::InstantClock clock;
   lumetra::UploadThreadProc(owner, clock, [](std::size_t) { return lumetra::LogoData(); });

@@ -94,7 +94,7 @@ TEST(NothingLost, TheChosenFilesAreNeverWritten) {
     sim::VirtualProjector projector(model);
     if (c.fault) projector.AddFault(*c.fault);
     sim::ProjectorRig rig(&projector);
-    RecordingOwner owner(ReadLogoHeaderFile(header).header, ReadAll(image));
+    RecordingOwner owner(ReadLogoHeaderFile(header.string()).header, ReadAll(image));
     test::InstantClock clock;
     UploadThreadProc(owner, clock);
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;

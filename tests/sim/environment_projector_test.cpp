@@ -57,7 +57,7 @@ class ProjectorOfTheVariable : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path(), error)) << error;
+    ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path().string(), error)) << error;
     SetVariable(dir.path().string());
   }
   void TearDown() override { SetVariable(""); }
@@ -81,7 +81,7 @@ TEST_F(ProjectorOfTheVariable, IsLoadedAtAttachAndSavedAtDetach) {
     ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
   }
   ProjectorState saved;
-  ASSERT_TRUE(LoadProjectorState(dir.path(), saved, error)) << error;
+  ASSERT_TRUE(LoadProjectorState(dir.path().string(), saved, error)) << error;
   auto logo = DecodeLogo(saved);
   ASSERT_TRUE(logo);
   EXPECT_EQ(logo->picture.At(0, 0), lumetra::fixture::kColourB);
@@ -95,7 +95,7 @@ class StateReadingClock final : public lumetra::UploadClock {
   void Wait(std::uint32_t) override {
     ProjectorState state;
     std::string error;
-    EXPECT_TRUE(LoadProjectorState(dir_, state, error)) << error;
+    EXPECT_TRUE(LoadProjectorState(dir_.string(), state, error)) << error;
     committed.push_back(state.committed);
   }
   std::vector<bool> committed;
@@ -126,10 +126,10 @@ TEST_F(ProjectorOfTheVariable, SavesWhenTheHostClosesIt) {
   ASSERT_GE(lumetra::SetAddress(link, sample::kBlockStarts[0]), 0);
   ASSERT_GE(lumetra::EraseBlock(link), 0);
   ProjectorState state;
-  ASSERT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
+  ASSERT_TRUE(LoadProjectorState(dir.path().string(), state, error)) << error;
   EXPECT_EQ(state.flash[0], 0x00) << "not saved while open";
   EXPECT_EQ(OvlU_Close(0), 0);
-  ASSERT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
+  ASSERT_TRUE(LoadProjectorState(dir.path().string(), state, error)) << error;
   EXPECT_EQ(state.flash[0], 0xFF) << "the erased block, saved at close";
 }
 

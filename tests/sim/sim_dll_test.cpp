@@ -27,7 +27,8 @@ Function* Export(HMODULE module, const char* name) {
 TEST(SimulatorDll, UploadsReachTheVirtualProjectorOfTheVariable) {
   lumetra_test::TempDir dir;
   std::string error;
-  ASSERT_TRUE(sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path(), error))
+  ASSERT_TRUE(
+      sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path().string(), error))
       << error;
   ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, dir.path().string().c_str()), 0);
 
@@ -52,10 +53,10 @@ TEST(SimulatorDll, UploadsReachTheVirtualProjectorOfTheVariable) {
   EXPECT_EQ(write(0, 1, erase.data(), erase.size(), 10), 9);
   EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
   sim::ProjectorState saved;
-  ASSERT_TRUE(sim::LoadProjectorState(dir.path(), saved, error)) << error;
+  ASSERT_TRUE(sim::LoadProjectorState(dir.path().string(), saved, error)) << error;
   EXPECT_EQ(saved.flash[0], 0x00) << "not saved while open";
   EXPECT_EQ(close(0), 0);
-  ASSERT_TRUE(sim::LoadProjectorState(dir.path(), saved, error)) << error;
+  ASSERT_TRUE(sim::LoadProjectorState(dir.path().string(), saved, error)) << error;
   EXPECT_EQ(saved.flash[0], 0xFF) << "block 0 was erased and saved when closed";
   EXPECT_EQ(saved.flash[0xFFFF], 0xFF);
   EXPECT_EQ(saved.flash[0x10000], 0x00);
@@ -77,7 +78,8 @@ std::vector<std::uint8_t> Frame(std::uint8_t code, const std::vector<std::uint8_
 TEST(SimulatorDll, SavesALogoWhenItIsFinalized) {
   lumetra_test::TempDir dir;
   std::string error;
-  ASSERT_TRUE(sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path(), error))
+  ASSERT_TRUE(
+      sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path().string(), error))
       << error;
   ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, dir.path().string().c_str()), 0);
   HMODULE library = LoadLibraryW(L"Ovl_u.dll");
@@ -109,7 +111,7 @@ TEST(SimulatorDll, SavesALogoWhenItIsFinalized) {
 
   // Still open: the program could be killed now and the logo must stay.
   sim::ProjectorState saved;
-  ASSERT_TRUE(sim::LoadProjectorState(dir.path(), saved, error)) << error;
+  ASSERT_TRUE(sim::LoadProjectorState(dir.path().string(), saved, error)) << error;
   EXPECT_TRUE(saved.committed);
   EXPECT_EQ(saved.logoLength, 4u);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), saved.flash.begin()));

@@ -26,7 +26,7 @@ class DyingDisk final : public StateDisk {
  public:
   explicit DyingDisk(int dies) : dies_(dies) {}
 
-  bool WriteDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+  bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
     if (Dead(error)) {
       if (operations_ == dies_ + 1) {
@@ -38,14 +38,13 @@ class DyingDisk final : public StateDisk {
     }
     return RealDisk().WriteDurably(path, bytes, error);
   }
-  bool Replace(const std::filesystem::path& from, const std::filesystem::path& to,
-               std::string& error) override {
+  bool Replace(const std::string& from, const std::string& to, std::string& error) override {
     return !Dead(error) && RealDisk().Replace(from, to, error);
   }
-  bool Remove(const std::filesystem::path& path, std::string& error) override {
+  bool Remove(const std::string& path, std::string& error) override {
     return !Dead(error) && RealDisk().Remove(path, error);
   }
-  bool SyncDirectory(const std::filesystem::path& dir, std::string& error) override {
+  bool SyncDirectory(const std::string& dir, std::string& error) override {
     return !Dead(error) && RealDisk().SyncDirectory(dir, error);
   }
 
@@ -78,20 +77,20 @@ TEST(StateDirectory, AKilledSaveLeavesTheWholeOldOrTheWholeNewState) {
     SCOPED_TRACE("killed at disk operation " + std::to_string(dies));
     lumetra_test::TempDir dir;
     std::string error;
-    ASSERT_TRUE(SaveProjectorState(old, dir.path(), error)) << error;
+    ASSERT_TRUE(SaveProjectorState(old, dir.path().string(), error)) << error;
     DyingDisk disk(dies);
-    const bool done = SaveProjectorState(saved, dir.path(), error, disk);
+    const bool done = SaveProjectorState(saved, dir.path().string(), error, disk);
 
     ProjectorState loaded;
-    ASSERT_TRUE(LoadProjectorState(dir.path(), loaded, error)) << error;
+    ASSERT_TRUE(LoadProjectorState(dir.path().string(), loaded, error)) << error;
     EXPECT_TRUE(loaded == old || loaded == saved);
     EXPECT_TRUE(!done || loaded == saved);
     sawOld = sawOld || loaded == old;
     sawNew = sawNew || loaded == saved;
 
     // The next writer finds what the kill left and saves over it.
-    ASSERT_TRUE(SaveProjectorState(later, dir.path(), error)) << error;
-    ASSERT_TRUE(LoadProjectorState(dir.path(), loaded, error)) << error;
+    ASSERT_TRUE(SaveProjectorState(later, dir.path().string(), error)) << error;
+    ASSERT_TRUE(LoadProjectorState(dir.path().string(), loaded, error)) << error;
     EXPECT_TRUE(loaded == later);
     if (done) break;
   }
@@ -102,10 +101,10 @@ TEST(StateDirectory, RefusesToSaveOverADirectory) {
   for (const char* name : {"projector.ini", "flash.bin"}) {
     lumetra_test::TempDir dir;
     std::string error;
-    ASSERT_TRUE(SaveProjectorState(StateWithLogo(0x11, 100), dir.path(), error)) << error;
+    ASSERT_TRUE(SaveProjectorState(StateWithLogo(0x11, 100), dir.path().string(), error)) << error;
     std::filesystem::remove(dir.path() / name);
     std::filesystem::create_directory(dir.path() / name);
-    EXPECT_FALSE(SaveProjectorState(StateWithLogo(0x22, 100), dir.path(), error)) << name;
+    EXPECT_FALSE(SaveProjectorState(StateWithLogo(0x22, 100), dir.path().string(), error)) << name;
     EXPECT_NE(error.find("not a file"), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / name));
   }
@@ -128,16 +127,17 @@ TEST(StateLock, ReadersShareItAndAWriterHoldsItAlone) {
                  std::to_string(static_cast<int>(c.asked)));
     std::string error;
     StateLock first;
-    ASSERT_EQ(first.Take(dir.path(), c.held, 0ms, error), LockResult::kLocked) << error;
+    ASSERT_EQ(first.Take(dir.path().string(), c.held, 0ms, error), LockResult::kLocked) << error;
     StateLock second;
-    EXPECT_EQ(second.Take(dir.path(), c.asked, 50ms, error), c.result);
+    EXPECT_EQ(second.Take(dir.path().string(), c.asked, 50ms, error), c.result);
     if (c.result == LockResult::kBusy) {
       EXPECT_EQ(error,
                 "the virtual projector " + dir.path().string() + " is in use by another upload");
     }
     first.Release();
     second.Release();
-    EXPECT_EQ(second.Take(dir.path(), c.asked, 0ms, error), LockResult::kLocked) << "released";
+    EXPECT_EQ(second.Take(dir.path().string(), c.asked, 0ms, error), LockResult::kLocked)
+        << "released";
   }
 }
 
@@ -145,13 +145,13 @@ TEST(StateLock, ASecondWriterWaitsForTheFirstToLetGo) {
   lumetra_test::TempDir dir;
   std::string error;
   StateLock first;
-  ASSERT_EQ(first.Take(dir.path(), LockMode::kExclusive, 0ms, error), LockResult::kLocked);
+  ASSERT_EQ(first.Take(dir.path().string(), LockMode::kExclusive, 0ms, error), LockResult::kLocked);
   std::thread letGo([&first] {
     std::this_thread::sleep_for(100ms);
     first.Release();
   });
   StateLock second;
-  EXPECT_EQ(second.Take(dir.path(), LockMode::kExclusive, 10s, error), LockResult::kLocked)
+  EXPECT_EQ(second.Take(dir.path().string(), LockMode::kExclusive, 10s, error), LockResult::kLocked)
       << error;
   letGo.join();
 }
@@ -160,7 +160,7 @@ TEST(StateLock, AMissingDirectoryCannotBeLocked) {
   lumetra_test::TempDir dir;
   std::string error;
   StateLock lock;
-  EXPECT_EQ(lock.Take(dir.path() / "missing", LockMode::kExclusive, 0ms, error),
+  EXPECT_EQ(lock.Take((dir.path() / "missing").string(), LockMode::kExclusive, 0ms, error),
             LockResult::kCannotOpen);
   EXPECT_NE(error.find("projector.lock"), std::string::npos) << error;
 }
@@ -171,7 +171,8 @@ TEST(StateLock, AMissingDirectoryCannotBeLocked) {
 TEST(StateDirectory, ConcurrentWritersTakeTurns) {
   lumetra_test::TempDir dir;
   std::string error;
-  ASSERT_EQ(WriteProjectorState(dir.path(), StateWithLogo(0, 0), error), StateAccess::kDone);
+  ASSERT_EQ(WriteProjectorState(dir.path().string(), StateWithLogo(0, 0), error),
+            StateAccess::kDone);
   constexpr int kWriters = 3;
   constexpr int kUpdates = 10;
   std::atomic<bool> writing{true};
@@ -180,7 +181,7 @@ TEST(StateDirectory, ConcurrentWritersTakeTurns) {
     while (writing) {
       ProjectorState state;
       std::string why;
-      if (ReadProjectorState(dir.path(), state, why, 10s) != StateAccess::kDone ||
+      if (ReadProjectorState(dir.path().string(), state, why, 10s) != StateAccess::kDone ||
           state.flash[0] != state.logoLength) {
         ++torn;
       }
@@ -198,7 +199,8 @@ TEST(StateDirectory, ConcurrentWritersTakeTurns) {
           ++state.logoLength;
           return state;
         };
-        if (UpdateProjectorState(dir.path(), add, why, 10s) != StateAccess::kDone) ++failed;
+        if (UpdateProjectorState(dir.path().string(), add, why, 10s) != StateAccess::kDone)
+          ++failed;
       }
     });
   }
@@ -208,7 +210,7 @@ TEST(StateDirectory, ConcurrentWritersTakeTurns) {
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(torn, 0);
   ProjectorState final;
-  ASSERT_EQ(ReadProjectorState(dir.path(), final, error), StateAccess::kDone) << error;
+  ASSERT_EQ(ReadProjectorState(dir.path().string(), final, error), StateAccess::kDone) << error;
   EXPECT_EQ(final.logoLength, std::uint32_t{kWriters * kUpdates});
   EXPECT_EQ(final.flash[0], kWriters * kUpdates);
 }
@@ -216,22 +218,24 @@ TEST(StateDirectory, ConcurrentWritersTakeTurns) {
 TEST(StateDirectory, AWriterGivesUpWhileAnotherHoldsIt) {
   lumetra_test::TempDir dir;
   std::string error;
-  ASSERT_EQ(WriteProjectorState(dir.path(), StateWithLogo(0x11, 100), error), StateAccess::kDone);
+  ASSERT_EQ(WriteProjectorState(dir.path().string(), StateWithLogo(0x11, 100), error),
+            StateAccess::kDone);
   StateLock held;
-  ASSERT_EQ(held.Take(dir.path(), LockMode::kExclusive, 0ms, error), LockResult::kLocked);
+  ASSERT_EQ(held.Take(dir.path().string(), LockMode::kExclusive, 0ms, error), LockResult::kLocked);
   bool changed = false;
   const auto change = [&changed](ProjectorState state) {
     changed = true;
     return state;
   };
-  EXPECT_EQ(UpdateProjectorState(dir.path(), change, error, 50ms), StateAccess::kBusy);
+  EXPECT_EQ(UpdateProjectorState(dir.path().string(), change, error, 50ms), StateAccess::kBusy);
   EXPECT_FALSE(changed);
-  EXPECT_EQ(WriteProjectorState(dir.path(), StateWithLogo(0x22, 100), error, 50ms),
+  EXPECT_EQ(WriteProjectorState(dir.path().string(), StateWithLogo(0x22, 100), error, 50ms),
             StateAccess::kBusy);
   ProjectorState state;
-  EXPECT_EQ(ReadProjectorState(dir.path(), state, error, 50ms), StateAccess::kBusy);
+  EXPECT_EQ(ReadProjectorState(dir.path().string(), state, error, 50ms), StateAccess::kBusy);
   held.Release();
-  ASSERT_EQ(ReadProjectorState(dir.path(), state, error, 0ms), StateAccess::kDone) << error;
+  ASSERT_EQ(ReadProjectorState(dir.path().string(), state, error, 0ms), StateAccess::kDone)
+      << error;
   EXPECT_TRUE(state == StateWithLogo(0x11, 100));
 }
 

@@ -278,10 +278,10 @@ TEST(VirtualProjector, KeepsItsStateInADirectory) {
   Program(p, 0x200000, {9, 8, 7, 6});
   Send(p, kFinalize);
   std::string error;
-  ASSERT_TRUE(SaveProjectorState(p.State(), dir.path(), error)) << error;
+  ASSERT_TRUE(SaveProjectorState(p.State(), dir.path().string(), error)) << error;
 
   ProjectorState loaded;
-  ASSERT_TRUE(LoadProjectorState(dir.path(), loaded, error)) << error;
+  ASSERT_TRUE(LoadProjectorState(dir.path().string(), loaded, error)) << error;
   EXPECT_EQ(loaded.model.product, u"Other Model");
   EXPECT_EQ(loaded.model.serial, u"SN-1");
   EXPECT_EQ(loaded.model.logoAddress, 0x200000u);
@@ -324,7 +324,7 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
     }
     ProjectorState state;
     std::string error;
-    EXPECT_FALSE(LoadProjectorState(dir.path(), state, error)) << c.name;
+    EXPECT_FALSE(LoadProjectorState(dir.path().string(), state, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
     if (c.directory) {
       EXPECT_EQ(error, "cannot open " + (dir.path() / c.directory).string());
@@ -336,7 +336,7 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
     std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
     ProjectorState state;
     std::string error;
-    EXPECT_TRUE(LoadProjectorState(dir.path(), state, error)) << error;
+    EXPECT_TRUE(LoadProjectorState(dir.path().string(), state, error)) << error;
   }
 }
 

@@ -99,7 +99,8 @@ lumetra::Picture PictureOf(const std::vector<std::uint8_t>& bmp) {
 void ExpectFlashHolds(const std::wstring& projector, const std::wstring& image) {
   sim::ProjectorState state;
   std::string error;
-  ASSERT_TRUE(sim::LoadProjectorState(projector, state, error)) << error;
+  ASSERT_TRUE(sim::LoadProjectorState(std::filesystem::path(projector).string(), state, error))
+      << error;
   EXPECT_TRUE(state.committed);
   const std::vector<std::uint8_t> bmp = ReadAll(image);
   const lumetra::LogoData logo = lumetra::EncodeLogoData(bmp.data());
@@ -226,7 +227,8 @@ TEST_P(EndToEndRefusal, EndsWithItsMessageAndLeavesTheFlashWithoutALogo) {
   if (c.projector == RefusalCase::kSample || c.projector == RefusalCase::kOtherModel) {
     sim::ProjectorState state;
     std::string error;
-    ASSERT_TRUE(sim::LoadProjectorState(*projector, state, error)) << error;
+    ASSERT_TRUE(sim::LoadProjectorState(std::filesystem::path(*projector).string(), state, error))
+        << error;
     EXPECT_FALSE(state.committed);
   }
 }

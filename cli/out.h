@@ -1,0 +1,68 @@
+#pragma once
+// Where the tool's text goes: standard output or error, or a string in the tests. Our own
+// small sink rather than std::ostream, whose locale machinery is most of a static Windows
+// program's size.
+#include <charconv>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace cli {
+
+class Out {
+ public:
+  virtual ~Out() = default;
+  virtual void Write(const char* data, std::size_t size) = 0;
+  virtual void Flush() {}
+  // Whether the text goes to a terminal, where a line can be redrawn.
+  virtual bool IsTerminal() const { return false; }
+
+  Out& operator<<(std::string_view text) {
+    Write(text.data(), text.size());
+    return *this;
+  }
+  Out& operator<<(const char* text) { return *this << std::string_view(text); }
+  Out& operator<<(char c) {
+    Write(&c, 1);
+    return *this;
+  }
+  // Integers in decimal; a one-byte one is a character, as a stream takes it.
+  template <typename T>
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) Out&
+  operator<<(T value) {
+    if constexpr (sizeof(T) == 1) {
+      return *this << static_cast<char>(value);
+    } else {
+      char digits[24];
+      auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+      Write(digits, static_cast<std::size_t>(end - digits));
+      return *this;
+    }
+  }
+};
+
+// Text to a C stream; stdout and stderr in the program.
+class FileOut final : public Out {
+ public:
+  explicit FileOut(std::FILE* file) : file_(file) {}
+  void Write(const char* data, std::size_t size) override;
+  void Flush() override;
+  bool IsTerminal() const override;
+
+ private:
+  std::FILE* file_;
+};
+
+// Text kept in a string.
+class StringOut final : public Out {
+ public:
+  void Write(const char* data, std::size_t size) override { text_.append(data, size); }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace cli
