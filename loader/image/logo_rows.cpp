@@ -56,21 +56,30 @@ void DecodeRunsPortable(const std::uint8_t* block, std::size_t total, std::uint3
   cursor = {pos, x};
 }
 
-EncodeRowFn EncodeRowFor(LogoLoops loops) {
+namespace {
+
+bool UseSsse3([[maybe_unused]] LogoLoops loops) {
 #ifdef LUMETRA_LOGO_SSSE3
   static const bool ssse3 = HasSsse3();
-  if (loops == LogoLoops::kFastest && ssse3) return &EncodeRowSsse3;
+  return loops == LogoLoops::kFastest && ssse3;
+#else
+  return false;
 #endif
-  (void)loops;
+}
+
+}  // namespace
+
+EncodeRowFn EncodeRowFor(LogoLoops loops) {
+#ifdef LUMETRA_LOGO_SSSE3
+  if (UseSsse3(loops)) return &EncodeRowSsse3;
+#endif
   return &EncodeRowPortable;
 }
 
 DecodeRunsFn DecodeRunsFor(LogoLoops loops) {
 #ifdef LUMETRA_LOGO_SSSE3
-  static const bool ssse3 = HasSsse3();
-  if (loops == LogoLoops::kFastest && ssse3) return &DecodeRunsSsse3;
+  if (UseSsse3(loops)) return &DecodeRunsSsse3;
 #endif
-  (void)loops;
   return &DecodeRunsPortable;
 }
 

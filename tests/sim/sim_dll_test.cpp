@@ -24,46 +24,6 @@ Function* Export(HMODULE module, const char* name) {
   return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-TEST(SimulatorDll, UploadsReachTheVirtualProjectorOfTheVariable) {
-  lumetra_test::TempDir dir;
-  std::string error;
-  ASSERT_TRUE(
-      sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path().string(), error))
-      << error;
-  ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, dir.path().string().c_str()), 0);
-
-  HMODULE library = LoadLibraryW(L"Ovl_u.dll");  // the simulator build, beside this program
-  ASSERT_NE(library, nullptr);
-  auto* open = Export<decltype(OvlU_Open)>(library, "OvlU_Open");
-  auto* close = Export<decltype(OvlU_Close)>(library, "OvlU_Close");
-  auto* write = Export<decltype(OvlU_Write)>(library, "OvlU_Write");
-  auto* read = Export<decltype(OvlU_Read)>(library, "OvlU_Read");
-  ASSERT_TRUE(open && close && write && read);
-
-  std::array<std::uint8_t, 256> info{};
-  EXPECT_GT(open(0, info.data()), 1);
-  EXPECT_EQ(info[0], 2 * sim::SampleModel().serial.size()) << "the serial number at open";
-  // Erase block 0: SetAddress 0x100000, then EraseBlock, each with its 6-byte answer.
-  const std::array<std::uint8_t, 11> setAddress{0x02, 0x14, 0x00, 0x05, 0x00, 0x34,
-                                                0x29, 0x00, 0x00, 0x10, 0x86};
-  const std::array<std::uint8_t, 9> erase{0x02, 0x14, 0x00, 0x03, 0x00, 0x34, 0x28, 0x01, 0x74};
-  std::array<std::uint8_t, 6> answer{};
-  EXPECT_EQ(write(0, 1, setAddress.data(), setAddress.size(), 10), 11);
-  EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
-  EXPECT_EQ(write(0, 1, erase.data(), erase.size(), 10), 9);
-  EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
-  sim::ProjectorState saved;
-  ASSERT_TRUE(sim::LoadProjectorState(dir.path().string(), saved, error)) << error;
-  EXPECT_EQ(saved.flash[0], 0x00) << "not saved while open";
-  EXPECT_EQ(close(0), 0);
-  ASSERT_TRUE(sim::LoadProjectorState(dir.path().string(), saved, error)) << error;
-  EXPECT_EQ(saved.flash[0], 0xFF) << "block 0 was erased and saved when closed";
-  EXPECT_EQ(saved.flash[0xFFFF], 0xFF);
-  EXPECT_EQ(saved.flash[0x10000], 0x00);
-  FreeLibrary(library);
-  _putenv_s(sim::kVirtualProjectorVariable, "");
-}
-
 // A command frame with a short payload, as the loader sends it.
 std::vector<std::uint8_t> Frame(std::uint8_t code, const std::vector<std::uint8_t>& payload) {
   const auto counted = static_cast<std::uint8_t>(payload.size() + 2);
@@ -75,19 +35,70 @@ std::vector<std::uint8_t> Frame(std::uint8_t code, const std::vector<std::uint8_
   return frame;
 }
 
-TEST(SimulatorDll, SavesALogoWhenItIsFinalized) {
-  lumetra_test::TempDir dir;
-  std::string error;
-  ASSERT_TRUE(
-      sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), dir.path().string(), error))
-      << error;
-  ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, dir.path().string().c_str()), 0);
-  HMODULE library = LoadLibraryW(L"Ovl_u.dll");
-  ASSERT_NE(library, nullptr);
-  auto* open = Export<decltype(OvlU_Open)>(library, "OvlU_Open");
-  auto* write = Export<decltype(OvlU_Write)>(library, "OvlU_Write");
-  auto* read = Export<decltype(OvlU_Read)>(library, "OvlU_Read");
-  ASSERT_TRUE(open && write && read);
+// The simulator build of Ovl_u.dll loaded with a fresh sample projector in a folder of its own.
+class SimulatorDll : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), Dir(), error_))
+        << error_;
+    ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, Dir().c_str()), 0);
+    library_ = LoadLibraryW(L"Ovl_u.dll");  // the simulator build, beside this program
+    ASSERT_NE(library_, nullptr);
+    open = Export<decltype(OvlU_Open)>(library_, "OvlU_Open");
+    close = Export<decltype(OvlU_Close)>(library_, "OvlU_Close");
+    write = Export<decltype(OvlU_Write)>(library_, "OvlU_Write");
+    read = Export<decltype(OvlU_Read)>(library_, "OvlU_Read");
+    ASSERT_TRUE(open && close && write && read);
+  }
+  void TearDown() override {
+    if (library_ != nullptr) FreeLibrary(library_);
+    _putenv_s(sim::kVirtualProjectorVariable, "");
+  }
+
+  std::string Dir() const { return dir_.path().string(); }
+  // The state as the folder holds it now.
+  sim::ProjectorState Saved() {
+    sim::ProjectorState saved;
+    EXPECT_TRUE(sim::LoadProjectorState(Dir(), saved, error_)) << error_;
+    return saved;
+  }
+  // Writes the frame on pipe 1 and reads its 6-byte answer on pipe 0 (data frames have none).
+  void Send(const std::vector<std::uint8_t>& frame) {
+    const auto length = static_cast<std::uint32_t>(frame.size());
+    EXPECT_EQ(write(0, 1, frame.data(), length, 10), static_cast<std::int32_t>(length));
+    std::array<std::uint8_t, 6> answer{};
+    if (frame[6] != 0x25) {
+      EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
+    }
+  }
+
+  decltype(OvlU_Open)* open = nullptr;
+  decltype(OvlU_Close)* close = nullptr;
+  decltype(OvlU_Write)* write = nullptr;
+  decltype(OvlU_Read)* read = nullptr;
+
+ private:
+  lumetra_test::TempDir dir_;
+  std::string error_;
+  HMODULE library_ = nullptr;
+};
+
+TEST_F(SimulatorDll, UploadsReachTheVirtualProjectorOfTheVariable) {
+  std::array<std::uint8_t, 256> info{};
+  EXPECT_GT(open(0, info.data()), 1);
+  EXPECT_EQ(info[0], 2 * sim::SampleModel().serial.size()) << "the serial number at open";
+  // Erase block 0: SetAddress 0x100000, then EraseBlock.
+  Send(Frame(0x29, {0x00, 0x00, 0x10}));
+  Send(Frame(0x28, {0x01}));
+  EXPECT_EQ(Saved().flash[0], 0x00) << "not saved while open";
+  EXPECT_EQ(close(0), 0);
+  const sim::ProjectorState saved = Saved();
+  EXPECT_EQ(saved.flash[0], 0xFF) << "block 0 was erased and saved when closed";
+  EXPECT_EQ(saved.flash[0xFFFF], 0xFF);
+  EXPECT_EQ(saved.flash[0x10000], 0x00);
+}
+
+TEST_F(SimulatorDll, SavesALogoWhenItIsFinalized) {
   std::array<std::uint8_t, 256> info{};
   ASSERT_GT(open(0, info.data()), 1);
 
@@ -100,23 +111,13 @@ TEST(SimulatorDll, SavesALogoWhenItIsFinalized) {
       Frame(0x25, data),
       Frame(0x26, {0x01}),
       {0x02, 0x14, 0x00, 0x03, 0x00, 0x34, 0x30, 0x02, 0x7C}};  // FinalizeFlash, as it is sent
-  for (const auto& frame : frames) {
-    const auto length = static_cast<std::uint32_t>(frame.size());
-    EXPECT_EQ(write(0, 1, frame.data(), length, 10), static_cast<std::int32_t>(length));
-    std::array<std::uint8_t, 6> answer{};
-    if (frame[6] != 0x25) {  // data frames are not answered
-      EXPECT_EQ(read(0, 0, answer.data(), answer.size(), 10), 6);
-    }
-  }
+  for (const auto& frame : frames) Send(frame);
 
   // Still open: the program could be killed now and the logo must stay.
-  sim::ProjectorState saved;
-  ASSERT_TRUE(sim::LoadProjectorState(dir.path().string(), saved, error)) << error;
+  const sim::ProjectorState saved = Saved();
   EXPECT_TRUE(saved.committed);
   EXPECT_EQ(saved.logoLength, 4u);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), saved.flash.begin()));
-  FreeLibrary(library);
-  _putenv_s(sim::kVirtualProjectorVariable, "");
 }
 
 }  // namespace
