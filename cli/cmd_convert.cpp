@@ -15,6 +15,7 @@
 #include "cli/convert/source_image.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
+#include "cli/numbers.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bmp_writer.h"
@@ -26,15 +27,6 @@ namespace cli {
 namespace {
 
 namespace lc = lumetra::convert;
-
-struct Hex {
-  std::uint32_t value;
-  friend Out& operator<<(Out& out, Hex h) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(h.value));
-    return out << text;
-  }
-};
 
 // Where a command reports about one of its files.
 struct Reporter {
@@ -80,12 +72,12 @@ AreaRoom RoomOf(lumetra::LogoHeaderView header) {
 void PrintRoom(Out& out, lumetra::LogoHeaderView header, const AreaRoom& room) {
   if (room.asked) {
     out << "room          address asked of the projector: " << room.smallest << " to "
-        << room.largest << " bytes, by the block it answers, up to " << Hex{header.EndAddress()}
+        << room.largest << " bytes, by the block it answers, up to " << Hex32(header.EndAddress())
         << '\n';
   } else {
-    out << "room          " << room.smallest << " bytes from " << Hex{room.address} << " (block "
-        << room.block << " at " << Hex{header.BlockStart(room.block)} << ") up to "
-        << Hex{header.EndAddress()} << '\n';
+    out << "room          " << room.smallest << " bytes from " << Hex32(room.address) << " (block "
+        << room.block << " at " << Hex32(header.BlockStart(room.block)) << ") up to "
+        << Hex32(header.EndAddress()) << '\n';
   }
 }
 
@@ -118,13 +110,13 @@ int NoMemory(const Reporter& report, std::string_view what) {
 int CheckAskedAddress(const Reporter& report, lumetra::LogoHeaderView header, std::uint32_t size) {
   const std::uint32_t first = header.BlockStart(0);
   const std::uint32_t room = lumetra::LogoRoom(header, first);
-  report.io.out << "room          " << room << " bytes from the first block start " << Hex{first}
-                << " up to " << Hex{header.EndAddress()} << "\n"
+  report.io.out << "room          " << room << " bytes from the first block start " << Hex32(first)
+                << " up to " << Hex32(header.EndAddress()) << "\n"
                 << "address       asked of the projector: not known before the upload\n";
   const std::optional<std::uint32_t> highest = lumetra::HighestFittingAddress(header, size);
   if (size > room || !highest) return TooLarge(report, size, room);
   report.io.out << "verdict       fits when the projector's logo address is at most "
-                << Hex{*highest} << '\n';
+                << Hex32(*highest) << '\n';
   return kExitOk;
 }
 
@@ -273,7 +265,7 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   PrintLogo(out, {logo.unreduced.width, logo.unreduced.height}, parsed.options.fit);
   if (area.asked) {
     out << "room          " << room << " bytes from the area's first block start "
-        << Hex{header.BlockStart(0)} << " up to " << Hex{header.EndAddress()}
+        << Hex32(header.BlockStart(0)) << " up to " << Hex32(header.EndAddress())
         << "\n              the logo address is asked of the projector: its answer is not known "
            "before the upload\n";
   } else {
@@ -295,7 +287,7 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   const std::optional<std::uint32_t> highest =
       lumetra::HighestFittingAddress(header, logo.fit.encodedSize);
   if (area.asked && highest) {
-    out << "address       fits when the projector's logo address is at most " << Hex{*highest}
+    out << "address       fits when the projector's logo address is at most " << Hex32(*highest)
         << '\n';
   }
   if (db.Ranked() < kLowPsnrDb) {

@@ -19,13 +19,6 @@
 namespace cli {
 namespace {
 
-std::string Hex32(std::uint32_t value) {
-  std::array<char, 8> digits{};
-  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
-  std::string text(digits.data(), end);
-  return "0x" + std::string(8 - text.size(), '0') + text;
-}
-
 // Printable ASCII as it is, anything else escaped, so odd bytes stay visible on one line.
 void PrintEscaped(Out& out, std::uint32_t unit, bool wide) {
   if (unit >= 0x20 && unit < 0x7F && unit != '\\') {

@@ -1,12 +1,22 @@
 #pragma once
 // Numbers on the command line: 32-bit, decimal or 0x-prefixed hexadecimal.
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace cli {
+
+// As the tool prints addresses and masks: 0x and eight lower-case digits.
+inline std::string Hex32(std::uint32_t value) {
+  std::array<char, 8> digits{};
+  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  std::string text(digits.data(), end);
+  return "0x" + std::string(8 - text.size(), '0') + text;
+}
 
 inline std::optional<std::uint32_t> ParseNumber(std::string_view text) {
   int base = 10;
