@@ -248,6 +248,21 @@ struct PipeRequestCase {
   bool refused;
 };
 
+// A driver that neither honours the abort nor ends it: the abort is cancelled when its own limit
+// runs out, then the transfer when its grace does; the caller still hears of a time-out.
+TEST_F(OvlUTest, AnAbortThatNeverEndsIsCancelledAndSoIsTheTransfer) {
+  OpenPipes(4);
+  driver.IgnoreAborts();
+  driver.Pend(IOCTL_UDRV_ABORT_PIPE, 600000);
+  device.reads.push_back(sim::Transfer::Pending());
+  Bytes buffer(64, kUntouched);
+
+  EXPECT_EQ(OvlU_Read(0, 0, buffer.data(), 64, 10), USB_ERR_TIMEOUT);
+  EXPECT_EQ(driver.CancelsAtMs(), (std::vector<std::uint64_t>{13000, 16000}));
+  EXPECT_EQ(driver.NowMs(), 16000U);
+  EXPECT_EQ(driver.OpenEvents(), 4U) << "the abort's own event is closed again";
+}
+
 class PipeRequests : public OvlUTest, public ::testing::WithParamInterface<PipeRequestCase> {};
 
 TEST_P(PipeRequests, ReturnZeroWhateverTheDriverAnswers) {
