@@ -108,7 +108,7 @@ void WholeUpload(benchmark::State& state, std::vector<std::uint8_t> (*make)(),
     sim::ProjectorRig rig(&timed);  // loading the library is no part of an upload
     const long faultsBefore = MinorFaults();
     const Clock::time_point start = Clock::now();
-    lumetra::UploadThreadProc(owner, clock, allocate);
+    lumetra::UploadThreadProc(owner, clock, allocate, sim::EmulatedOvlU());
     const double host =
         std::chrono::duration<double>(Clock::now() - start - timed.Inside()).count();
     faults = MinorFaults() - faultsBefore;

@@ -71,7 +71,7 @@ int RunUpload(Args args, Io io) {
     if (!dll) {
       io.err << "lumetra-cli upload: " << error << '\n'
              << lumetra::TableTextAscii(lumetra::kTextNoConnection) << '\n';
-      ReportFlashReach(FlashReach::kUntouched, io.err);
+      ReportFlashReach(lumetra::FlashReach::kUntouched, io.err);
       return kExitConnection;
     }
     lumetra::SleepingClock clock;
@@ -88,7 +88,8 @@ int RunUpload(Args args, Io io) {
         {
           sim::ProjectorRig rig(&projector);
           InstantClock clock;
-          lumetra::UploadThreadProc(owner, clock);
+          lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate,
+                                    sim::EmulatedOvlU());
         }
         owner.ShowFinalStatus();
         for (const std::string& deviation : projector.Deviations()) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "loader/engine/projector_library.h"
+#include "usblib/ovl_u_table.h"
 
 namespace cli {
 
@@ -16,13 +16,13 @@ class OvlUDll {
   OvlUDll(const OvlUDll&) = delete;
   OvlUDll& operator=(const OvlUDll&) = delete;
 
-  const lumetra::ProjectorLibrary& Functions() const { return functions_; }
+  const ovlu::Table& Functions() const { return functions_; }
 
  private:
   explicit OvlUDll(void* module) : module_(module) {}
 
   void* module_;
-  lumetra::ProjectorLibrary functions_{};
+  ovlu::Table functions_{};
 };
 
 }  // namespace cli

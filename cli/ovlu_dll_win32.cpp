@@ -39,7 +39,7 @@ std::unique_ptr<OvlUDll> OvlUDll::Load(std::string& error) {
     return nullptr;
   }
   std::unique_ptr<OvlUDll> dll(new OvlUDll(module));
-  lumetra::ProjectorLibrary& f = dll->functions_;
+  ovlu::Table& f = dll->functions_;
   const char* missing = nullptr;
   Bind(module, "OvlU_Open", f.open, missing);
   Bind(module, "OvlU_Close", f.close, missing);

@@ -7,9 +7,6 @@
 namespace cli {
 
 void ConsoleOwner::SetStatusById(unsigned textId) {
-  // Erasing and finalizing are shown before their first command goes out.
-  if (textId == lumetra::kTextErasing) reach_ = FlashReach::kErased;
-  if (textId == lumetra::kTextFinalizing) reach_ = FlashReach::kWritten;
   status_ = textId;
   ShowStatus(lumetra::TableTextAscii(textId));
 }
@@ -29,8 +26,7 @@ void ConsoleOwner::StepProgress() {
 }
 
 void ConsoleOwner::ShowFinalStatus() {
-  ShowStatus(lumetra::TableTextAscii(
-      textId_ == lumetra::kTextUploadComplete ? lumetra::kTextComplete : lumetra::kTextAborting));
+  ShowStatus(lumetra::TableTextAscii(lumetra::ReportOf(Outcome()).finalStatusId));
   if (terminal_) out_ << '\n';
 }
 
@@ -52,28 +48,8 @@ void ConsoleOwner::Redraw() {
   out_.Flush();
 }
 
-namespace {
-
-int ExitFor(unsigned textId) {
-  switch (textId) {
-    case lumetra::kTextUploadComplete:
-      return kExitOk;
-    case lumetra::kTextBadFormat:
-      return kExitFormat;
-    case lumetra::kTextDifferentModel:
-      return kExitDifferentModel;
-    case lumetra::kTextTooLarge:
-      return kExitTooLarge;
-    case lumetra::kTextUnsupportedImage:
-      return kExitUnsupportedImage;
-    default:
-      return kExitConnection;
-  }
-}
-
-}  // namespace
-
-void ReportFlashReach(FlashReach reach, Out& err) {
+void ReportFlashReach(lumetra::FlashReach reach, Out& err) {
+  using lumetra::FlashReach;
   switch (reach) {
     case FlashReach::kUntouched:
       err << "The projector's logo area was not changed.\n";
@@ -89,24 +65,21 @@ void ReportFlashReach(FlashReach reach, Out& err) {
 }
 
 int ReportUpload(const ConsoleOwner& owner, Io io) {
-  const unsigned textId = owner.TextId();
-  if (textId == lumetra::kTextUploadComplete) {
-    io.out << lumetra::TableTextAscii(textId) << '\n';
-    return kExitOk;
+  using lumetra::UploadOutcome;
+  const UploadOutcome outcome = owner.Outcome();
+  const lumetra::OutcomeReport& report = lumetra::ReportOf(outcome);
+  if (outcome == UploadOutcome::kComplete) {
+    io.out << lumetra::TableTextAscii(report.messageId) << '\n';
+    return report.exitCode;
   }
-  if (owner.RanOutOfMemory()) {
+  if (outcome == UploadOutcome::kOutOfMemory) {
     io.err << "lumetra-cli upload: not enough memory for the logo data\n";
-    ReportFlashReach(owner.Reach(), io.err);
-    return kExitNoMemory;
-  }
-  if (textId == 0) {
-    io.err << lumetra::TableTextAscii(lumetra::kTextNoConnection) << "\n(code " << owner.Code()
-           << ")\n";
   } else {
-    io.err << lumetra::TableTextAscii(textId) << '\n';
+    io.err << lumetra::TableTextAscii(report.messageId) << '\n';
+    if (outcome == UploadOutcome::kFailedStep) io.err << "(code " << owner.Code() << ")\n";
   }
-  ReportFlashReach(owner.Reach(), io.err);
-  return ExitFor(textId);
+  ReportFlashReach(report.reachesFlash ? owner.Reach() : lumetra::FlashReach::kUntouched, io.err);
+  return report.exitCode;
 }
 
 }  // namespace cli

@@ -10,16 +10,9 @@
 #include "cli/command.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/engine/upload_outcome.h"
 
 namespace cli {
-
-// How far an upload got into the projector's flash, by the stages it reached.
-enum class FlashReach {
-  kUntouched,  // it stopped before erasing
-  kErased,     // it stopped while erasing or programming: the old logo is gone
-  kWritten,    // the data was sent and verified, the finalize was not answered
-};
 
 // On a terminal one line is redrawn whenever its figure changes; elsewhere each stage and
 // each new percentage is a line of its own.
@@ -42,14 +35,10 @@ class ConsoleOwner final : public lumetra::UploadOwner {
 
   // The final status, as the dialog shows it once the outcome has arrived.
   void ShowFinalStatus();
-  unsigned TextId() const { return textId_; }
   std::int32_t Code() const { return code_; }
-  FlashReach Reach() const { return reach_; }
-  // The logo data could not be allocated: the one failure between its stage and erasing.
-  bool RanOutOfMemory() const {
-    return textId_ == 0 && code_ == lumetra::kLogoAllocationFailed &&
-           status_ == lumetra::kTextCreatingLogoData;
-  }
+  lumetra::UploadOutcome Outcome() const { return lumetra::OutcomeOf(textId_, code_, status_); }
+  // Where a failed step left the flash: the stages shown before their first command.
+  lumetra::FlashReach Reach() const { return lumetra::ReachAfter(status_); }
 
  private:
   void ShowStatus(const std::string& text);
@@ -66,14 +55,13 @@ class ConsoleOwner final : public lumetra::UploadOwner {
   int percent_ = 0;
   unsigned textId_ = 0;
   std::int32_t code_ = 0;
-  FlashReach reach_ = FlashReach::kUntouched;
 };
 
 // The line that says what the logo area holds after an upload that failed there.
-void ReportFlashReach(FlashReach reach, Out& err);
+void ReportFlashReach(lumetra::FlashReach reach, Out& err);
 
 // Prints the outcome (success on out, failures on err with what the logo area holds) and
-// returns the exit code of its ID number.
+// returns its exit code.
 int ReportUpload(const ConsoleOwner& owner, Io io);
 
 }  // namespace cli

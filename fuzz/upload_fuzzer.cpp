@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::ProjectorRig rig(&device);
   FuzzOwner owner(HeldHeader(data[0], model.layout), image, rig.Driver());
   NoClock clock;
-  FUZZ_CHECK(UploadThreadProc(owner, clock) == 0);
+  FUZZ_CHECK(UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()) == 0);
 
   FUZZ_CHECK(owner.Posted() && !owner.Busy());
   const unsigned text = owner.TextId();

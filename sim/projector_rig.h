@@ -5,8 +5,15 @@
 #include "sim/emulated_driver.h"
 #include "sim/usb_device.h"
 #include "usblib/module.h"
+#include "usblib/ovl_u_table.h"
 
 namespace sim {
+
+// The emulated core's OvlU_* functions (ovlu_emulated, which every user of the rig links):
+// the Ovl_u that an upload to a virtual projector in this process names.
+inline const ovlu::Table& EmulatedOvlU() {
+  return ovlu::LinkedTable();
+}
 
 class ProjectorRig {
  public:

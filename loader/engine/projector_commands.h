@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "loader/engine/projector_library.h"
+#include "usblib/ovl_u_table.h"
 
 namespace lumetra {
 
@@ -29,11 +29,13 @@ inline constexpr std::uint32_t kBytesPerProgressCall =
 
 using ProgressCallback = void (*)(void* target);
 
-// The command layer's handle for one upload.
+// The command layer's handle for one upload, on the Ovl_u that its maker names.
 struct ProjectorLink {
+  explicit ProjectorLink(const ovlu::Table& ovlu) : library(&ovlu) {}
+
   std::int32_t device = -1;  // the library's device slot; -1 while none is open
   ProgressCallback progress = nullptr;
-  const ProjectorLibrary* library = &LinkedProjectorLibrary();
+  const ovlu::Table* library;
 };
 
 // One request frame: kind, 0x14, the long flag, the counted length, 0x34, the command code,

@@ -36,7 +36,7 @@ struct UploadResources {
   ProjectorLink link;
   LogoData logo;
 
-  explicit UploadResources(const ProjectorLibrary& library) { link.library = &library; }
+  explicit UploadResources(const ovlu::Table& library) : link(library) {}
   UploadResources(const UploadResources&) = delete;
   UploadResources& operator=(const UploadResources&) = delete;
   // The device is closed first; the logo data goes with the members after it.
@@ -189,7 +189,7 @@ void SleepingClock::Wait(std::uint32_t milliseconds) {
 }
 
 unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock, LogoAllocator allocate,
-                          const ProjectorLibrary& library) {
+                          const ovlu::Table& library) {
   owner.SetBusy(true);
   Outcome outcome{};
   {

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "loader/engine/logo_header.h"
-#include "loader/engine/projector_library.h"
 #include "loader/image/logo_data.h"
+#include "usblib/ovl_u_table.h"
 
 namespace lumetra {
 
@@ -53,10 +53,10 @@ class SleepingClock final : public UploadClock {
 inline constexpr std::int32_t kLogoAllocationFailed = -3;
 
 // Runs one upload on device 0 and posts its outcome; always returns 0. allocate is where
-// the logo data block comes from, library the Ovl_u that reaches the projector.
-unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock,
-                          LogoAllocator allocate = &LogoData::Allocate,
-                          const ProjectorLibrary& library = LinkedProjectorLibrary());
+// the logo data block comes from (LogoData::Allocate but in tests), library the Ovl_u that
+// reaches the projector.
+unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock, LogoAllocator allocate,
+                          const ovlu::Table& library);
 
 // The steps an upload takes that erases blocks m..j and sends L bytes: one per block, the
 // data transfer's progress calls and one per final wait. It is the progress bar's upper

@@ -9,6 +9,7 @@
 
 #include "loader/ui/lumetra_dlg.h"
 #include "loader/ui/program_dir.h"
+#include "usblib/ovl_u_table.h"
 
 CLumetraApp theApp;
 
@@ -54,7 +55,8 @@ BOOL CLumetraApp::InitInstance() {
 
   m_strProgramDir = lumetra::ProgramDir();
 
-  CLumetraDlg dlg;
+  // The Ovl_u this program links through its import library.
+  CLumetraDlg dlg(ovlu::LinkedTable());
   dlg.m_startFiles = CommandLineFiles();
   m_pMainWnd = &dlg;
   dlg.DoModal();

@@ -4,14 +4,14 @@
 #include <cwchar>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
 // after windows.h (through lumetra_dlg.h), which it needs
 #include <shellapi.h>
 
-#include "loader/engine/logo_header.h"
-#include "loader/image/image_acceptance.h"
+#include "loader/engine/upload_outcome.h"
 #include "loader/ui/about_dlg.h"
 #include "loader/ui/framework/app.h"
 #include "loader/ui/load_text.h"
@@ -29,30 +29,24 @@ struct CLumetraDlg::FileKind {
   void (CLumetraDlg::*setStatus)(int) const;
   UINT refusalId;  // the message when the file is read but refused
   UINT refusalStyle;
-  // What is held of this kind.
-  std::unique_ptr<BYTE[]> CLumetraDlg::*held;
-  UINT CLumetraDlg::*length;
-  BOOL CLumetraDlg::*valid;
 };
 
-const CLumetraDlg::FileKind CLumetraDlg::kHeaderFile{.filterId = kTextHeaderFilter,
-                                                     .patternId = kTextHeaderPattern,
-                                                     .editId = IDC_HEADER_PATH,
-                                                     .setStatus = &CLumetraDlg::SetHeaderStatus,
-                                                     .refusalId = kTextBadFormat,
-                                                     .refusalStyle = MB_ICONERROR,
-                                                     .held = &CLumetraDlg::m_pHeader,
-                                                     .length = &CLumetraDlg::m_nHeaderLength,
-                                                     .valid = &CLumetraDlg::m_bHeaderValid};
-const CLumetraDlg::FileKind CLumetraDlg::kImageFile{.filterId = kTextImageFilter,
-                                                    .patternId = kTextImagePattern,
-                                                    .editId = IDC_IMAGE_PATH,
-                                                    .setStatus = &CLumetraDlg::SetImageStatus,
-                                                    .refusalId = kTextUnsupportedImage,
-                                                    .refusalStyle = MB_OK,
-                                                    .held = &CLumetraDlg::m_pImage,
-                                                    .length = &CLumetraDlg::m_nImageLength,
-                                                    .valid = &CLumetraDlg::m_bImageValid};
+const CLumetraDlg::FileKind& CLumetraDlg::KindOf(HeldFile held) {
+  // In the order of HeldFile.
+  static const FileKind kKinds[] = {{.filterId = kTextHeaderFilter,
+                                     .patternId = kTextHeaderPattern,
+                                     .editId = IDC_HEADER_PATH,
+                                     .setStatus = &CLumetraDlg::SetHeaderStatus,
+                                     .refusalId = kTextBadFormat,
+                                     .refusalStyle = MB_ICONERROR},
+                                    {.filterId = kTextImageFilter,
+                                     .patternId = kTextImagePattern,
+                                     .editId = IDC_IMAGE_PATH,
+                                     .setStatus = &CLumetraDlg::SetImageStatus,
+                                     .refusalId = kTextUnsupportedImage,
+                                     .refusalStyle = MB_OK}};
+  return kKinds[static_cast<std::size_t>(held)];
+}
 
 namespace {
 
@@ -61,45 +55,20 @@ constexpr UINT WM_CHOOSE_START_FILES = WM_USER + 201;
 
 // A chosen file's bytes, read in one call: a read per byte freezes the window for seconds
 // on a file of a few megabytes.
-struct FileBytes {
-  std::unique_ptr<BYTE[]> bytes;  // none: the file cannot be opened or held
-  UINT length = 0;                // what the file reports; a shorter read leaves the rest zero
-  UINT read = 0;
-};
-
-FileBytes ReadWholeFile(const std::wstring& path) {
-  FileBytes file;
+ChosenFile ReadWholeFile(const std::wstring& path) {
+  ChosenFile file;
   CFile opened;
   // The held lengths are 32-bit counts.
   if (!opened.Open(path, CFile::modeRead | CFile::typeBinary) || opened.GetLength() > 0xFFFFFFFF) {
     return file;
   }
-  file.length = static_cast<UINT>(opened.GetLength());
-  file.bytes.reset(new (std::nothrow) BYTE[file.length]());
+  file.length = static_cast<std::uint32_t>(opened.GetLength());
+  file.bytes.reset(new (std::nothrow) std::uint8_t[file.length]());
   if (file.bytes) {
     file.read = opened.Read(file.bytes.get(), file.length);
   }
   return file;
 }
-
-// The header reader's view of a file already read.
-class FileBytesSource final : public ByteSource {
- public:
-  explicit FileBytesSource(const FileBytes& file) : m_file(file) {}
-  bool IsOpen() const override { return true; }
-  std::uint64_t Length() override { return m_file.length; }
-  bool ReadByte(std::uint8_t& byte) override {
-    if (m_next >= m_file.read) {
-      return false;
-    }
-    byte = m_file.bytes[m_next++];
-    return true;
-  }
-
- private:
-  const FileBytes& m_file;
-  UINT m_next = 0;
-};
 
 // The paths an HDROP carries.
 std::vector<std::wstring> DroppedFiles(HDROP hDrop) {
@@ -111,31 +80,22 @@ std::vector<std::wstring> DroppedFiles(HDROP hDrop) {
   return paths;
 }
 
-// The upload worker: the engine's sequence with the dialog as its owner and real waits.
-UINT RunUploadWorker(LPVOID pParam) {
+// The upload worker: the engine's sequence on the dialog's session, with real waits.
+UINT RunUploadWorker(LPVOID pSession) {
   SleepingClock clock;
-  return lumetra::UploadThreadProc(*static_cast<CLumetraDlg*>(pParam), clock);
+  return static_cast<UploadSession*>(pSession)->Run(clock);
 }
 
-struct CompletionMessage {
-  UINT textId;
-  UINT style;
-};
-
-// The message for an upload's outcome. Text id 0 is a failed step whatever its code: the
-// connection message, also for a code the upload never posts.
-CompletionMessage CompletionMessageFor(UINT textId) {
-  switch (textId) {
-    case kTextUploadComplete:
-      return {textId, MB_ICONINFORMATION};
-    case kTextTooLarge:
-    case kTextDifferentModel:
-      return {textId, MB_OK};
-    case 0:
-      return {kTextNoConnection, MB_ICONERROR};
-    default:
-      return {textId, MB_ICONERROR};
+UINT MessageBoxStyle(MessageStyle style) {
+  switch (style) {
+    case MessageStyle::kError:
+      return MB_ICONERROR;
+    case MessageStyle::kInformation:
+      return MB_ICONINFORMATION;
+    case MessageStyle::kPlain:
+      break;
   }
+  return MB_OK;
 }
 
 // "<file kind><tabs>Format : <verdict>".
@@ -149,9 +109,10 @@ std::wstring FileStatusLine(UINT kindId, const wchar_t* tabs, int nVerdictId) {
 
 }  // namespace
 
-CLumetraDlg::CLumetraDlg()
+CLumetraDlg::CLumetraDlg(const ovlu::Table& ovlu)
     : CDialog(IDD_LUMETRA_DIALOG),
-      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MakeIntResource(IDR_MAINFRAME))) {}
+      m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MakeIntResource(IDR_MAINFRAME))),
+      m_session(*this, ovlu) {}
 
 CLumetraDlg::~CLumetraDlg() {
   if (m_hWorker != nullptr) {
@@ -164,8 +125,8 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnMessage(WM_SYSCOMMAND, &CLumetraDlg::OnSysCommand),
       OnMessage(WM_PAINT, &CLumetraDlg::OnPaint),
       OnMessage(WM_QUERYDRAGICON, &CLumetraDlg::OnQueryDragIcon),
-      OnClicked(IDC_CHOOSE_HEADER, &CLumetraDlg::OnChooseHeader),
-      OnClicked(IDC_CHOOSE_IMAGE, &CLumetraDlg::OnChooseImage),
+      OnClicked(IDC_CHOOSE_HEADER, &CLumetraDlg::OnChoose<HeldFile::kHeader>),
+      OnClicked(IDC_CHOOSE_IMAGE, &CLumetraDlg::OnChoose<HeldFile::kImage>),
       OnClicked(IDC_UPLOAD, &CLumetraDlg::OnUpload),
       OnMessage(WM_UPLOAD_COMPLETE, &CLumetraDlg::OnUploadComplete),
       OnMessage(WM_DROPFILES, &CLumetraDlg::OnDropFiles),
@@ -228,13 +189,13 @@ void CLumetraDlg::SetImageStatus(int nVerdictId) const {
 }
 
 void CLumetraDlg::OnOK() {
-  if (!m_bBusy) {
+  if (!m_session.Busy()) {
     CDialog::OnOK();
   }
 }
 
 void CLumetraDlg::OnCancel() {
-  if (!m_bBusy) {
+  if (!m_session.Busy()) {
     CDialog::OnCancel();
   }
 }
@@ -295,67 +256,26 @@ void CLumetraDlg::ShowPath(const FileKind& kind, const std::wstring& path) const
   edit.SendMessage(EM_SCROLLCARET);
 }
 
-void CLumetraDlg::CannotHold(const FileKind& kind) {
-  // What was held of this kind is gone, and no verdict belongs to the new file.
-  (this->*kind.setStatus)(kNoVerdict);
-  ApplyUploadRule();
-  ShowMessage(LoadText(kTextCannotOpen), MB_OK);
+void CLumetraDlg::ApplyUploadRule() const {
+  GetDlgItem(IDC_UPLOAD).EnableWindow(m_session.CanUpload());
 }
 
-void CLumetraDlg::ShowVerdict(const FileKind& kind, BOOL bValid) {
-  (this->*kind.setStatus)(bValid ? kTextOk : kTextIllegal);
+void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring& path) {
+  const UploadSession::Choice choice = m_session.Choose(asKind, ReadWholeFile(path));
+  const FileKind& kind = KindOf(choice.kind);
+  ShowPath(kind, path);
+  const bool held = choice.verdict != FileVerdict::kCannotHold;
+  const bool accepted = choice.verdict == FileVerdict::kAccepted;
+  // A file that cannot be held gets no verdict: what was held of its kind is gone.
+  (this->*kind.setStatus)(!held      ? kNoVerdict
+                          : accepted ? static_cast<int>(kTextOk)
+                                     : static_cast<int>(kTextIllegal));
   ApplyUploadRule();
-  if (!bValid) {
+  if (!held) {
+    ShowMessage(LoadText(kTextCannotOpen), MB_OK);
+  } else if (!accepted) {
     ShowMessage(LoadText(kind.refusalId), kind.refusalStyle);
   }
-}
-
-void CLumetraDlg::ApplyUploadRule() const {
-  GetDlgItem(IDC_UPLOAD).EnableWindow(m_bImageValid && m_bHeaderValid);
-}
-
-void CLumetraDlg::ChooseFile(const FileKind* kind, const std::wstring& path) {
-  FileBytes file = ReadWholeFile(path);
-  HeaderRead header;  // kCannotOpen unless the file is read as a header
-  if (file.bytes && kind != &kImageFile) {
-    FileBytesSource source(file);
-    header = ReadLogoHeader(source);
-  }
-  if (kind == nullptr) {
-    kind = header.outcome == HeaderReadOutcome::kRecognised ? &kHeaderFile : &kImageFile;
-  }
-  // Whatever the outcome, what was held of this kind is gone.
-  (this->*kind->held).reset();
-  this->*kind->length = 0;
-  this->*kind->valid = FALSE;
-  ShowPath(*kind, path);
-
-  BOOL bValid = FALSE;
-  if (kind == &kHeaderFile) {
-    // What is held is the reader's descrambled copy; the reader refuses a length it cannot
-    // hold as a file it cannot open.
-    file.bytes.reset();
-    if (header.outcome != HeaderReadOutcome::kCannotOpen) {
-      file.length = static_cast<UINT>(header.header.size());
-      file.bytes.reset(new (std::nothrow) BYTE[file.length]);
-    }
-    if (file.bytes) {
-      std::copy(header.header.begin(), header.header.end(), file.bytes.get());
-    }
-    // A header whose block table or wait count cannot be trusted is refused as it is chosen.
-    bValid = header.outcome == HeaderReadOutcome::kRecognised &&
-             IsUsableHeader(LogoHeaderView(header.header));
-  } else if (file.bytes) {
-    bValid = IsSupportedImage(file.bytes.get(), file.length);
-  }
-  if (!file.bytes) {
-    CannotHold(*kind);
-    return;
-  }
-  this->*kind->held = std::move(file.bytes);
-  this->*kind->length = file.length;
-  this->*kind->valid = bValid;
-  ShowVerdict(*kind, bValid);
 }
 
 void CLumetraDlg::ChooseFilesByContent(const std::vector<std::wstring>& paths) {
@@ -363,21 +283,15 @@ void CLumetraDlg::ChooseFilesByContent(const std::vector<std::wstring>& paths) {
     return;
   }
   for (const std::wstring& path : paths) {
-    ChooseFile(nullptr, path);
+    ChooseFile(std::nullopt, path);
   }
 }
 
-void CLumetraDlg::OnChooseHeader() {
+template <HeldFile kKind>
+void CLumetraDlg::OnChoose() {
   std::wstring path;
-  if (AskForFile(kHeaderFile, path)) {
-    ChooseFile(&kHeaderFile, path);
-  }
-}
-
-void CLumetraDlg::OnChooseImage() {
-  std::wstring path;
-  if (AskForFile(kImageFile, path)) {
-    ChooseFile(&kImageFile, path);
+  if (AskForFile(KindOf(kKind), path)) {
+    ChooseFile(kKind, path);
   }
 }
 
@@ -385,7 +299,7 @@ LRESULT CLumetraDlg::OnDropFiles(WPARAM hDrop, LPARAM) {
   const auto drop = reinterpret_cast<HDROP>(hDrop);
   // As the Choose buttons are, drops are off while an upload runs.
   const std::vector<std::wstring> paths =
-      m_bBusy ? std::vector<std::wstring>{} : DroppedFiles(drop);
+      m_session.Busy() ? std::vector<std::wstring>{} : DroppedFiles(drop);
   ::DragFinish(drop);
   ChooseFilesByContent(paths);
   return 0;
@@ -403,35 +317,21 @@ void CLumetraDlg::EnableButtons(BOOL bEnable) const {
 }
 
 void CLumetraDlg::OnUpload() {
-  m_pUploadThread =
-      AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
-  if (m_pUploadThread == nullptr) {
+  // The thread object deletes itself when the worker returns: not kept past ResumeThread.
+  CWinThread* thread = AfxBeginThread(RunUploadWorker, &m_session, THREAD_PRIORITY_NORMAL, 0,
+                                      CREATE_SUSPENDED, nullptr);
+  if (thread == nullptr) {
     // Nothing has changed yet: the buttons are still there to try again.
     ShowMessage(LoadText(kTextNoConnection), MB_ICONERROR);
     return;
   }
   HANDLE worker = nullptr;
-  ::DuplicateHandle(::GetCurrentProcess(), m_pUploadThread->m_hThread, ::GetCurrentProcess(),
-                    &worker, SYNCHRONIZE, FALSE, 0);
+  ::DuplicateHandle(::GetCurrentProcess(), thread->m_hThread, ::GetCurrentProcess(), &worker,
+                    SYNCHRONIZE, FALSE, 0);
   m_hWorker.Attach(worker);
   EnableButtons(FALSE);
-  // Busy before the worker runs, so that no close request slips in before its first step.
-  m_bBusy = TRUE;
-  m_pUploadThread->ResumeThread();
-}
-
-std::span<std::uint8_t> CLumetraDlg::HeldHeader() {
-  return {m_pHeader.get(), m_nHeaderLength};
-}
-
-std::span<const std::uint8_t> CLumetraDlg::HeldImage() {
-  return {m_pImage.get(), m_nImageLength};
-}
-
-void CLumetraDlg::SetBusy(bool busy) {
-  if (busy) {
-    m_bBusy = TRUE;
-  }
+  m_session.BeginUpload();
+  thread->ResumeThread();
 }
 
 void CLumetraDlg::SetProgressRange(std::int32_t upper) {
@@ -450,8 +350,8 @@ void CLumetraDlg::SetStatusText(const std::wstring& text) const {
   GetDlgItem(IDC_UPLOAD_STATUS).SetWindowText(LoadText(kTextStatus) + text);
 }
 
-void CLumetraDlg::StepProgress() {
-  m_progress.SetPos(++m_nStepCount);
+void CLumetraDlg::ShowProgress(std::int32_t steps) {
+  m_progress.SetPos(steps);
   UpdatePercent();
 }
 
@@ -459,7 +359,7 @@ void CLumetraDlg::UpdatePercent() const {
   int lower = 0;
   int upper = 0;
   m_progress.GetRange(lower, upper);
-  const INT32 steps = m_nStepCount;
+  const INT32 steps = m_session.Steps();
   // Wide enough for any count; an empty range reads as 0 rather than dividing by zero.
   const long long percent =
       steps == 0 || upper == 0 ? 0 : static_cast<long long>(steps) * 100 / upper;
@@ -472,15 +372,15 @@ int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) const {
   return ::MessageBoxW(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
 }
 
-LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM) {
-  const auto textId = static_cast<UINT>(wParam);
-  const CompletionMessage message = CompletionMessageFor(textId);
-  ShowMessage(LoadText(message.textId), message.style);
-  SetStatusText(LoadText(textId == kTextUploadComplete ? kTextComplete : kTextAborting));
-  m_bBusy = FALSE;
+LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {
+  // The box reads the same whatever stage a failed step stopped at.
+  const OutcomeReport& report =
+      ReportOf(OutcomeOf(static_cast<UINT>(wParam), static_cast<std::int32_t>(lParam), 0));
+  ShowMessage(LoadText(report.messageId), MessageBoxStyle(report.style));
+  SetStatusText(LoadText(report.finalStatusId));
+  m_session.EndUpload();
   EnableButtons(TRUE);
   m_progress.SetPos(0);
-  m_nStepCount = 0;
   UpdatePercent();
   return 0;
 }

@@ -263,7 +263,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
     StringOut out, err;
     ConsoleOwner owner(header, image, out, false);
     lumetra::test::InstantClock clock;
-    lumetra::UploadThreadProc(owner, clock);
+    lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
     EXPECT_EQ(ReportUpload(owner, {out, err}), kExitConnection) << c.what;
     EXPECT_TRUE(
         err.str().ends_with("ID-02\n(code " + std::to_string(owner.Code()) + ")\n" + c.says))
@@ -278,7 +278,8 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   StringOut out, err;
   ConsoleOwner owner(header, image, out, false);
   lumetra::test::InstantClock clock;
-  lumetra::UploadThreadProc(owner, clock, [](std::size_t) { return lumetra::LogoData(); });
+  lumetra::UploadThreadProc(
+      owner, clock, [](std::size_t) { return lumetra::LogoData(); }, sim::EmulatedOvlU());
   EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
   EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
 }

@@ -331,7 +331,7 @@ void Upload(RecordingOwner& owner, sim::ProjectorRig& rig) {
   owner.posted.clear();
   owner.busyChanges.clear();
   test::InstantClock clock;
-  EXPECT_EQ(UploadThreadProc(owner, clock, &test::CountedAllocate), 0u);
+  EXPECT_EQ(UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU()), 0u);
   ASSERT_EQ(owner.posted.size(), 1u);
   EXPECT_TRUE(owner.posted[0].busy) << "busy until the outcome is posted";
   EXPECT_EQ(owner.posted[0].openFiles, 0u) << "the device is closed before the outcome";

@@ -96,7 +96,7 @@ TEST(NothingLost, TheChosenFilesAreNeverWritten) {
     sim::ProjectorRig rig(&projector);
     RecordingOwner owner(ReadLogoHeaderFile(header.string()).header, ReadAll(image));
     test::InstantClock clock;
-    UploadThreadProc(owner, clock);
+    UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU());
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
     EXPECT_TRUE(Snapshot(header) == headerBefore) << c.name;
@@ -190,7 +190,7 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
     RecordingOwner owner(test::HeldHeader(test::SampleFields()), bitmap);
     owner.driver = &rig.Driver();
     test::InstantClock clock;
-    UploadThreadProc(owner, clock, &test::CountedAllocate);
+    UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU());
 
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;

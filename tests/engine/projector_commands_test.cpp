@@ -28,7 +28,7 @@ class OpenLink {
   ~OpenLink() { OvlU_Close(0); }
   sim::EmulatedDriver& Driver() { return rig_.Driver(); }
 
-  ProjectorLink link;
+  ProjectorLink link{sim::EmulatedOvlU()};
 
  private:
   sim::ProjectorRig rig_;
@@ -266,7 +266,7 @@ TEST(ProjectorCommands, PassOnTheLibrarysFailures) {
     EXPECT_EQ(QueryStatus(open.link), USB_ERR_TIMEOUT);
     EXPECT_GE(open.Driver().NowMs(), 10'000u) << "after the 10-second time-out";
   }
-  ProjectorLink closed;  // no device open
+  ProjectorLink closed(sim::EmulatedOvlU());  // no device open
   EXPECT_EQ(QueryStatus(closed), USB_ERR_NO_DEVICE);
 }
 

@@ -58,7 +58,7 @@ Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixe
 // One upload against the device (none: no projector connected).
 void RunUpload(RecordingOwner& owner, sim::UsbDevice* device, InstantClock& clock,
                LogoAllocator allocate = &LogoData::Allocate,
-               const ProjectorLibrary& library = LinkedProjectorLibrary()) {
+               const ovlu::Table& library = sim::EmulatedOvlU()) {
   sim::ProjectorRig rig(device);
   owner.driver = &rig.Driver();
   EXPECT_EQ(UploadThreadProc(owner, clock, allocate, library), 0u);
@@ -268,8 +268,8 @@ std::int32_t OVLU_CALL CountedGetStrDesc(std::uint32_t device, std::uint32_t ind
 
 // Every library call of an upload, the closing one too, goes through the table it is given.
 TEST(Upload, CallsOnlyTheLibraryItIsGiven) {
-  constexpr ProjectorLibrary kCounted{&CountedOpen,  &CountedClose,      &CountedRead,
-                                      &CountedWrite, &CountedGetDevDesc, &CountedGetStrDesc};
+  constexpr ovlu::Table kCounted{&CountedOpen,  &CountedClose,      &CountedRead,
+                                 &CountedWrite, &CountedGetDevDesc, &CountedGetStrDesc};
   libraryCalls.clear();
   sim::VirtualProjector projector;
   RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());

@@ -76,7 +76,8 @@ TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
                       fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA)));
   test::InstantClock clock;
 
-  std::thread worker([&] { UploadThreadProc(owner, clock); });
+  std::thread worker(
+      [&] { UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()); });
   // The user-interface thread never waits for the worker; it keeps reading what it shows.
   std::int32_t lastSeen = 0;
   while (!owner.HasOutcome()) {

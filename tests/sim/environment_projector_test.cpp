@@ -13,6 +13,7 @@
 #include "loader/engine/upload.h"
 #include "loader/ui/text_table.h"
 #include "sim/process_devices.h"
+#include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -77,7 +78,7 @@ TEST_F(ProjectorOfTheVariable, IsLoadedAtAttachAndSavedAtDetach) {
     LoadedLibrary library;
     lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourB);
     lumetra::test::InstantClock clock;
-    lumetra::UploadThreadProc(owner, clock);
+    lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
     ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
   }
   ProjectorState saved;
@@ -108,7 +109,7 @@ TEST_F(ProjectorOfTheVariable, SavesWhatItFinalizesAtOnce) {
   LoadedLibrary library;
   lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourA);
   StateReadingClock clock(dir.path());
-  lumetra::UploadThreadProc(owner, clock);
+  lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
   ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
   // Stage waits come before the finalize, final waits after it.
   ASSERT_FALSE(clock.committed.empty());
@@ -119,7 +120,7 @@ TEST_F(ProjectorOfTheVariable, SavesWhatItFinalizesAtOnce) {
 TEST_F(ProjectorOfTheVariable, SavesWhenTheHostClosesIt) {
   std::string error;
   LoadedLibrary library;
-  lumetra::ProjectorLink link;
+  lumetra::ProjectorLink link(sim::EmulatedOvlU());
   link.device = 0;
   std::array<std::uint8_t, 256> info{};
   ASSERT_GT(OvlU_Open(0, info.data()), 1);

@@ -22,6 +22,7 @@
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/lumetra_dlg.h"
 #include "loader/ui/text_table.h"
+#include "sim/projector_rig.h"
 #include "tests/ui/window_probe.h"
 
 namespace ui_script {
@@ -40,6 +41,8 @@ struct FileDialogRequest {
 // The main dialog with the test in the file dialog's place.
 class ScriptedDialog : public CLumetraDlg {
  public:
+  ScriptedDialog() : CLumetraDlg(sim::EmulatedOvlU()) {}
+
   // The answers of the next file dialogs, in order: a path, or nullopt for Cancel.
   std::deque<std::optional<std::wstring>> answers;
   std::vector<FileDialogRequest> requests;
@@ -137,7 +140,7 @@ class DialogScript : public testing::Test {
     theApp.m_pMainWnd = nullptr;
     current_ = nullptr;
     // A worker still running uses the dialog object, which must outlive it.
-    EXPECT_TRUE(ui_probe::WaitUntil([&] { return !dlg_.m_bBusy; }, 30s));
+    EXPECT_TRUE(ui_probe::WaitUntil([&] { return !dlg_.Session().Busy(); }, 30s));
     EXPECT_NE(result, -1) << "the dialog was not created";
     EXPECT_EQ(next_, steps_.size()) << "the dialog ended before its last step";
     return result;

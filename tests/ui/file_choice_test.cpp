@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace ui_script;
+using lumetra::HeldFile;
 using lumetra::TableText;
 
 const std::wstring kHeaderLine = L"LOGO Header File\tFormat : ";
@@ -38,9 +40,8 @@ bool UploadEnabled(const ScriptedDialog& dlg) {
   return ::IsWindowEnabled(dlg.GetDlgItem(IDC_UPLOAD).m_hWnd) != FALSE;
 }
 
-std::vector<std::uint8_t> Held(const std::unique_ptr<BYTE[]>& bytes, UINT length) {
-  return bytes ? std::vector<std::uint8_t>(bytes.get(), bytes.get() + length)
-               : std::vector<std::uint8_t>{};
+std::vector<std::uint8_t> Held(std::span<const std::uint8_t> bytes) {
+  return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::uint8_t> Descrambled(std::vector<std::uint8_t> bytes) {
@@ -146,13 +147,13 @@ TEST_P(FileChoice, ShowsThePathTheVerdictAndTheMessage) {
                                                : header   ? Descrambled(c.bytes)
                                                           : c.bytes;
     if (header) {
-      EXPECT_EQ(dlg.m_bHeaderValid, good);
-      EXPECT_EQ(Held(dlg.m_pHeader, dlg.m_nHeaderLength), expected);
-      EXPECT_EQ(dlg.m_nHeaderLength, expected.size());
+      EXPECT_EQ(dlg.Session().Valid(HeldFile::kHeader), good);
+      EXPECT_EQ(Held(dlg.Session().Held(HeldFile::kHeader)), expected);
+      EXPECT_EQ(dlg.Session().Held(HeldFile::kHeader).size(), expected.size());
     } else {
-      EXPECT_EQ(dlg.m_bImageValid, good);
-      EXPECT_EQ(Held(dlg.m_pImage, dlg.m_nImageLength), expected);
-      EXPECT_EQ(dlg.m_nImageLength, expected.size());
+      EXPECT_EQ(dlg.Session().Valid(HeldFile::kImage), good);
+      EXPECT_EQ(Held(dlg.Session().Held(HeldFile::kImage)), expected);
+      EXPECT_EQ(dlg.Session().Held(HeldFile::kImage).size(), expected.size());
     }
 
     ASSERT_EQ(dlg.requests.size(), 1u);
@@ -189,7 +190,7 @@ TEST_P(UploadRule, EnablesUploadOnceBothFilesAreGood) {
        Do([](ScriptedDialog& d) { EXPECT_FALSE(UploadEnabled(d)); }),
        Click(headerFirst ? IDC_CHOOSE_IMAGE : IDC_CHOOSE_HEADER), ExpectNoMessage(),
        Do([](ScriptedDialog& d) {
-         EXPECT_TRUE(d.m_bHeaderValid && d.m_bImageValid);
+         EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader) && d.Session().Valid(HeldFile::kImage));
          EXPECT_TRUE(UploadEnabled(d));
          d.PostMessage(WM_CLOSE);
        })});
@@ -215,8 +216,8 @@ TEST_F(DialogScript, CancelKeepsEverythingAndAnUnopenableFileDisablesUpload) {
       Click(IDC_CHOOSE_IMAGE),
       Do([&](ScriptedDialog& d) {
         ASSERT_TRUE(UploadEnabled(d));
-        heldHeader = d.m_pHeader.get();
-        heldImage = d.m_pImage.get();
+        heldHeader = d.Session().Held(HeldFile::kHeader).data();
+        heldImage = d.Session().Held(HeldFile::kImage).data();
       }),
       Click(IDC_CHOOSE_HEADER),  // cancelled
       Click(IDC_CHOOSE_IMAGE),   // cancelled
@@ -227,9 +228,9 @@ TEST_F(DialogScript, CancelKeepsEverythingAndAnUnopenableFileDisablesUpload) {
         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), image);
         EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
         EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine + L"OK");
-        EXPECT_EQ(d.m_pHeader.get(), heldHeader);
-        EXPECT_EQ(d.m_pImage.get(), heldImage);
-        EXPECT_TRUE(d.m_bHeaderValid && d.m_bImageValid);
+        EXPECT_EQ(d.Session().Held(HeldFile::kHeader).data(), heldHeader);
+        EXPECT_EQ(d.Session().Held(HeldFile::kImage).data(), heldImage);
+        EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader) && d.Session().Valid(HeldFile::kImage));
         EXPECT_TRUE(UploadEnabled(d));
       }),
       Click(IDC_CHOOSE_HEADER),  // missing
@@ -237,11 +238,11 @@ TEST_F(DialogScript, CancelKeepsEverythingAndAnUnopenableFileDisablesUpload) {
       Do([&](ScriptedDialog& d) {
         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), missingHeader);
         EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine);
-        EXPECT_EQ(d.m_pHeader, nullptr);
-        EXPECT_EQ(d.m_nHeaderLength, 0u);
-        EXPECT_FALSE(d.m_bHeaderValid);
+        EXPECT_EQ(d.Session().Held(HeldFile::kHeader).data(), nullptr);
+        EXPECT_EQ(d.Session().Held(HeldFile::kHeader).size(), 0u);
+        EXPECT_FALSE(d.Session().Valid(HeldFile::kHeader));
         EXPECT_FALSE(UploadEnabled(d));
-        EXPECT_TRUE(d.m_bImageValid) << "the image is not touched";
+        EXPECT_TRUE(d.Session().Valid(HeldFile::kImage)) << "the image is not touched";
       }),
       Click(IDC_CHOOSE_HEADER),  // good again
       Do([](ScriptedDialog& d) { EXPECT_TRUE(UploadEnabled(d)); }),
@@ -250,8 +251,8 @@ TEST_F(DialogScript, CancelKeepsEverythingAndAnUnopenableFileDisablesUpload) {
       Do([&](ScriptedDialog& d) {
         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), missingImage);
         EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine);
-        EXPECT_EQ(d.m_pImage, nullptr);
-        EXPECT_EQ(d.m_nImageLength, 0u);
+        EXPECT_EQ(d.Session().Held(HeldFile::kImage).data(), nullptr);
+        EXPECT_EQ(d.Session().Held(HeldFile::kImage).size(), 0u);
         EXPECT_FALSE(UploadEnabled(d));
         d.PostMessage(WM_CLOSE);
       }),
@@ -270,7 +271,7 @@ TEST_F(DialogScript, PathLongerThanMaxPathIsChosenWhole) {
   Run({Click(IDC_CHOOSE_HEADER), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), path);
          EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
-         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), Descrambled(bytes));
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kHeader)), Descrambled(bytes));
          d.PostMessage(WM_CLOSE);
        })});
 }
@@ -340,11 +341,11 @@ TEST_F(DialogScript, EachChosenFileIsReadInOneCall) {
   };
   Run({Do([&](ScriptedDialog&) { before = ReadFileCounter::calls; }), Click(IDC_CHOOSE_HEADER),
        ExpectNoMessage(), Do([&](ScriptedDialog& d) {
-         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), Descrambled(header));
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kHeader)), Descrambled(header));
          EXPECT_EQ(readsSince(), 1);
        }),
        Click(IDC_CHOOSE_IMAGE), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
-         EXPECT_EQ(Held(d.m_pImage, d.m_nImageLength), image);
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kImage)), image);
          EXPECT_EQ(readsSince(), 1);
          EXPECT_TRUE(UploadEnabled(d));
          d.PostMessage(WM_CLOSE);
@@ -460,16 +461,16 @@ INSTANTIATE_TEST_SUITE_P(Drops, DroppedFiles, testing::ValuesIn(kDropCases),
 // As the Choose buttons are, drops are off while an upload runs.
 TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
   const std::wstring header = File("dropped.oph", ui_fixtures::SampleHeaderFile(2));
-  Run({Do([](ScriptedDialog& d) { d.m_bBusy = TRUE; }), Drop({header}), ExpectNoMessage(),
+  Run({Do([](ScriptedDialog& d) { d.Session().BeginUpload(); }), Drop({header}), ExpectNoMessage(),
        Do([](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), L"");
-         EXPECT_EQ(d.m_pHeader, nullptr);
-         EXPECT_FALSE(d.m_bHeaderValid);
-         d.m_bBusy = FALSE;
+         EXPECT_EQ(d.Session().Held(HeldFile::kHeader).data(), nullptr);
+         EXPECT_FALSE(d.Session().Valid(HeldFile::kHeader));
+         d.Session().EndUpload();
        }),
        Drop({header}), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header) << "the same drop once idle";
-         EXPECT_TRUE(d.m_bHeaderValid);
+         EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader));
          d.PostMessage(WM_CLOSE);
        })});
 }

@@ -19,6 +19,7 @@
 #include "loader/ui/program_dir.h"
 #include "loader/ui/resource.h"
 #include "loader/ui/text_table.h"
+#include "sim/projector_rig.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ class InProcessDialog : public testing::Test {
     self->steps_[self->stepsDone_++](self->dlg_);
   }
 
-  CLumetraDlg dlg_;
+  CLumetraDlg dlg_{sim::EmulatedOvlU()};
   std::vector<std::function<void(CLumetraDlg&)>> steps_;
   std::size_t stepsDone_ = 0;
   static inline InProcessDialog* current_ = nullptr;
@@ -183,7 +184,7 @@ TEST_F(InProcessDialog, IconsAndDragIconAreTheApplicationIcon) {
 TEST_F(InProcessDialog, BusyDialogRefusesEveryWayOfClosing) {
   const INT_PTR result = Run({
       [](CLumetraDlg& dlg) {
-        dlg.m_bBusy = TRUE;
+        dlg.Session().BeginUpload();
         dlg.SendMessage(WM_COMMAND, IDOK);
         dlg.SendMessage(WM_COMMAND, IDCANCEL);
         dlg.SendMessage(WM_CLOSE);
@@ -192,7 +193,7 @@ TEST_F(InProcessDialog, BusyDialogRefusesEveryWayOfClosing) {
       },
       [](CLumetraDlg& dlg) {
         // Still running: now idle, the same request ends it.
-        dlg.m_bBusy = FALSE;
+        dlg.Session().EndUpload();
         dlg.PostMessage(WM_COMMAND, IDOK);
       },
   });

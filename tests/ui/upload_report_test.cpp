@@ -47,11 +47,11 @@ TEST_F(DialogScript, PercentLabelFollowsTheStepsOverTheUpperBound) {
   Run({Do([&](ScriptedDialog& d) {
     for (const PercentCase& c : cases) {
       d.SetProgressRange(c.upper);
-      d.m_nStepCount = 0;
-      for (std::int32_t i = 0; i < c.steps; ++i) d.StepProgress();
+      d.Session().EndUpload();
+      for (std::int32_t i = 0; i < c.steps; ++i) d.Session().StepProgress();
       EXPECT_EQ(TextOf(d, IDC_PERCENT), c.label) << c.steps << " of " << c.upper;
       EXPECT_EQ(d.m_progress.GetPos(), std::min(c.steps, c.upper)) << "the bar stops at its end";
-      EXPECT_EQ(d.m_nStepCount, c.steps);
+      EXPECT_EQ(d.Session().Steps(), c.steps);
     }
     d.PostMessage(WM_CLOSE);
   })});
@@ -87,13 +87,13 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
   for (const CompletionCase& c : cases) {
     steps.push_back(Do([c](ScriptedDialog& d) {
       // As the worker leaves it: busy, buttons off, the bar part way, the last stage shown.
-      d.m_bBusy = TRUE;
+      d.Session().BeginUpload();
       for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
         d.GetDlgItem(id).EnableWindow(FALSE);
       }
       d.SetProgressRange(3);
-      d.StepProgress();
-      d.StepProgress();
+      d.Session().StepProgress();
+      d.Session().StepProgress();
       d.SetStatusById(kTextFinalizing);
       d.PostMessage(WM_UPLOAD_COMPLETE, c.textId, c.code);
     }));
@@ -107,9 +107,9 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
       SCOPED_TRACE(testing::Message() << "wParam " << c.textId << " lParam " << c.code);
       EXPECT_EQ(TextOf(d, IDC_UPLOAD_STATUS), Status(c.finalStatus));
       EXPECT_TRUE(Enabled(d, IDC_CHOOSE_HEADER) && Enabled(d, IDC_CHOOSE_IMAGE));
-      EXPECT_FALSE(d.m_bBusy) << "cleared by the dialog itself";
+      EXPECT_FALSE(d.Session().Busy()) << "cleared by the dialog itself";
       EXPECT_EQ(d.m_progress.GetPos(), 0);
-      EXPECT_EQ(d.m_nStepCount, 0);
+      EXPECT_EQ(d.Session().Steps(), 0);
       EXPECT_EQ(TextOf(d, IDC_PERCENT), L"0%");
       return true;
     });
@@ -122,19 +122,19 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
 // user may have answered the box and started the next upload, which must stay busy.
 TEST_F(DialogScript, ALateClearFromTheLastWorkerLeavesTheNextUploadBusy) {
   Run({Do([](ScriptedDialog& d) {
-         d.m_bBusy = TRUE;
+         d.Session().BeginUpload();
          d.PostMessage(WM_UPLOAD_COMPLETE, lumetra::kTextUploadComplete, 0);
        }),
        ExpectMessage(lumetra::kTextUploadComplete, MB_ICONINFORMATION),
        [](ScriptedDialog& d) { return Enabled(d, IDC_UPLOAD); }, Do([](ScriptedDialog& d) {
-         d.m_bBusy = TRUE;                                // the next upload, as OnUpload leaves it
-         std::thread([&d] { d.SetBusy(false); }).join();  // the last worker's final line
-         EXPECT_TRUE(d.m_bBusy);
+         d.Session().BeginUpload();  // the next upload, as OnUpload leaves it
+         std::thread([&d] { d.Session().SetBusy(false); }).join();  // the last worker's final line
+         EXPECT_TRUE(d.Session().Busy());
          d.SendMessage(WM_CLOSE);
        }),
        Do([](ScriptedDialog& d) {
          // Still here: the close was refused.
-         d.m_bBusy = FALSE;
+         d.Session().EndUpload();
          d.PostMessage(WM_CLOSE);
        })});
 }
@@ -216,12 +216,12 @@ TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndRunsAgainWithTheSameFi
         // The click and, before the worker can have run, a close request.
         d.GetDlgItem(IDC_UPLOAD).SendMessage(BM_CLICK);
         d.SendMessage(WM_CLOSE);
-        EXPECT_TRUE(d.m_bBusy);
+        EXPECT_TRUE(d.Session().Busy());
         for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
           EXPECT_FALSE(Enabled(d, id)) << id;
         }
       }),
-      [](ScriptedDialog& d) { return d.m_nStepCount > 0; },  // erasing
+      [](ScriptedDialog& d) { return d.Session().Steps() > 0; },  // erasing
       Do([&](ScriptedDialog& d) {
         EXPECT_TRUE(ui_probe::SaveScreenshot(d.m_hWnd, L"dialog_uploading.bmp"));
         for (auto [message, wParam] : {std::pair<UINT, WPARAM>{WM_CLOSE, 0},
@@ -230,8 +230,8 @@ TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndRunsAgainWithTheSameFi
                                        {WM_SYSCOMMAND, SC_CLOSE}}) {
           d.SendMessage(message, wParam);
         }
-        EXPECT_TRUE(d.m_bBusy) << "the upload went on";
-        stepsWhenAboutOpened = d.m_nStepCount;
+        EXPECT_TRUE(d.Session().Busy()) << "the upload went on";
+        stepsWhenAboutOpened = d.Session().Steps();
         d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
       }),
       [&](ScriptedDialog& d) {
@@ -243,7 +243,7 @@ TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndRunsAgainWithTheSameFi
         return true;
       },
       // The worker goes on while the About box is open; its modal loop serves the worker.
-      [&](ScriptedDialog& d) { return d.m_nStepCount > stepsWhenAboutOpened; },
+      [&](ScriptedDialog& d) { return d.Session().Steps() > stepsWhenAboutOpened; },
       Do([&](ScriptedDialog&) { ui_probe::Press(about, IDOK); }),
   };
   for (const Step& step : Completion(lumetra::kTextUploadComplete, MB_ICONINFORMATION,

@@ -1,0 +1,47 @@
+#pragma once
+// Every way an upload ends, with what the dialog's message box and the command-line tool make
+// of it: one table, so that the two cannot tell an outcome differently.
+#include <cstdint>
+
+namespace lumetra {
+
+enum class UploadOutcome : std::uint8_t {
+  kComplete,
+  kBadFormat,         // a header the upload cannot use
+  kDifferentModel,    // the connected projector is not the header's model
+  kTooLarge,          // the logo data does not fit the logo area
+  kUnsupportedImage,  // a held image the acceptance rule refuses
+  kFailedStep,        // a call to the projector failed
+  kOutOfMemory,       // the logo data could not be allocated
+};
+
+// A message box's look; the dialog maps it to its own flags.
+enum class MessageStyle : std::uint8_t { kPlain, kError, kInformation };
+
+// How far a failed upload got into the projector's flash.
+enum class FlashReach : std::uint8_t {
+  kUntouched,  // it stopped before erasing
+  kErased,     // it stopped while erasing or programming: the old logo is gone
+  kWritten,    // the data was sent and verified, the finalize was not answered
+};
+
+struct OutcomeReport {
+  unsigned textId;         // what the upload posts for it
+  unsigned messageId;      // the message that tells the user
+  MessageStyle style;      // the message box's look
+  unsigned finalStatusId;  // what the status line ends with afterwards
+  int exitCode;            // lumetra-cli's: the message's ID number, or its own for memory
+  bool reachesFlash;       // false: the logo area is unchanged, whatever stage was shown
+};
+
+const OutcomeReport& ReportOf(UploadOutcome outcome);
+
+// The outcome of a posted text id and code. lastStage, the last stage text shown (0 when not
+// known), tells a failed allocation from a failed open, which both post 0 with USB_ERR_IO.
+// Text 0 with any other code, and any id the upload never posts, is a failed step.
+UploadOutcome OutcomeOf(unsigned textId, std::int32_t code, unsigned lastStage);
+
+// Where a failed step left the flash, by the last stage text shown before it.
+FlashReach ReachAfter(unsigned lastStage);
+
+}  // namespace lumetra

@@ -1,0 +1,197 @@
+// The upload session that the dialog and its worker share: which file a choice holds and
+// what it discards, the verdicts behind the Upload rule, the busy flag that only the view's
+// thread clears, and an upload through it to a virtual projector. The outcome table that the
+// dialog and lumetra-cli both read.
+#include "loader/engine/upload_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "loader/engine/logo_header_writer.h"
+#include "loader/engine/upload_outcome.h"
+#include "loader/ui/text_table.h"
+#include "sim/projector_rig.h"
+#include "sim/virtual_projector.h"
+#include "tests/engine/upload_owner.h"
+#include "tests/image/bmp_fixture.h"
+
+namespace lumetra {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RecordingView final : public UploadView {
+ public:
+  void SetStatusById(unsigned textId) override { statuses.push_back(textId); }
+  void SetProgressRange(std::int32_t value) override { upper = value; }
+  void ShowProgress(std::int32_t steps) override { shown.push_back(steps); }
+  void PostUploadComplete(unsigned textId, std::int32_t code) override {
+    posted.emplace_back(textId, code);
+  }
+
+  std::vector<unsigned> statuses;
+  std::int32_t upper = 0;
+  std::vector<std::int32_t> shown;
+  std::vector<std::pair<unsigned, std::int32_t>> posted;
+};
+
+// A file as the dialog reads it, whole.
+ChosenFile Chosen(const Bytes& bytes) {
+  ChosenFile file;
+  file.length = file.read = static_cast<std::uint32_t>(bytes.size());
+  file.bytes.reset(new std::uint8_t[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), file.bytes.get());
+  return file;
+}
+
+Bytes HeaderFile() {
+  return MakeLogoHeaderFile(test::SampleFields());
+}
+
+Bytes ImageFile() {
+  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+}
+
+Bytes HeldOf(const UploadSession& session, HeldFile kind) {
+  const auto held = session.Held(kind);
+  return {held.begin(), held.end()};
+}
+
+class Session : public testing::Test {
+ protected:
+  RecordingView view_;
+  UploadSession session_{view_, sim::EmulatedOvlU()};
+};
+
+TEST_F(Session, HoldsTheDescrambledHeaderAndTheImageAsRead) {
+  using Choice = UploadSession::Choice;
+  const Choice header = session_.Choose(HeldFile::kHeader, Chosen(HeaderFile()));
+  EXPECT_EQ(header.kind, HeldFile::kHeader);
+  EXPECT_EQ(header.verdict, FileVerdict::kAccepted);
+  EXPECT_EQ(HeldOf(session_, HeldFile::kHeader), test::HeldHeader(test::SampleFields()));
+  EXPECT_FALSE(session_.CanUpload()) << "no image yet";
+
+  const Choice image = session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
+  EXPECT_EQ(image.verdict, FileVerdict::kAccepted);
+  EXPECT_EQ(HeldOf(session_, HeldFile::kImage), ImageFile());
+  EXPECT_TRUE(session_.CanUpload());
+}
+
+// Chosen by content: a recognised header is the header, anything else the image, a header
+// refused or not.
+TEST_F(Session, ChoosesByContent) {
+  Bytes badMagic = HeaderFile();
+  badMagic[0] = static_cast<std::uint8_t>(badMagic[0] ^ 0xFF);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    HeldFile kind;
+    FileVerdict verdict;
+  } cases[] = {
+      {"header", HeaderFile(), HeldFile::kHeader, FileVerdict::kAccepted},
+      {"image", ImageFile(), HeldFile::kImage, FileVerdict::kAccepted},
+      {"header of another magic", badMagic, HeldFile::kImage, FileVerdict::kRefused},
+  };
+  for (const auto& c : cases) {
+    const UploadSession::Choice choice = session_.Choose(std::nullopt, Chosen(c.bytes));
+    EXPECT_EQ(choice.kind, c.kind) << c.name;
+    EXPECT_EQ(choice.verdict, c.verdict) << c.name;
+  }
+}
+
+// A refused file stays held but blocks the upload; one that cannot be held leaves nothing of
+// its kind; neither touches the other kind.
+TEST_F(Session, ARefusedOrUnheldFileTakesAwayOnlyItsOwnKind) {
+  session_.Choose(HeldFile::kHeader, Chosen(HeaderFile()));
+  session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
+  ASSERT_TRUE(session_.CanUpload());
+
+  const Bytes tooSmall = fixture::MakeBmp(320, 240, fixture::Uniform(fixture::kColourA));
+  EXPECT_EQ(session_.Choose(HeldFile::kImage, Chosen(tooSmall)).verdict, FileVerdict::kRefused);
+  EXPECT_EQ(HeldOf(session_, HeldFile::kImage), tooSmall);
+  EXPECT_FALSE(session_.CanUpload());
+
+  EXPECT_EQ(session_.Choose(HeldFile::kHeader, ChosenFile{}).verdict, FileVerdict::kCannotHold);
+  EXPECT_TRUE(HeldOf(session_, HeldFile::kHeader).empty());
+  EXPECT_EQ(session_.Held(HeldFile::kHeader).data(), nullptr);
+  EXPECT_FALSE(session_.Valid(HeldFile::kHeader));
+  EXPECT_EQ(HeldOf(session_, HeldFile::kImage), tooSmall) << "the image is not touched";
+}
+
+// The worker's own clear comes after its outcome is posted, when the next upload may already
+// have begun: only the view's thread ends an upload.
+TEST_F(Session, OnlyEndUploadClearsBusyAndTheSteps) {
+  session_.BeginUpload();
+  session_.StepProgress();
+  session_.StepProgress();
+  EXPECT_EQ(view_.shown, (std::vector<std::int32_t>{1, 2}));
+  session_.SetBusy(false);
+  EXPECT_TRUE(session_.Busy());
+  session_.EndUpload();
+  EXPECT_FALSE(session_.Busy());
+  EXPECT_EQ(session_.Steps(), 0);
+}
+
+TEST_F(Session, UploadsToTheOvlUItNames) {
+  session_.Choose(HeldFile::kHeader, Chosen(HeaderFile()));
+  session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
+  sim::VirtualProjector projector;
+  {
+    sim::ProjectorRig rig(&projector);
+    test::InstantClock clock;
+    EXPECT_EQ(session_.Run(clock), 0u);
+  }
+  ASSERT_EQ(view_.posted.size(), 1u);
+  EXPECT_EQ(view_.posted[0].first, kTextUploadComplete);
+  EXPECT_TRUE(projector.State().committed);
+  EXPECT_EQ(view_.statuses.back(), kTextFinalizing);
+  EXPECT_EQ(view_.shown.back(), view_.upper) << "the bar ends at its bound";
+  EXPECT_EQ(session_.Steps(), view_.upper);
+  EXPECT_TRUE(session_.Busy()) << "until the view has the outcome";
+}
+
+// Each outcome that the upload posts comes back from its text id; text 0 is told apart only
+// by the stage it stopped at.
+TEST(UploadOutcomeTable, PostedTextIdsComeBackAsTheirOutcomes) {
+  for (UploadOutcome o :
+       {UploadOutcome::kComplete, UploadOutcome::kBadFormat, UploadOutcome::kDifferentModel,
+        UploadOutcome::kTooLarge, UploadOutcome::kUnsupportedImage}) {
+    EXPECT_EQ(OutcomeOf(ReportOf(o).textId, 0, 0), o) << ReportOf(o).textId;
+  }
+  const struct {
+    std::int32_t code;
+    unsigned stage;
+    UploadOutcome outcome;
+  } failures[] = {
+      {kLogoAllocationFailed, kTextCreatingLogoData, UploadOutcome::kOutOfMemory},
+      {kLogoAllocationFailed, kTextCheckingConnection, UploadOutcome::kFailedStep},  // no open
+      {kLogoAllocationFailed, 0, UploadOutcome::kFailedStep},  // stage not known
+      {-13, kTextPrograming, UploadOutcome::kFailedStep},
+  };
+  for (const auto& f : failures) {
+    EXPECT_EQ(OutcomeOf(0, f.code, f.stage), f.outcome) << f.code << " at " << f.stage;
+  }
+  EXPECT_EQ(OutcomeOf(kTextCannotOpen, 0, 0), UploadOutcome::kFailedStep) << "never posted";
+}
+
+TEST(UploadOutcomeTable, AFailedStepReachesTheFlashFromTheEraseStageOn) {
+  const struct {
+    unsigned stage;
+    FlashReach reach;
+  } cases[] = {
+      {kTextCreatingLogoData, FlashReach::kUntouched},
+      {kTextErasing, FlashReach::kErased},
+      {kTextPrograming, FlashReach::kErased},
+      {kTextFinalizing, FlashReach::kWritten},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReachAfter(c.stage), c.reach) << c.stage;
+  EXPECT_TRUE(ReportOf(UploadOutcome::kFailedStep).reachesFlash);
+  EXPECT_FALSE(ReportOf(UploadOutcome::kOutOfMemory).reachesFlash);
+}
+
+}  // namespace
+}  // namespace lumetra
