@@ -77,7 +77,7 @@ int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
       {"--background", ValueKind::kText},
       {"--header", ValueKind::kText},
   };
-  constexpr Syntax syntax{2, 2, "expects IN and OUT first", options};
+  constexpr Syntax syntax{2, 2, "expects IN and OUT first", options, true};
   ParsedArgs parsed;
   if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
   converted.in = parsed.positionals[0];

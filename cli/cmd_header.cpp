@@ -76,7 +76,7 @@ int RunMakeHeader(Args args, Io io) {
       {"--address", ValueKind::kText, true}, {"--wait", ValueKind::kNumber, true},
       {"--end", ValueKind::kNumber, true},   {"--blocks", ValueKind::kNumbers, true},
   };
-  constexpr Syntax syntax{1, 1, "expects OUT first", options};
+  constexpr Syntax syntax{1, 1, "expects OUT first", options, true};
   ParsedArgs parsed;
   if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
   const std::string& path = parsed.positionals[0];

@@ -39,7 +39,8 @@ int ParseArgs(std::string_view command, const Syntax& syntax, Args args, Io io,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!arg.starts_with("--")) {
-      if (!inPositionals || parsed.positionals.size() == syntax.maxPositionals) {
+      if ((syntax.positionalsFirst && !inPositionals) ||
+          parsed.positionals.size() == syntax.maxPositionals) {
         return usage(syntax.wrongPositionals);
       }
       parsed.positionals.push_back(arg);
@@ -51,7 +52,8 @@ int ParseArgs(std::string_view command, const Syntax& syntax, Args args, Io io,
     if (parsed.Option(spec->name)) return usage(arg + " given twice");
     OptionValue value;
     if (spec->kind != ValueKind::kFlag) {
-      if (inPositionals && parsed.positionals.size() < syntax.minPositionals) {
+      if (syntax.positionalsFirst && inPositionals &&
+          parsed.positionals.size() < syntax.minPositionals) {
         return usage(syntax.wrongPositionals);
       }
       inPositionals = false;

@@ -1,7 +1,7 @@
 #pragma once
 // A command's arguments as its table declares them, read by one parser so that every command
-// refuses the same mistakes in the same words. The positional arguments come first; an option
-// that takes a value ends them, a flag may stand anywhere.
+// refuses the same mistakes in the same words. Options may stand among the positional arguments
+// unless the syntax wants those first (a flag may stand anywhere).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,9 +30,11 @@ struct OptionSpec {
 struct Syntax {
   std::size_t minPositionals;
   std::size_t maxPositionals;
-  // The usage error for positional arguments too few, too many or after an option's value.
+  // The usage error for positional arguments too few, too many or out of place.
   std::string_view wrongPositionals;
   std::span<const OptionSpec> options;
+  // The positional arguments come before any option that takes a value.
+  bool positionalsFirst = false;
 };
 
 struct OptionValue {

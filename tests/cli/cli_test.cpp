@@ -42,11 +42,10 @@ TEST(Cli, EveryCommandRefusesTheSameArgumentMistakes) {
       {{"virtual-projector", "init", "d", "--end", "-1"}, "--end must be a 32-bit number"},
       {{"virtual-projector", "init", "d", "--blocks", "2,1"},
        "--blocks must be ascending 32-bit numbers A,B,..."},
-      // Positional arguments come before any option that takes a value.
-      {{"upload", "--virtual", "d", "h", "i"}, "expects HEADER and IMAGE"},
-      {{"upload", "h", "--virtual", "d", "i"}, "expects HEADER and IMAGE"},
+      {{"upload", "h", "--virtual", "d"}, "expects HEADER and IMAGE"},
       {{"convert", "a", "b", "--fit", "cover", "c"}, "expects IN and OUT first"},
-      {{"virtual-projector", "show", "--preview", "p", "d"},
+      {{"convert", "a", "--fit", "cover", "b"}, "expects IN and OUT first"},
+      {{"virtual-projector", "show", "d", "--preview", "p", "e"},
        "show expects a DIR and optionally --preview OUT.bmp"},
       {{"decode", "a", "b", "c"}, "expects IN and OUT"},
   };
@@ -56,6 +55,21 @@ TEST(Cli, EveryCommandRefusesTheSameArgumentMistakes) {
     EXPECT_NE(r.err.find(": " + std::string(c.why) + '\n'), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usage: lumetra-cli " + c.args[0] + ' '), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.why;
+  }
+}
+
+// Scripts have placed options before, between and after the files: all three parse, and the
+// run goes on to the files (missing here, so exit 66).
+TEST(Cli, OptionsMayStandAmongTheFiles) {
+  const std::vector<std::string> cases[] = {
+      {"upload", "--virtual", "d", "missing.oph", "missing.bmp"},
+      {"upload", "missing.oph", "--virtual", "d", "missing.bmp"},
+      {"upload", "missing.oph", "missing.bmp", "--virtual", "d"},
+  };
+  for (const auto& args : cases) {
+    ToolRun r = RunTool(args);
+    EXPECT_EQ(r.code, kExitNoInput) << r.err;
+    EXPECT_NE(r.err.find("missing.oph"), std::string::npos) << r.err;
   }
 }
 
