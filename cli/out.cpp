@@ -1,5 +1,7 @@
 #include "cli/out.h"
 
+#include "cli/numbers.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -22,6 +24,15 @@ bool FileOut::IsTerminal() const {
 #else
   return isatty(fileno(file_)) != 0;
 #endif
+}
+
+void PrintEscaped(Out& out, std::uint32_t unit, bool wide) {
+  if (unit >= 0x20 && unit < 0x7F && unit != '\\') {
+    out << static_cast<char>(unit);
+  } else {
+    const std::string hex = Hex32(unit);
+    out << (wide ? "\\u" + hex.substr(6) : "\\x" + hex.substr(8));
+  }
 }
 
 }  // namespace cli
