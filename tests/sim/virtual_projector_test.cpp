@@ -10,6 +10,8 @@
 
 #include "loader/engine/projector_commands.h"
 #include "loader/image/logo_data.h"
+#include "sim/logo_preview.h"
+#include "sim/projector_state.h"
 #include "sim/sample_projector.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
