@@ -6,6 +6,7 @@
 #include "cli/file_io.h"
 #include "cli/options.h"
 #include "loader/image/bmp_writer.h"
+#include "sim/logo_preview.h"
 
 namespace cli {
 namespace {

@@ -12,6 +12,7 @@
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
 #include "sim/projector_rig.h"
+#include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"

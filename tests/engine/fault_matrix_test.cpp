@@ -14,6 +14,7 @@
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
 #include "loader/ui/text_table.h"
+#include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/live_blocks.h"

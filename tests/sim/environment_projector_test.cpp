@@ -12,11 +12,12 @@
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
 #include "loader/ui/text_table.h"
-#include "sim/process_devices.h"
-#include "sim/virtual_projector.h"
+#include "sim/logo_preview.h"
+#include "sim/projector_state.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
+#include "usblib/binding.h"
 #include "usblib/module.h"
 #include "usblib/ovl_u.h"
 
@@ -40,12 +41,12 @@ void SetVariable(const std::string& value) {
 class LoadedLibrary {
  public:
   LoadedLibrary() {
-    AttachProcessDevices();
+    ovlu::AttachBinding();
     load_.emplace();
   }
   ~LoadedLibrary() {
     load_.reset();
-    DetachProcessDevices();
+    ovlu::DetachBinding();
   }
 
  private:

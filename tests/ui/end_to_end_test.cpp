@@ -21,7 +21,8 @@
 #include "loader/ui/resource.h"
 #include "loader/ui/text_table.h"
 #include "sim/environment_projector.h"
-#include "sim/virtual_projector.h"
+#include "sim/logo_preview.h"
+#include "sim/projector_state.h"
 #include "tests/temp_dir.h"
 #include "tests/ui/loader_session.h"
 
