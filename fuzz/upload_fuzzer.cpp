@@ -143,10 +143,7 @@ LogoHeader HeldHeader(std::uint8_t choices, const sim::FlashLayout& layout) {
   f.waitCount = (choices >> 1) & 3;
   f.endAddress = layout.end;
   f.blockStarts = layout.blockStarts;
-  // The file's bytes as the reader holds them: descrambled.
-  LogoHeader bytes = MakeLogoHeaderFile(f);
-  for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
-  return bytes;
+  return MakeLogoHeader(f);
 }
 
 class FuzzOwner final : public UploadOwner {
