@@ -3,9 +3,9 @@
 // replace with bytes of its own.
 //
 // Input: one byte of header choices (bit 0: the address is asked of the projector; bits 1-2:
-// the number of final waits; bit 3: the sample model's flash of four 64 KiB blocks instead of
-// a small one of four 4 KiB blocks), then one decision byte (and its operands) per request
-// the projector gets. Requests past the end of the input are passed on.
+// the number of final waits; bits 3-7 all set: the sample model's flash of four 64 KiB blocks
+// instead of a small one of four 4 KiB blocks), then one decision byte (and its operands) per
+// request the projector gets. Requests past the end of the input are passed on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -120,11 +120,12 @@ Picture StripedPicture() {
   return picture;
 }
 
-// The sample model, or one whose flash is 16 KiB: each run starts with a fresh flash, so a
-// small one keeps the fuzzer fast. The logo data still fits, in three blocks.
+// The sample model, or one whose flash is 16 KiB: each run starts with a fresh flash, and
+// under ASan a fresh 256 KiB one is mapped, faulted in and unmapped every run, so the real
+// size is one choice byte in 32. The logo data still fits the small one, in three blocks.
 sim::ProjectorModel Model(std::uint8_t choices) {
   sim::ProjectorModel model = sim::SampleModel();
-  if ((choices & 8) == 0) {
+  if ((choices & 0xF8) != 0xF8) {
     constexpr std::uint32_t kBlock = 0x1000;
     auto& starts = model.layout.blockStarts;
     for (std::size_t i = 0; i < starts.size(); ++i) {
