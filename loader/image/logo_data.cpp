@@ -18,6 +18,21 @@ LogoData LogoData::Allocate(std::size_t capacity) {
   return block;
 }
 
+LogoData LogoData::Lent(std::uint8_t* block, std::size_t capacity, LogoGiveBack giveBack) {
+  LogoData lent;
+  lent.block_ = std::unique_ptr<std::uint8_t[], Release>(block, Release{giveBack});
+  if (block) lent.capacity_ = capacity;
+  return lent;
+}
+
+void LogoData::Release::operator()(std::uint8_t* block) const {
+  if (giveBack) {
+    giveBack(block);
+  } else {
+    delete[] block;
+  }
+}
+
 std::uint32_t LogoData::TotalLength() const {
   if (capacity_ < kLogoTotalLengthOffset + 4) return 0;
   return ReadU32Le(block_.get() + kLogoTotalLengthOffset);

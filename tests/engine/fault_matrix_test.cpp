@@ -42,7 +42,7 @@ constexpr std::uint32_t kFinalizeAnswer = 6;
 LogoHeader AskingHeader() {
   LogoHeaderFields fields = test::SampleFields();
   fields.logoAddress = kAskLogoAddress;
-  return test::HeldHeader(fields);
+  return MakeLogoHeader(fields);
 }
 
 std::vector<std::uint8_t> Bitmap() {

@@ -188,7 +188,7 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
     line.reseal = c.reseal;
     line.claimSentSum = c.claimSentSum;
     sim::ProjectorRig rig(&line);
-    RecordingOwner owner(test::HeldHeader(test::SampleFields()), bitmap);
+    RecordingOwner owner(MakeLogoHeader(test::SampleFields()), bitmap);
     owner.driver = &rig.Driver();
     test::InstantClock clock;
     UploadThreadProc(owner, clock, &test::CountedAllocate);

@@ -72,7 +72,7 @@ class ThreadedOwner final : public UploadOwner {
 TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   sim::VirtualProjector projector;
   sim::ProjectorRig rig(&projector);
-  ThreadedOwner owner(test::HeldHeader(test::SampleFields()),
+  ThreadedOwner owner(MakeLogoHeader(test::SampleFields()),
                       fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA)));
   test::InstantClock clock;
 

@@ -65,7 +65,7 @@ class ProjectorOfTheVariable : public testing::Test {
 
   // An owner that uploads the sample header with a picture of one colour.
   static lumetra::test::RecordingOwner OwnerOf(lumetra::Bgr colour) {
-    return {lumetra::test::HeldHeader(lumetra::test::SampleFields()),
+    return {lumetra::MakeLogoHeader(lumetra::test::SampleFields()),
             lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(colour))};
   }
 

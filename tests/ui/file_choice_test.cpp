@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "loader/engine/logo_header.h"
+#include "loader/engine/logo_header_writer.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
 #include "tests/ui/dialog_script.h"
@@ -41,11 +42,6 @@ bool UploadEnabled(const ScriptedDialog& dlg) {
 std::vector<std::uint8_t> Held(const std::unique_ptr<BYTE[]>& bytes, UINT length) {
   return bytes ? std::vector<std::uint8_t>(bytes.get(), bytes.get() + length)
                : std::vector<std::uint8_t>{};
-}
-
-std::vector<std::uint8_t> Descrambled(std::vector<std::uint8_t> bytes) {
-  for (std::uint8_t& b : bytes) b = lumetra::ScrambleHeaderByte(b);
-  return bytes;
 }
 
 enum class Kind { kHeader, kImage };
@@ -143,7 +139,7 @@ TEST_P(FileChoice, ShowsThePathTheVerdictAndTheMessage) {
 
     const bool good = c.verdict != nullptr && std::wstring(c.verdict) == L"OK";
     const std::vector<std::uint8_t> expected = !c.verdict ? std::vector<std::uint8_t>{}
-                                               : header   ? Descrambled(c.bytes)
+                                               : header   ? lumetra::ScrambleHeader(c.bytes)
                                                           : c.bytes;
     if (header) {
       EXPECT_EQ(dlg.m_bHeaderValid, good);
@@ -270,7 +266,7 @@ TEST_F(DialogScript, PathLongerThanMaxPathIsChosenWhole) {
   Run({Click(IDC_CHOOSE_HEADER), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), path);
          EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
-         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), Descrambled(bytes));
+         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), lumetra::ScrambleHeader(bytes));
          d.PostMessage(WM_CLOSE);
        })});
 }
@@ -340,7 +336,7 @@ TEST_F(DialogScript, EachChosenFileIsReadInOneCall) {
   };
   Run({Do([&](ScriptedDialog&) { before = ReadFileCounter::calls; }), Click(IDC_CHOOSE_HEADER),
        ExpectNoMessage(), Do([&](ScriptedDialog& d) {
-         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), Descrambled(header));
+         EXPECT_EQ(Held(d.m_pHeader, d.m_nHeaderLength), lumetra::ScrambleHeader(header));
          EXPECT_EQ(readsSince(), 1);
        }),
        Click(IDC_CHOOSE_IMAGE), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
