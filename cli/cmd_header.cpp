@@ -11,12 +11,17 @@
 
 #include "cli/file_io.h"
 #include "cli/inputs.h"
-#include "cli/numbers.h"
+#include "base/numbers.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
+
+using lumetra::Hex32;
+using lumetra::ParseAscending;
+using lumetra::ParseNumber;
+
 namespace {
 
 // Printable ASCII as it is, anything else escaped, so odd bytes stay visible on one line.

@@ -14,7 +14,7 @@
 #include "loader/engine/logo_header.h"
 #include "loader/engine/upload.h"
 #include "loader/image/image_acceptance.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 

@@ -4,10 +4,14 @@
 #include <string>
 
 #include "cli/file_io.h"
-#include "cli/numbers.h"
+#include "base/numbers.h"
 #include "loader/image/bmp_writer.h"
 
 namespace cli {
+
+using lumetra::ParseAscending;
+using lumetra::ParseNumber;
+
 namespace {
 
 int Usage(Io io, std::string_view why) {

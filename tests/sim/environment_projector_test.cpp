@@ -11,7 +11,7 @@
 
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/process_devices.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
