@@ -18,7 +18,7 @@
 #include "bench/bench_pictures.h"
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"

@@ -6,15 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/numbers.h"
 #include "cli/inputs.h"
 #include "cli/logo_room.h"
-#include "cli/numbers.h"
 #include "cli/options.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/logo_data.h"
 
 namespace cli {
+
+using lumetra::Hex32;
 namespace {
 
 // The projector answers the logo address only during the upload, so the verdict is the highest

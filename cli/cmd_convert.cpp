@@ -13,15 +13,20 @@
 #include "cli/convert/source_image.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
+#include "base/numbers.h"
 #include "cli/logo_room.h"
-#include "cli/numbers.h"
 #include "cli/options.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bmp_writer.h"
-#include "loader/ui/text_table.h"
+#include "loader/image/image_acceptance.h"
+#include "loader/image/logo_data.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
+
+using lumetra::Hex32;
+
 namespace {
 
 namespace lc = lumetra::convert;

@@ -8,12 +8,17 @@
 
 #include "cli/file_io.h"
 #include "cli/inputs.h"
-#include "cli/numbers.h"
+#include "base/numbers.h"
 #include "cli/options.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
+
+using lumetra::Hex32;
+using lumetra::ParseNumber;
+
 namespace {
 
 // The model name as text: UTF-16LE code units up to the first zero unit.

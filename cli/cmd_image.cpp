@@ -11,7 +11,7 @@
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 namespace {

@@ -13,7 +13,8 @@
 #include "cli/upload_console.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/image/image_acceptance.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 

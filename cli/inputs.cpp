@@ -1,10 +1,12 @@
 #include "cli/inputs.h"
 
+#include "base/numbers.h"
 #include "cli/file_io.h"
-#include "cli/numbers.h"
 #include "loader/image/image_acceptance.h"
 
 namespace cli {
+
+using lumetra::Hex32;
 namespace {
 
 // The bytes of a file already read, handed to the loader's header reader.

@@ -11,7 +11,7 @@
 #include "loader/engine/logo_header.h"
 #include "loader/image/bitmap_layout.h"
 #include "loader/image/logo_format.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 

@@ -1,11 +1,13 @@
 #include "cli/logo_room.h"
 
+#include "base/numbers.h"
 #include "cli/command.h"
-#include "cli/numbers.h"
 #include "loader/engine/logo_area.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
+
+using lumetra::Hex32;
 
 AreaRoom RoomFrom(lumetra::LogoHeaderView header, std::uint32_t address) {
   return {address, lumetra::FirstLogoBlock(header, address), lumetra::LogoRoom(header, address)};

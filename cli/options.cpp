@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/numbers.h"
+#include "base/numbers.h"
 
 namespace cli {
+
+using lumetra::ParseAscending;
+using lumetra::ParseNumber;
 namespace {
 
 // Parses the value by its kind; the reason it is wrong, or empty.

@@ -1,14 +1,16 @@
 #include "cli/out.h"
 
-#include "cli/numbers.h"
-
 #if defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
 
+#include "base/numbers.h"
+
 namespace cli {
+
+using lumetra::Hex32;
 
 void FileOut::Write(const char* data, std::size_t size) {
   if (size != 0) std::fwrite(data, 1, size, file_);

@@ -10,7 +10,7 @@
 #include "cli/command.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 

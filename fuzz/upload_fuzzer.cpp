@@ -21,7 +21,7 @@
 #include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
+#include <optional>
 
+#include "base/numbers.h"
 #include "sim/hex_text.h"
 
 namespace sim {
@@ -20,13 +21,9 @@ std::string Trim(std::string_view s) {
 }
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+  const std::optional<std::uint32_t> number = lumetra::ParseNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 std::u16string Widen(std::string_view text) {

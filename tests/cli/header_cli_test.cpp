@@ -8,7 +8,7 @@
 
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/temp_dir.h"
 

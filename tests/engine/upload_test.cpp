@@ -13,7 +13,7 @@
 
 #include "loader/engine/logo_header.h"
 #include "loader/engine/projector_commands.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"

@@ -11,9 +11,10 @@
 
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_state.h"
+#include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
