@@ -18,7 +18,7 @@
 #include "bench/bench_pictures.h"
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
@@ -95,7 +95,7 @@ void WholeUpload(benchmark::State& state, std::vector<std::uint8_t> (*make)(),
   fields.endAddress = model.layout.end;
   fields.waitCount = 0;
   const std::vector<std::uint8_t> bitmap = make();
-  const lumetra::LogoHeader header = lumetra::test::HeldHeader(fields);
+  const lumetra::LogoHeader header = lumetra::MakeLogoHeader(fields);
 
   double best = std::numeric_limits<double>::infinity();
   long faults = 0;

@@ -1,6 +1,5 @@
 #include "cli/cmd_convert.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -9,21 +8,25 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cmd_header.h"
 #include "cli/convert/convert_picture.h"
 #include "cli/convert/fit_to_room.h"
 #include "cli/convert/source_image.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
-#include "cli/numbers.h"
+#include "base/numbers.h"
+#include "cli/logo_room.h"
+#include "cli/options.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
+
+using lumetra::Hex32;
+
 namespace {
 
 namespace lc = lumetra::convert;
@@ -35,90 +38,8 @@ struct Reporter {
   Out& About(const std::string& path) const {
     return io.err << "lumetra-cli " << command << ": " << path << ": ";
   }
-  int Fail(int code, unsigned textId) const {
-    io.err << lumetra::TableTextAscii(textId) << '\n';
-    return code;
-  }
+  int NoMemory(std::string_view what) const { return cli::NoMemory(command, io, what); }
 };
-
-// The room of the logo area for the header's address. When the projector is to be asked,
-// the smallest and the largest room over the blocks it might answer with.
-struct AreaRoom {
-  bool asked = false;
-  std::uint32_t address = 0;
-  std::uint32_t block = 0;
-  std::uint32_t smallest = 0;
-  std::uint32_t largest = 0;
-};
-
-AreaRoom RoomOf(lumetra::LogoHeaderView header) {
-  AreaRoom room;
-  room.address = header.LogoAddress();
-  room.asked = room.address == lumetra::kAskLogoAddress;
-  if (!room.asked) {
-    room.block = lumetra::FirstLogoBlock(header, room.address);
-    room.smallest = room.largest = lumetra::LogoRoom(header, room.address);
-    return room;
-  }
-  room.smallest = UINT32_MAX;
-  for (std::uint32_t i = 0; i < header.BlockCount(); ++i) {
-    const std::uint32_t r = lumetra::LogoRoom(header, header.BlockStart(i));
-    room.smallest = std::min(room.smallest, r);
-    room.largest = std::max(room.largest, r);
-  }
-  return room;
-}
-
-void PrintRoom(Out& out, lumetra::LogoHeaderView header, const AreaRoom& room) {
-  if (room.asked) {
-    out << "room          address asked of the projector: " << room.smallest << " to "
-        << room.largest << " bytes, by the block it answers, up to " << Hex32(header.EndAddress())
-        << '\n';
-  } else {
-    out << "room          " << room.smallest << " bytes from " << Hex32(room.address) << " (block "
-        << room.block << " at " << Hex32(header.BlockStart(room.block)) << ") up to "
-        << Hex32(header.EndAddress()) << '\n';
-  }
-}
-
-// A usable header's bytes, or the exit code that says why there is none.
-int LoadHeader(const Reporter& report, const std::string& path, lumetra::LogoHeader& header) {
-  lumetra::HeaderRead read;
-  if (int code = ReadHeaderInput(report.command, path, report.io, read)) return code;
-  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
-      !why.empty()) {
-    report.About(path) << why << '\n';
-    return report.Fail(kExitFormat, lumetra::kTextBadFormat);
-  }
-  header = std::move(read.header);
-  return kExitOk;
-}
-
-int TooLarge(const Reporter& report, std::uint32_t encoded, std::uint32_t room) {
-  report.io.err << lumetra::TableTextAscii(lumetra::kTextTooLarge) << '\n'
-                << "encoded size " << encoded << " bytes, room " << room << " bytes\n";
-  return kExitTooLarge;
-}
-
-int NoMemory(const Reporter& report, std::string_view what) {
-  report.io.err << "lumetra-cli " << report.command << ": not enough memory to " << what << '\n';
-  return kExitNoMemory;
-}
-
-// The projector answers the logo address only during the upload, so the verdict is the highest
-// answer with which the data still fits; there is one when it fits at the first block start.
-int CheckAskedAddress(const Reporter& report, lumetra::LogoHeaderView header, std::uint32_t size) {
-  const std::uint32_t first = header.BlockStart(0);
-  const std::uint32_t room = lumetra::LogoRoom(header, first);
-  report.io.out << "room          " << room << " bytes from the first block start " << Hex32(first)
-                << " up to " << Hex32(header.EndAddress()) << "\n"
-                << "address       asked of the projector: not known before the upload\n";
-  const std::optional<std::uint32_t> highest = lumetra::HighestFittingAddress(header, size);
-  if (size > room || !highest) return TooLarge(report, size, room);
-  report.io.out << "verdict       fits when the projector's logo address is at most "
-                << Hex32(*highest) << '\n';
-  return kExitOk;
-}
 
 std::optional<std::uint32_t> ParseDecimal(std::string_view text) {
   std::uint32_t value = 0;
@@ -152,37 +73,39 @@ struct ConvertArgs {
   std::optional<std::string> header;
 };
 
-// The arguments, or the reason they are wrong.
-std::optional<std::string> ParseConvertArgs(Args args, ConvertArgs& parsed) {
-  if (args.size() < 2 || args[0].starts_with("--") || args[1].starts_with("--")) {
-    return "expects IN and OUT first";
-  }
-  parsed.in = args[0];
-  parsed.out = args[1];
-  std::vector<std::string_view> seen;
-  for (std::size_t i = 2; i < args.size(); i += 2) {
-    const std::string& name = args[i];
-    if (std::find(seen.begin(), seen.end(), name) != seen.end()) return name + " given twice";
-    seen.push_back(name);
-    if (i + 1 == args.size()) return name + " needs a value";
-    const std::string& value = args[i + 1];
-    if (name == "--size") {
-      parsed.options.size = ParseSize(value);
-      if (!parsed.options.size) return "--size must be WxH within 640x480 .. 1280x800";
-    } else if (name == "--fit") {
-      if (value != "contain" && value != "cover") return "--fit must be contain or cover";
-      parsed.options.fit = value == "contain" ? lc::Fit::kContain : lc::Fit::kCover;
-    } else if (name == "--background") {
-      std::optional<lumetra::Bgr> colour = ParseColour(value);
-      if (!colour) return "--background must be RRGGBB in hex";
-      parsed.options.background = *colour;
-    } else if (name == "--header") {
-      parsed.header = value;
-    } else {
-      return "unknown option " + name;
+// The arguments: 0, or the exit code after a usage error.
+int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
+  constexpr std::string_view self = "convert";
+  static constexpr OptionSpec options[] = {
+      {"--size", ValueKind::kText},
+      {"--fit", ValueKind::kText},
+      {"--background", ValueKind::kText},
+      {"--header", ValueKind::kText},
+  };
+  constexpr Syntax syntax{2, 2, "expects IN and OUT first", options, true};
+  ParsedArgs parsed;
+  if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
+  converted.in = parsed.positionals[0];
+  converted.out = parsed.positionals[1];
+  if (const OptionValue* size = parsed.Option("--size")) {
+    converted.options.size = ParseSize(size->text);
+    if (!converted.options.size) {
+      return UsageError(self, io, "--size must be WxH within 640x480 .. 1280x800");
     }
   }
-  return std::nullopt;
+  if (const OptionValue* fit = parsed.Option("--fit")) {
+    if (fit->text != "contain" && fit->text != "cover") {
+      return UsageError(self, io, "--fit must be contain or cover");
+    }
+    converted.options.fit = fit->text == "contain" ? lc::Fit::kContain : lc::Fit::kCover;
+  }
+  if (const OptionValue* background = parsed.Option("--background")) {
+    std::optional<lumetra::Bgr> colour = ParseColour(background->text);
+    if (!colour) return UsageError(self, io, "--background must be RRGGBB in hex");
+    converted.options.background = *colour;
+  }
+  if (const OptionValue* header = parsed.Option("--header")) converted.header = header->text;
+  return kExitOk;
 }
 
 void PrintLogo(Out& out, lc::Size size, lc::Fit fit) {
@@ -225,14 +148,14 @@ int TrySmallerSize(const Reporter& report, const lc::SourceImage& source, const 
   lc::ConvertOptions options = parsed.options;
   options.size = smaller;
   std::optional<lumetra::Picture> small = lc::ConvertPicture(source, options);
-  if (!small) return NoMemory(report, "scale the picture");
+  if (!small) return report.NoMemory("scale the picture");
   std::optional<lc::FitResult> fit = lc::FitToRoom(*small, room);
-  if (!fit) return NoMemory(report, "fit the logo");
+  if (!fit) return report.NoMemory("fit the logo");
   if (!fit->fits) return kExitOk;
   Out& out = report.io.out;
   if (logo.fit.fits) {
     std::optional<lumetra::Picture> enlarged = lc::ScalePicture(fit->picture, size);
-    if (!enlarged) return NoMemory(report, "compare the sizes");
+    if (!enlarged) return report.NoMemory("compare the sizes");
     const Db smallDb = PsnrOf(lc::SquaredError(*enlarged, logo.unreduced), logo.unreduced);
     const Db ownDb = PsnrOf(logo.fit.squaredError, logo.unreduced);
     if (smallDb.Ranked() <= ownDb.Ranked()) return kExitOk;
@@ -253,17 +176,17 @@ int TrySmallerSize(const Reporter& report, const lc::SourceImage& source, const 
 int FitLogo(const Reporter& report, const lc::SourceImage& source, const ConvertArgs& parsed,
             lumetra::LogoHeaderView header, lumetra::Picture& picture) {
   Out& out = report.io.out;
-  const AreaRoom area = RoomOf(header);
   // The projector answers the address only during the upload: fit the room from the first
   // block start, the most it can give.
-  const std::uint32_t room =
-      area.asked ? lumetra::LogoRoom(header, header.BlockStart(0)) : area.smallest;
+  const bool asked = header.LogoAddress() == lumetra::kAskLogoAddress;
+  const AreaRoom area = RoomFrom(header, asked ? header.BlockStart(0) : header.LogoAddress());
+  const std::uint32_t room = area.bytes;
   std::optional<lc::FitResult> fit = lc::FitToRoom(picture, room);
-  if (!fit) return NoMemory(report, "fit the logo");
+  if (!fit) return report.NoMemory("fit the logo");
   Fitted logo{std::move(picture), std::move(*fit)};
   if (int code = TrySmallerSize(report, source, parsed, room, logo)) return code;
   PrintLogo(out, {logo.unreduced.width, logo.unreduced.height}, parsed.options.fit);
-  if (area.asked) {
+  if (asked) {
     out << "room          " << room << " bytes from the area's first block start "
         << Hex32(header.BlockStart(0)) << " up to " << Hex32(header.EndAddress())
         << "\n              the logo address is asked of the projector: its answer is not known "
@@ -273,7 +196,7 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   }
   if (!logo.fit.fits) {
     report.About(parsed.in) << "too large even with one colour a row\n";
-    return TooLarge(report, logo.fit.encodedSize, room);
+    return TooLarge(report.io.err, logo.fit.encodedSize, room);
   }
   out << "fit           "
       << (logo.fit.reduced ? "runs merged along rows to fit, colours reduced to their means"
@@ -286,7 +209,7 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
       << logo.unreduced.height << " logo\n";
   const std::optional<std::uint32_t> highest =
       lumetra::HighestFittingAddress(header, logo.fit.encodedSize);
-  if (area.asked && highest) {
+  if (asked && highest) {
     out << "address       fits when the projector's logo address is at most " << Hex32(*highest)
         << '\n';
   }
@@ -303,23 +226,22 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
 int RunConvert(Args args, Io io) {
   const Reporter report{"convert", io};
   ConvertArgs parsed;
-  if (std::optional<std::string> why = ParseConvertArgs(args, parsed)) {
-    return UsageError("convert", io, *why);
-  }
+  if (int code = ParseConvertArgs(args, io, parsed)) return code;
   lumetra::LogoHeader header;
   if (parsed.header) {
-    if (int code = LoadHeader(report, *parsed.header, header)) return code;
+    if (int code = LoadUsableHeader(report.command, *parsed.header, io, header)) return code;
   }
   std::vector<std::uint8_t> file;
   if (int code = ReadInput(report.command, parsed.in, kAnyPicture, io, file)) return code;
   const lc::DecodedSource source = lc::DecodeSourceImage(file);
-  if (source.outOfMemory) return NoMemory(report, "decode the picture");
+  if (source.outOfMemory) return report.NoMemory("decode the picture");
   if (!source.image) {
-    report.About(parsed.in) << "cannot be read as a picture: " << source.reason << '\n';
-    return report.Fail(kExitUnsupportedImage, lumetra::kTextUnsupportedImage);
+    report.About(parsed.in) << "cannot be read as a picture: " << source.reason << '\n'
+                            << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
+    return kExitUnsupportedImage;
   }
   std::optional<lumetra::Picture> picture = lc::ConvertPicture(source.image, parsed.options);
-  if (!picture) return NoMemory(report, "scale the picture");
+  if (!picture) return report.NoMemory("scale the picture");
 
   Out& out = io.out;
   out << "picture       " << source.image.width() << " x " << source.image.height() << '\n';
@@ -336,36 +258,6 @@ int RunConvert(Args args, Io io) {
     return kExitCannotCreate;
   }
   out << "wrote         " << parsed.out << '\n';
-  return kExitOk;
-}
-
-int RunCheck(Args args, Io io) {
-  const Reporter report{"check", io};
-  if (args.size() != 2) return UsageError("check", io, "expects HEADER and IMAGE");
-  const std::string& headerPath = args[0];
-  const std::string& imagePath = args[1];
-  lumetra::LogoHeader header;
-  if (int code = LoadHeader(report, headerPath, header)) return code;
-  Out& out = io.out;
-  out << "header        recognised and well-formed\n";
-  std::vector<std::uint8_t> image;
-  if (int code = ReadInput(report.command, imagePath, kLogoBitmap, io, image)) return code;
-  const lumetra::ImageVerdict verdict = lumetra::CheckImage(image.data(), image.size());
-  if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    report.About(imagePath) << verdict.reason << '\n';
-    return report.Fail(kExitUnsupportedImage, lumetra::kTextUnsupportedImage);
-  }
-  out << "image         accepted\n";
-  const lumetra::LogoData block = lumetra::EncodeLogoData(image.data());
-  if (!block) return NoMemory(report, "encode the logo");
-  const std::uint32_t size = block.TotalLength();
-  const lumetra::LogoHeaderView view(header);
-  out << "encoded size  " << size << " bytes\n";
-  if (view.LogoAddress() == lumetra::kAskLogoAddress) return CheckAskedAddress(report, view, size);
-  const AreaRoom room = RoomOf(view);
-  PrintRoom(out, view, room);
-  if (size > room.smallest) return TooLarge(report, size, room.smallest);
-  out << "verdict       fits, " << room.smallest - size << " bytes to spare\n";
   return kExitOk;
 }
 

@@ -7,7 +7,4 @@ namespace cli {
 // any picture to a logo bitmap the loader accepts, fitted to a header's logo area on request.
 int RunConvert(Args args, Io io);
 
-// check HEADER IMAGE: what an upload checks before it touches the projector, in one verdict.
-int RunCheck(Args args, Io io);
-
 }  // namespace cli

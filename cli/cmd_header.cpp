@@ -1,33 +1,25 @@
 #include "cli/cmd_header.h"
 
-#include <array>
-#include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/file_io.h"
 #include "cli/inputs.h"
-#include "cli/numbers.h"
+#include "base/numbers.h"
+#include "cli/options.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
-namespace {
 
-// Printable ASCII as it is, anything else escaped, so odd bytes stay visible on one line.
-void PrintEscaped(Out& out, std::uint32_t unit, bool wide) {
-  if (unit >= 0x20 && unit < 0x7F && unit != '\\') {
-    out << static_cast<char>(unit);
-  } else {
-    std::string hex = Hex32(unit);
-    out << (wide ? "\\u" + hex.substr(6) : "\\x" + hex.substr(8));
-  }
-}
+using lumetra::Hex32;
+using lumetra::ParseNumber;
+
+namespace {
 
 // The model name as text: UTF-16LE code units up to the first zero unit.
 void PrintModelName(Out& out, std::span<const std::uint8_t> name) {
@@ -36,17 +28,6 @@ void PrintModelName(Out& out, std::span<const std::uint8_t> name) {
     if (unit == 0) break;
     PrintEscaped(out, unit, true);
   }
-}
-
-void PrintMagic(Out& out, std::span<const std::uint8_t> magic) {
-  out << '"';
-  for (std::uint8_t byte : magic) PrintEscaped(out, byte, false);
-  out << '"';
-}
-
-int FormatError(Io io) {
-  io.err << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
-  return kExitFormat;
 }
 
 // The model text: printable ASCII, taken as UTF-16 code units one for one.
@@ -61,48 +42,14 @@ std::optional<std::u16string> ParseModel(std::string_view text) {
 
 }  // namespace
 
-std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
-  StringOut why;
-  if (!header.IsRecognised()) {
-    if (header.Length() < lumetra::kHeaderMagic.size()) {
-      why << header.Length() << " bytes, too short for the magic";
-    } else {
-      why << "magic ";
-      PrintMagic(why, header.Magic());
-      why << " is not \"KQ7M\"";
-    }
-    why << ", not a logo header file";
-    return why.str();
-  }
-  if (header.IsWellFormed()) return {};
-  const std::uint32_t count = header.BlockCount();
-  const std::uint64_t needed = lumetra::kOffsetBlockStarts + 4 * std::uint64_t{count};
-  if (count == 0 && header.Length() >= lumetra::kOffsetBlockStarts) {
-    why << "blockCount is 0";
-  } else if (header.Length() < needed) {
-    why << header.Length() << " bytes, too short for its fields (" << needed << " needed)";
-  } else if (const auto entry = header.FirstDescendingBlock()) {
-    why << "blockStarts entry " << *entry << " (" << Hex32(header.BlockStart(*entry))
-        << ") is below entry " << *entry - 1 << " (" << Hex32(header.BlockStart(*entry - 1)) << ")";
-  } else {
-    why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
-        << " (one hour of waits)";
-  }
-  why << ", not a usable logo header";
-  return why.str();
-}
-
 int RunHeader(Args args, Io io) {
   constexpr std::string_view self = "header";
-  if (args.size() != 1) return UsageError(self, io, "expects one FILE");
-  const std::string& path = args[0];
-  lumetra::HeaderRead read;
-  if (int code = ReadHeaderInput(self, path, io, read)) return code;
-  lumetra::LogoHeaderView header(read.header);
-  if (const std::string why = UnusableHeaderReason(header); !why.empty()) {
-    io.err << "lumetra-cli header: " << path << ": " << why << '\n';
-    return FormatError(io);
-  }
+  constexpr Syntax syntax{1, 1, "expects one FILE", {}};
+  ParsedArgs parsed;
+  if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
+  lumetra::LogoHeader held;
+  if (int code = LoadUsableHeader(self, parsed.positionals[0], io, held)) return code;
+  const lumetra::LogoHeaderView header(held);
   Out& out = io.out;
   out << "magic         \"KQ7M\", recognised\n"
       << "model name    \"";
@@ -129,48 +76,28 @@ int RunHeader(Args args, Io io) {
 
 int RunMakeHeader(Args args, Io io) {
   constexpr std::string_view self = "make-header";
-  if (args.empty() || args[0].starts_with("--")) return UsageError(self, io, "expects OUT first");
-  const std::string& path = args[0];
-  struct Option {
-    std::string_view name;
-    std::optional<std::string> value;
+  static constexpr OptionSpec options[] = {
+      {"--model", ValueKind::kText, true},   {"--mask", ValueKind::kNumber, true},
+      {"--address", ValueKind::kText, true}, {"--wait", ValueKind::kNumber, true},
+      {"--end", ValueKind::kNumber, true},   {"--blocks", ValueKind::kNumbers, true},
   };
-  std::array options = {Option{"--model", {}}, Option{"--mask", {}}, Option{"--address", {}},
-                        Option{"--wait", {}},  Option{"--end", {}},  Option{"--blocks", {}}};
-  for (std::size_t i = 1; i < args.size(); i += 2) {
-    auto option = std::find_if(options.begin(), options.end(),
-                               [&](const Option& o) { return o.name == args[i]; });
-    if (option == options.end()) return UsageError(self, io, "unknown option " + args[i]);
-    if (option->value) return UsageError(self, io, args[i] + " given twice");
-    if (i + 1 == args.size()) return UsageError(self, io, args[i] + " needs a value");
-    option->value = args[i + 1];
-  }
-  for (const Option& o : options) {
-    if (!o.value) return UsageError(self, io, std::string(o.name) + " is missing");
-  }
-  auto [model, mask, address, wait, end, blocks] = options;
+  constexpr Syntax syntax{1, 1, "expects OUT first", options, true};
+  ParsedArgs parsed;
+  if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
+  const std::string& path = parsed.positionals[0];
   lumetra::LogoHeaderFields fields;
-  std::optional<std::u16string> modelText = ParseModel(*model.value);
+  std::optional<std::u16string> modelText = ParseModel(parsed.Option("--model")->text);
   if (!modelText) return UsageError(self, io, "--model must be printable ASCII");
   fields.model = *modelText;
-  struct Number {
-    const Option& option;
-    std::uint32_t& field;
-  };
-  for (auto [option, field] : {Number{mask, fields.modelMask}, Number{wait, fields.waitCount},
-                               Number{end, fields.endAddress}}) {
-    std::optional<std::uint32_t> value = ParseNumber(*option.value);
-    if (!value) return UsageError(self, io, std::string(option.name) + " must be a 32-bit number");
-    field = *value;
-  }
-  if (*address.value != "ask") {
-    std::optional<std::uint32_t> value = ParseNumber(*address.value);
+  fields.modelMask = parsed.Option("--mask")->number;
+  fields.waitCount = parsed.Option("--wait")->number;
+  fields.endAddress = parsed.Option("--end")->number;
+  if (const std::string& address = parsed.Option("--address")->text; address != "ask") {
+    std::optional<std::uint32_t> value = ParseNumber(address);
     if (!value) return UsageError(self, io, "--address must be a 32-bit number or ask");
     fields.logoAddress = *value;
   }
-  std::optional<std::vector<std::uint32_t>> starts = ParseAscending(*blocks.value);
-  if (!starts) return UsageError(self, io, "--blocks must be ascending 32-bit numbers A,B,...");
-  fields.blockStarts = *starts;
+  fields.blockStarts = parsed.Option("--blocks")->numbers;
   if (!WriteFileBytes(path, lumetra::MakeLogoHeaderFile(fields))) {
     io.err << "lumetra-cli make-header: " << path << ": cannot be written\n";
     return kExitCannotCreate;

@@ -6,11 +6,12 @@
 
 #include "cli/file_io.h"
 #include "cli/inputs.h"
+#include "cli/options.h"
 #include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 namespace {
@@ -28,9 +29,13 @@ std::string Refusal(const lumetra::ImageVerdict& verdict) {
 }  // namespace
 
 int RunCheckImage(Args args, Io io) {
-  if (args.size() != 1) return UsageError("check-image", io, "expects one FILE");
+  constexpr Syntax syntax{1, 1, "expects one FILE", {}};
+  ParsedArgs parsed;
+  if (int code = ParseArgs("check-image", syntax, args, io, parsed)) return code;
   std::vector<std::uint8_t> bytes;
-  if (int code = ReadInput("check-image", args[0], kLogoBitmap, io, bytes)) return code;
+  if (int code = ReadInput("check-image", parsed.positionals[0], kLogoBitmap, io, bytes)) {
+    return code;
+  }
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bytes.data(), bytes.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
     io.out << Refusal(verdict) << '\n';
@@ -41,11 +46,15 @@ int RunCheckImage(Args args, Io io) {
 }
 
 int RunEncode(Args args, Io io) {
-  const bool anySize = !args.empty() && args[0] == "--any-size";
-  if (anySize) args = args.subspan(1);
-  if (args.size() != 2) return UsageError("encode", io, "expects FILE and OUT");
+  static constexpr OptionSpec options[] = {{"--any-size", ValueKind::kFlag}};
+  constexpr Syntax syntax{2, 2, "expects FILE and OUT", options};
+  ParsedArgs parsed;
+  if (int code = ParseArgs("encode", syntax, args, io, parsed)) return code;
+  const std::string& in = parsed.positionals[0];
+  const std::string& out = parsed.positionals[1];
+  const bool anySize = parsed.Option("--any-size") != nullptr;
   std::vector<std::uint8_t> bytes;
-  if (int code = ReadInput("encode", args[0], anySize ? kAnyPicture : kLogoBitmap, io, bytes)) {
+  if (int code = ReadInput("encode", in, anySize ? kAnyPicture : kLogoBitmap, io, bytes)) {
     return code;
   }
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(
@@ -59,22 +68,25 @@ int RunEncode(Args args, Io io) {
     io.err << "lumetra-cli encode: not enough memory for the logo data\n";
     return kExitNoMemory;
   }
-  if (!WriteFileBytes(args[1], block.bytes())) return CannotWrite("encode", args[1], io);
+  if (!WriteFileBytes(out, block.bytes())) return CannotWrite("encode", out, io);
   io.out << block.TotalLength() << '\n';
   return kExitOk;
 }
 
 int RunDecode(Args args, Io io) {
-  if (args.size() != 2) return UsageError("decode", io, "expects IN and OUT");
+  constexpr Syntax syntax{2, 2, "expects IN and OUT", {}};
+  ParsedArgs parsed;
+  if (int code = ParseArgs("decode", syntax, args, io, parsed)) return code;
+  const std::string& out = parsed.positionals[1];
   std::vector<std::uint8_t> bytes;
-  if (int code = ReadInput("decode", args[0], kLogoData, io, bytes)) return code;
+  if (int code = ReadInput("decode", parsed.positionals[0], kLogoData, io, bytes)) return code;
   const lumetra::DecodedLogo decoded = lumetra::DecodeLogoData(bytes);
   if (decoded.defect != lumetra::LogoDefect::kNone) {
     io.err << "lumetra-cli decode: " << decoded.reason << '\n';
     return kExitFormat;
   }
-  if (!WriteFileBytes(args[1], lumetra::WriteBmp24(decoded.picture))) {
-    return CannotWrite("decode", args[1], io);
+  if (!WriteFileBytes(out, lumetra::WriteBmp24(decoded.picture))) {
+    return CannotWrite("decode", out, io);
   }
   io.out << decoded.picture.width << " x " << decoded.picture.height << '\n';
   return kExitOk;

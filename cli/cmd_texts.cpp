@@ -2,7 +2,8 @@
 
 #include <charconv>
 
-#include "loader/ui/text_table.h"
+#include "cli/options.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 namespace {
@@ -23,10 +24,12 @@ void PrintText(Out& out, unsigned id, const std::string& text) {
 }  // namespace
 
 int RunTexts(Args args, Io io) {
-  if (args.size() > 1) return UsageError("texts", io, "too many arguments");
-  if (args.size() == 1) {
+  constexpr Syntax syntax{0, 1, "too many arguments", {}};
+  ParsedArgs parsed;
+  if (int code = ParseArgs("texts", syntax, args, io, parsed)) return code;
+  if (!parsed.positionals.empty()) {
     unsigned id = 0;
-    const std::string& s = args[0];
+    const std::string& s = parsed.positionals[0];
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), id);
     if (ec != std::errc() || end != s.data() + s.size()) {
       return UsageError("texts", io, "ID must be a number");

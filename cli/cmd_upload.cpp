@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/cmd_header.h"
 #include "cli/cmd_virtual.h"
 #include "cli/inputs.h"
+#include "cli/options.h"
 #include "cli/ovlu_dll.h"
 #include "cli/upload_console.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/upload.h"
 #include "loader/image/image_acceptance.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 
@@ -27,44 +27,23 @@ class InstantClock final : public lumetra::UploadClock {
   void Wait(std::uint32_t) override {}
 };
 
-int Usage(Io io, std::string_view why) {
-  return UsageError("upload", io, why);
-}
-
 }  // namespace
 
 int RunUpload(Args args, Io io) {
-  std::vector<std::string> files;
+  constexpr std::string_view self = "upload";
+  static constexpr OptionSpec options[] = {{"--virtual", ValueKind::kText}};
+  constexpr Syntax syntax{2, 2, "expects HEADER and IMAGE", options};
+  ParsedArgs parsed;
+  if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
   std::optional<std::string> virtualDir;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--virtual") {
-      if (i + 1 == args.size()) return Usage(io, "--virtual needs a DIR");
-      virtualDir = args[++i];
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.size() != 2) return Usage(io, "expects HEADER and IMAGE");
-
-  lumetra::HeaderRead read;
-  if (int code = ReadHeaderInput("upload", files[0], io, read)) return code;
-  // Refused before any device is opened.
-  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
-      !why.empty()) {
-    io.err << "lumetra-cli upload: " << files[0] << ": " << why << '\n'
-           << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
-    return kExitFormat;
-  }
+  if (const OptionValue* dir = parsed.Option("--virtual")) virtualDir = dir->text;
+  // The header is refused before any device is opened.
+  lumetra::LogoHeader header;
+  if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) return code;
   std::vector<std::uint8_t> image;
-  if (int code = ReadInput("upload", files[1], kLogoBitmap, io, image)) return code;
-  const lumetra::ImageVerdict verdict = lumetra::CheckImage(image.data(), image.size());
-  if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    io.err << "lumetra-cli upload: " << files[1] << ": " << verdict.reason << '\n'
-           << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
-    return kExitUnsupportedImage;
-  }
+  if (int code = LoadAcceptedBitmap(self, parsed.positionals[1], io, image)) return code;
 
-  ConsoleOwner owner(read.header, image, io.out, io.out.IsTerminal());
+  ConsoleOwner owner(header, image, io.out, io.out.IsTerminal());
   if (!virtualDir) {
     std::string error;
     const std::unique_ptr<OvlUDll> dll = OvlUDll::Load(error);

@@ -4,14 +4,17 @@
 #include <string>
 
 #include "cli/file_io.h"
-#include "cli/numbers.h"
+#include "cli/options.h"
 #include "loader/image/bmp_writer.h"
+#include "sim/logo_preview.h"
 
 namespace cli {
 namespace {
 
+constexpr std::string_view kSelf = "virtual-projector";
+
 int Usage(Io io, std::string_view why) {
-  return UsageError("virtual-projector", io, why);
+  return UsageError(kSelf, io, why);
 }
 
 std::string Hex(std::uint32_t value) {
@@ -25,31 +28,25 @@ std::string Narrow(std::u16string_view text) {
 }
 
 int Init(Args args, Io io) {
-  if (args.empty()) return Usage(io, "init expects a DIR");
+  static constexpr OptionSpec options[] = {
+      {"--model", ValueKind::kText},     {"--serial", ValueKind::kText},
+      {"--address", ValueKind::kNumber}, {"--blocks", ValueKind::kNumbers},
+      {"--end", ValueKind::kNumber},
+  };
+  constexpr Syntax syntax{1, 1, "init expects a DIR", options};
+  ParsedArgs parsed;
+  if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
   sim::ProjectorModel model = sim::SampleModel();
-  for (std::size_t i = 1; i < args.size(); i += 2) {
-    if (i + 1 == args.size()) return Usage(io, args[i] + " needs a value");
-    const std::string& option = args[i];
-    const std::string& value = args[i + 1];
-    if (option == "--model" || option == "--serial") {
-      (option == "--model" ? model.product : model.serial) =
-          std::u16string(value.begin(), value.end());
-    } else if (option == "--address" || option == "--end") {
-      auto number = ParseNumber(value);
-      if (!number) return Usage(io, option + " must be a number");
-      (option == "--address" ? model.logoAddress : model.layout.end) = *number;
-    } else if (option == "--blocks") {
-      auto blocks = ParseAscending(value);
-      if (!blocks) return Usage(io, "--blocks must be ascending numbers, comma-separated");
-      model.layout.blockStarts = *blocks;
-    } else {
-      return Usage(io, "unknown option " + option);
-    }
-  }
+  auto widen = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+  if (const OptionValue* v = parsed.Option("--model")) model.product = widen(v->text);
+  if (const OptionValue* v = parsed.Option("--serial")) model.serial = widen(v->text);
+  if (const OptionValue* v = parsed.Option("--address")) model.logoAddress = v->number;
+  if (const OptionValue* v = parsed.Option("--blocks")) model.layout.blockStarts = v->numbers;
+  if (const OptionValue* v = parsed.Option("--end")) model.layout.end = v->number;
   if (std::string why = sim::CheckModel(model); !why.empty()) return Usage(io, why);
   std::string error;
   const sim::StateAccess access =
-      sim::WriteProjectorState(args[0], sim::FreshState(std::move(model)), error);
+      sim::WriteProjectorState(parsed.positionals[0], sim::FreshState(std::move(model)), error);
   if (access != sim::StateAccess::kDone) {
     io.err << "lumetra-cli virtual-projector: " << error << '\n';
     return ExitForStateAccess(access);
@@ -58,12 +55,14 @@ int Init(Args args, Io io) {
 }
 
 int Show(Args args, Io io) {
-  if (args.size() != 1 && !(args.size() == 3 && args[1] == "--preview")) {
-    return Usage(io, "show expects a DIR and optionally --preview OUT.bmp");
-  }
+  static constexpr OptionSpec options[] = {{"--preview", ValueKind::kText}};
+  constexpr Syntax syntax{1, 1, "show expects a DIR and optionally --preview OUT.bmp", options};
+  ParsedArgs parsed;
+  if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
+  const OptionValue* preview = parsed.Option("--preview");
   sim::ProjectorState state;
   std::string error;
-  if (const sim::StateAccess access = sim::ReadProjectorState(args[0], state, error);
+  if (const sim::StateAccess access = sim::ReadProjectorState(parsed.positionals[0], state, error);
       access != sim::StateAccess::kDone) {
     io.err << "lumetra-cli virtual-projector: " << error << '\n';
     return ExitForStateAccess(access);
@@ -89,13 +88,13 @@ int Show(Args args, Io io) {
     io.out << "logo          finalized, " << state.logoLength << " bytes, " << logo->picture.width
            << " x " << logo->picture.height << '\n';
   }
-  if (args.size() == 1) return kExitOk;
+  if (!preview) return kExitOk;
   if (!logo || logo->defect != lumetra::LogoDefect::kNone) {
     io.err << "lumetra-cli virtual-projector: no readable logo to preview\n";
     return kExitFormat;
   }
-  if (!WriteFileBytes(args[2], lumetra::WriteBmp24(logo->picture))) {
-    io.err << "lumetra-cli virtual-projector: cannot write " << args[2] << '\n';
+  if (!WriteFileBytes(preview->text, lumetra::WriteBmp24(logo->picture))) {
+    io.err << "lumetra-cli virtual-projector: cannot write " << preview->text << '\n';
     return kExitCannotCreate;
   }
   return kExitOk;

@@ -1,6 +1,6 @@
 #pragma once
 #include "cli/command.h"
-#include "sim/virtual_projector.h"
+#include "sim/projector_state.h"
 
 namespace cli {
 

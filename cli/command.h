@@ -47,6 +47,9 @@ const Command* FindCommand(std::string_view name);
 // command of the table.
 int UsageError(std::string_view name, Io io, std::string_view why);
 
+// Prints "lumetra-cli NAME: not enough memory to WHAT" to err and returns kExitNoMemory.
+int NoMemory(std::string_view name, Io io, std::string_view what);
+
 // Runs the tool as main() would; the tests call it directly.
 int RunCli(Args args, Io io);
 

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "cli/command.h"
+#include "cli/cmd_check.h"
 #include "cli/cmd_convert.h"
 #include "cli/cmd_header.h"
 #include "cli/cmd_image.h"

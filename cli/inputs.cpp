@@ -1,9 +1,12 @@
 #include "cli/inputs.h"
 
-
+#include "base/numbers.h"
 #include "cli/file_io.h"
+#include "loader/image/image_acceptance.h"
 
 namespace cli {
+
+using lumetra::Hex32;
 namespace {
 
 // The bytes of a file already read, handed to the loader's header reader.
@@ -22,6 +25,38 @@ class HeldBytes final : public lumetra::ByteSource {
   const std::vector<std::uint8_t>& bytes_;
   std::size_t next_ = 0;
 };
+
+// Why header bytes cannot be used; empty when they are recognised and well-formed.
+std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
+  StringOut why;
+  if (!header.IsRecognised()) {
+    if (header.Length() < lumetra::kHeaderMagic.size()) {
+      why << header.Length() << " bytes, too short for the magic";
+    } else {
+      why << "magic \"";
+      for (std::uint8_t byte : header.Magic()) PrintEscaped(why, byte, false);
+      why << "\" is not \"KQ7M\"";
+    }
+    why << ", not a logo header file";
+    return why.str();
+  }
+  if (header.IsWellFormed()) return {};
+  const std::uint32_t count = header.BlockCount();
+  const std::uint64_t needed = lumetra::kOffsetBlockStarts + 4 * std::uint64_t{count};
+  if (count == 0 && header.Length() >= lumetra::kOffsetBlockStarts) {
+    why << "blockCount is 0";
+  } else if (header.Length() < needed) {
+    why << header.Length() << " bytes, too short for its fields (" << needed << " needed)";
+  } else if (const auto entry = header.FirstDescendingBlock()) {
+    why << "blockStarts entry " << *entry << " (" << Hex32(header.BlockStart(*entry))
+        << ") is below entry " << *entry - 1 << " (" << Hex32(header.BlockStart(*entry - 1)) << ")";
+  } else {
+    why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
+        << " (one hour of waits)";
+  }
+  why << ", not a usable logo header";
+  return why.str();
+}
 
 }  // namespace
 
@@ -42,16 +77,34 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
   return kind.tooLarge;
 }
 
-int ReadHeaderInput(std::string_view command, const std::string& path, Io io,
-                    lumetra::HeaderRead& read) {
+int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
+                     lumetra::LogoHeader& header) {
   std::vector<std::uint8_t> bytes;
   if (int code = ReadInput(command, path, kLogoHeaderFile, io, bytes)) return code;
   HeldBytes source(bytes);
-  read = lumetra::ReadLogoHeader(source);
+  lumetra::HeaderRead read = lumetra::ReadLogoHeader(source);
   // The reader refuses only a length it cannot hold.
   if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    io.err << "lumetra-cli " << command << ": not enough memory to read " << path << '\n';
-    return kExitNoMemory;
+    return NoMemory(command, io, "read " + path);
+  }
+  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
+      !why.empty()) {
+    io.err << "lumetra-cli " << command << ": " << path << ": " << why << '\n'
+           << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
+    return kExitFormat;
+  }
+  header = std::move(read.header);
+  return kExitOk;
+}
+
+int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
+                       std::vector<std::uint8_t>& bitmap) {
+  if (int code = ReadInput(command, path, kLogoBitmap, io, bitmap)) return code;
+  const lumetra::ImageVerdict verdict = lumetra::CheckImage(bitmap.data(), bitmap.size());
+  if (verdict.rule != lumetra::ImageRule::kAccepted) {
+    io.err << "lumetra-cli " << command << ": " << path << ": " << verdict.reason << '\n'
+           << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
+    return kExitUnsupportedImage;
   }
   return kExitOk;
 }

@@ -11,7 +11,7 @@
 #include "loader/engine/logo_header.h"
 #include "loader/image/bitmap_layout.h"
 #include "loader/image/logo_format.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 
@@ -46,8 +46,15 @@ inline constexpr InputKind kLogoHeaderFile{8192, "a logo header file", kExitForm
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
               std::vector<std::uint8_t>& bytes);
 
-// A logo header file, bounded as above, then descrambled and judged by the loader's reader.
-int ReadHeaderInput(std::string_view command, const std::string& path, Io io,
-                    lumetra::HeaderRead& read);
+// A logo header file that an upload can use: read within its bound, descrambled, recognised
+// and well-formed. Else the exit code after saying why on io.err, for a header that is not
+// usable with what is wrong in it and text 137 (kExitFormat).
+int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
+                     lumetra::LogoHeader& header);
+
+// A bitmap that the loader accepts as a logo. Else the exit code after saying why on io.err,
+// for a refused bitmap with the test of the rule it fails and text 142 (kExitUnsupportedImage).
+int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
+                       std::vector<std::uint8_t>& bitmap);
 
 }  // namespace cli

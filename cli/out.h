@@ -4,6 +4,7 @@
 // program's size.
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -64,5 +65,9 @@ class StringOut final : public Out {
  private:
   std::string text_;
 };
+
+// A character of a file's text: printable ASCII as it is, anything else escaped (\xHH, or
+// \uHHHH when wide), so that odd bytes stay visible on one line.
+void PrintEscaped(Out& out, std::uint32_t unit, bool wide);
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/ovlu_dll.h"
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 
 namespace cli {
 namespace {

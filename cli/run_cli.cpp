@@ -30,6 +30,11 @@ int UsageError(std::string_view name, Io io, std::string_view why) {
   return kExitUsage;
 }
 
+int NoMemory(std::string_view name, Io io, std::string_view what) {
+  io.err << "lumetra-cli " << name << ": not enough memory to " << what << '\n';
+  return kExitNoMemory;
+}
+
 int RunCli(Args args, Io io) {
   if (args.empty()) {
     io.err << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";

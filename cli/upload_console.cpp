@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace cli {
 

@@ -34,7 +34,8 @@ if(WIN32)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 endif()
 
-# A portable static library named for its folder, with warnings on.
+# A portable static library named for its folder, with warnings on. Files include from the
+# source root; which folders a target may reach is what it links (LumetraBoundaries.cmake).
 function(lumetra_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")

@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "loader/image/bitmap_layout.h"
 #include "loader/image/image_acceptance.h"
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
 #include "loader/image/logo_format.h"

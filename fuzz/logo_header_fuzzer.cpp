@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_check.h"
 #include "loader/engine/logo_area.h"
 #include "loader/engine/logo_header.h"
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 
 namespace {
 

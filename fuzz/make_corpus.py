@@ -102,7 +102,7 @@ def main():
     # that goes wrong, counted from 1.
     write("upload_fuzzer", {
         "all_passed": b"\x04",
-        "sample_flash": b"\x0c",
+        "sample_flash": b"\xfc",
         "address_asked": b"\x03",
         "refused_at_2": b"\x00\x00\xc0",
         "refused_at_4": b"\x00" + b"\0" * 3 + b"\xc0",

@@ -3,12 +3,13 @@
 // replace with bytes of its own.
 //
 // Input: one byte of header choices (bit 0: the address is asked of the projector; bits 1-2:
-// the number of final waits; bit 3: the sample model's flash of four 64 KiB blocks instead of
-// a small one of four 4 KiB blocks), then one decision byte (and its operands) per request
-// the projector gets. Requests past the end of the input are passed on.
+// the number of final waits; bits 3-7 all set: the sample model's flash of four 64 KiB blocks
+// instead of a small one of four 4 KiB blocks), then one decision byte (and its operands) per
+// request the projector gets. Requests past the end of the input are passed on.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
@@ -119,11 +120,12 @@ Picture StripedPicture() {
   return picture;
 }
 
-// The sample model, or one whose flash is 16 KiB: each run starts with a fresh flash, so a
-// small one keeps the fuzzer fast. The logo data still fits, in three blocks.
+// The sample model, or one whose flash is 16 KiB: each run starts with a fresh flash, and
+// under ASan a fresh 256 KiB one is mapped, faulted in and unmapped every run, so the real
+// size is one choice byte in 32. The logo data still fits the small one, in three blocks.
 sim::ProjectorModel Model(std::uint8_t choices) {
   sim::ProjectorModel model = sim::SampleModel();
-  if ((choices & 8) == 0) {
+  if ((choices & 0xF8) != 0xF8) {
     constexpr std::uint32_t kBlock = 0x1000;
     auto& starts = model.layout.blockStarts;
     for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -142,10 +144,7 @@ LogoHeader HeldHeader(std::uint8_t choices, const sim::FlashLayout& layout) {
   f.waitCount = (choices >> 1) & 3;
   f.endAddress = layout.end;
   f.blockStarts = layout.blockStarts;
-  // The file's bytes as the reader holds them: descrambled.
-  LogoHeader bytes = MakeLogoHeaderFile(f);
-  for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
-  return bytes;
+  return MakeLogoHeader(f);
 }
 
 class FuzzOwner final : public UploadOwner {
@@ -203,6 +202,25 @@ class NoClock final : public UploadClock {
   void Wait(std::uint32_t) override {}
 };
 
+// The upload's logo block, lent to every run: a fresh worst-case block of 1.2 MB per run is
+// mapped and poisoned by ASan and freed into its quarantine, most of a run's time. The block
+// has exactly the size asked, so ASan still catches a write past it.
+struct LogoBlockPool {
+  static LogoData Lend(std::size_t capacity) {
+    FUZZ_CHECK(!lent);  // one upload at a time
+    if (capacity != size) {
+      block = std::make_unique<std::uint8_t[]>(capacity);
+      size = capacity;
+    }
+    lent = true;
+    return LogoData::Lent(block.get(), capacity, [](std::uint8_t*) { lent = false; });
+  }
+
+  static inline std::unique_ptr<std::uint8_t[]> block;
+  static inline std::size_t size = 0;
+  static inline bool lent = false;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -218,7 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::ProjectorRig rig(&device);
   FuzzOwner owner(HeldHeader(data[0], model.layout), image, rig.Driver());
   NoClock clock;
-  FUZZ_CHECK(UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()) == 0);
+  FUZZ_CHECK(UploadThreadProc(owner, clock, &LogoBlockPool::Lend, sim::EmulatedOvlU()) == 0);
+  FUZZ_CHECK(!LogoBlockPool::lent);  // the upload's block went with it
 
   FUZZ_CHECK(owner.Posted() && !owner.Busy());
   const unsigned text = owner.TextId();

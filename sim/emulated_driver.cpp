@@ -68,9 +68,8 @@ void EmulatedDriver::UnplugDuring(DWORD code, std::size_t occurrence) {
 }
 
 bool EmulatedDriver::IsOccurrence(DWORD code, std::size_t occurrence) const {
-  const auto seen = std::count_if(requests_.begin(), requests_.end(),
-                                  [code](const Request& r) { return r.code == code; });
-  return static_cast<std::size_t>(seen) == occurrence;
+  const auto seen = requestsByCode_.find(code);
+  return seen != requestsByCode_.end() && seen->second == occurrence;
 }
 
 bool EmulatedDriver::Vanishes(DWORD code) const {
@@ -183,6 +182,7 @@ BOOL EmulatedDriver::DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DW
   const auto* in = static_cast<const std::uint8_t*>(input);
   auto* out = static_cast<std::uint8_t*>(output);
   Request& request = requests_.emplace_back();
+  ++requestsByCode_[code];
   request.device = file.device;
   request.file = file.number;
   request.code = code;

@@ -8,6 +8,7 @@
 // as with the library itself.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -82,7 +83,7 @@ class EmulatedDriver {
 
   std::uint64_t NowMs() const { return nowMs_; }
   const std::vector<Open>& Opens() const { return opens_; }
-  const std::vector<Request>& Requests() const { return requests_; }
+  const std::deque<Request>& Requests() const { return requests_; }
   std::vector<Request> RequestsWith(DWORD code) const;
   std::size_t OpenFiles() const { return files_.size(); }
   std::size_t OpenEvents() const { return events_.size(); }
@@ -181,7 +182,9 @@ class EmulatedDriver {
   std::vector<Pending> pending_;
   std::uint64_t nowMs_ = 0;
   std::vector<Open> opens_;
-  std::vector<Request> requests_;
+  // A deque: a long upload's log grows without moving what it holds.
+  std::deque<Request> requests_;
+  std::map<DWORD, std::size_t> requestsByCode_;
 };
 
 // The driver that this process's emulated kernel calls reach; null for none, which behaves

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 
 namespace sim {

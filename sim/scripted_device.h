@@ -1,27 +1,17 @@
 #pragma once
-// A USB device that tests script: the descriptors and strings it answers, the transfers it
-// gives and the control requests it takes; it keeps what it received.
+// A USB device that tests script (only tests include it): the descriptors and strings it
+// answers, the transfers it gives and the control requests it takes; it keeps what it
+// received.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "sim/usb_device.h"
 
 namespace sim {
-
-// A string descriptor: length byte, type 3, then the text's UTF-16LE code units.
-inline std::vector<std::uint8_t> StringDescriptorOf(std::u16string_view text) {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(2 + 2 * text.size()), 3};
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<std::uint8_t>(unit));
-    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  }
-  return bytes;
-}
 
 // A device descriptor naming the serial-number string by index (byte 16).
 inline std::vector<std::uint8_t> DeviceDescriptorWith(std::uint8_t serialIndex) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -38,6 +39,16 @@ struct ControlSetup {
   std::uint16_t value = 0;
   std::uint16_t index = 0;
 };
+
+// A string descriptor: length byte, type 3, then the text's UTF-16LE code units.
+inline std::vector<std::uint8_t> StringDescriptorOf(std::u16string_view text) {
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(2 + 2 * text.size()), 3};
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<std::uint8_t>(unit));
+    bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+  return bytes;
+}
 
 class UsbDevice {
  public:

@@ -3,8 +3,9 @@
 // pipe 1 (requests) and pipe 0 (answers), keeps real flash with erase blocks, checks every
 // frame it receives, and can be told to fail the ways a real projector fails.
 //
-// It knows the protocol from the device's side only and shares no code with the loader's
-// command layer, so a mistake on one side is not mirrored on the other.
+// It knows the protocol from the device's side only (device_commands.cpp) and shares no code
+// with the loader's command layer, on purpose: a mistake on one side is not mirrored on the
+// other.
 //
 // Answers (the loader examines only the bytes it names; the rest is this device's own):
 //   6 bytes   03 14 00 01 00 CODE                         commands
@@ -13,7 +14,6 @@
 //   18 bytes  05 14 00 0C 00 34 CODE ST 0 0 0 0 0 S0..S3 C checksum of the data received
 // ST is the status byte: bit 0x04 is set when a flash operation failed since the last status
 // answer. C is the sum of bytes 1 to the one before it, modulo 256.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,91 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "loader/image/logo_decoder.h"
-#include "sim/state_files.h"
+#include "sim/projector_model.h"
 #include "sim/usb_device.h"
 
 namespace sim {
-
-// Erase block i reaches from blockStarts[i] up to blockStarts[i + 1]; the last one up to end.
-struct FlashLayout {
-  std::vector<std::uint32_t> blockStarts;
-  std::uint32_t end = 0;
-  friend bool operator==(const FlashLayout&, const FlashLayout&) = default;
-};
-
-struct ProjectorModel {
-  std::u16string product;         // USB product string (printable ASCII, at most 126 characters)
-  std::u16string serial;          // USB serial-number string (the same)
-  std::uint32_t logoAddress = 0;  // its answer to the logo address query (24 bits travel)
-  FlashLayout layout;
-  friend bool operator==(const ProjectorModel&, const ProjectorModel&) = default;
-};
-
-// The sample model: "ORVEL LX-8100 Projector", four 64 KiB blocks from 0x00100000.
-ProjectorModel SampleModel();
-
-// What a projector keeps between power cycles.
-struct ProjectorState {
-  ProjectorModel model;
-  std::vector<std::uint8_t> flash;  // the bytes of [blockStarts[0], end)
-  bool committed = false;           // a finalized logo lies at the logo address
-  std::uint32_t logoLength = 0;     // the length of the data transfer that was finalized
-  friend bool operator==(const ProjectorState&, const ProjectorState&) = default;
-};
-
-// A projector of the model whose flash has never been erased for a logo: every byte is 0,
-// so programming without erasing first is caught.
-ProjectorState FreshState(ProjectorModel model);
-
-// Why a model cannot be a projector (empty when it can): strings too long or not printable
-// ASCII, no blocks, blocks not ascending, end not above the last block start.
-std::string CheckModel(const ProjectorModel& model);
-
-// A state directory holds projector.ini (text, one "key = value" a line, # comments):
-//   product = ORVEL LX-8100 Projector
-//   serial = LX81A0012345
-//   logo_address = 0x00100000
-//   block_starts = 0x00100000 0x00110000 0x00120000 0x00130000
-//   end = 0x00140000
-//   committed = 0            (1 when a finalized logo is there)
-//   logo_length = 0          (bytes of the finalized logo)
-// and flash.bin, the end - blockStarts[0] bytes of the flash from the first block start.
-// Numbers are decimal or 0x-prefixed hexadecimal. Both return false and say why in error.
-// A save writes each file as NAME.new, flushed to the disk, then a marker, then renames them
-// over the old ones: after a kill or a failure at any point the directory holds the whole
-// old state or the whole new one (a load takes the .new files while the marker is there).
-// Neither takes the directory's lock; the functions below do.
-bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error);
-bool SaveProjectorState(const ProjectorState& state, const std::string& dir, std::string& error,
-                        StateDisk& disk = RealDisk());
-
-// How long a writer or a reader waits for another writer to let the directory go.
-inline constexpr std::chrono::milliseconds kStateLockWait{2000};
-
-enum class StateAccess {
-  kDone,
-  kBusy,        // another writer held the directory for the whole wait
-  kCannotLoad,  // the state or its lock cannot be opened or is not a state
-  kCannotSave,
-};
-
-// Loads the state under the directory's shared lock.
-StateAccess ReadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,
-                               std::chrono::milliseconds wait = kStateLockWait);
-// Makes the directory if needed and saves state as its whole state, holding its lock alone.
-StateAccess WriteProjectorState(const std::string& dir, const ProjectorState& state,
-                                std::string& error,
-                                std::chrono::milliseconds wait = kStateLockWait);
-// Holds the directory's lock alone from the load to the save: change gets the state loaded
-// and returns the state to save.
-StateAccess UpdateProjectorState(const std::string& dir,
-                                 const std::function<ProjectorState(ProjectorState)>& change,
-                                 std::string& error,
-                                 std::chrono::milliseconds wait = kStateLockWait);
-
-// The finalized logo at the logo address, decoded; nothing when none is finalized there.
-std::optional<lumetra::DecodedLogo> DecodeLogo(const ProjectorState& state);
 
 enum class FaultKind {
   kNoAnswer,       // the request is taken but never answered: the host's read times out
@@ -173,12 +92,12 @@ class VirtualProjector : public UsbDevice {
   std::vector<std::uint8_t> ReceivedCommands() const;
 
  private:
-  void Deviate(std::string what);
-  std::optional<std::size_t> FlashOffset(std::uint32_t address) const;
-  bool ValidFrame(std::span<const std::uint8_t> frame);
+  // Checks a frame that arrived and carries its command out; the frames it takes and one
+  // handler a command are device_commands.cpp's.
   void Execute(std::span<const std::uint8_t> frame, const Fault* fault);
-  void Program(std::span<const std::uint8_t> payload);
-  void Answer(std::vector<std::uint8_t> answer, const Fault* fault);
+  struct Commands;
+
+  void Deviate(std::string what);
   const Fault* FaultFor(std::uint8_t code);
 
   ProjectorState state_;

@@ -1,25 +1,17 @@
 // The library's entry routine.
+#include "usblib/binding.h"
 #include "usblib/module.h"
 #include "usblib/win_types.h"
-
-#if defined(OVLU_EMULATED_DRIVER)
-#include "sim/process_devices.h"
-#endif
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-#if defined(OVLU_EMULATED_DRIVER)
-      // The simulator build: the process decides what sits behind the device paths.
-      sim::AttachProcessDevices();
-#endif
+      ovlu::AttachBinding();
       ovlu::ProcessAttach();
       break;
     case DLL_PROCESS_DETACH:
       ovlu::ProcessDetach();
-#if defined(OVLU_EMULATED_DRIVER)
-      sim::DetachProcessDevices();
-#endif
+      ovlu::DetachBinding();
       break;
     default:
       break;

@@ -6,7 +6,7 @@
 #include <share.h>
 #endif
 
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 
 namespace lumetra {
 

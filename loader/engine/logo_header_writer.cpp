@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 
 namespace lumetra {
 
@@ -23,21 +23,29 @@ std::array<std::uint8_t, kModelNameSize> ModelNameField(std::u16string_view prod
   return field;
 }
 
-std::vector<std::uint8_t> MakeLogoHeaderFile(const LogoHeaderFields& fields) {
-  std::vector<std::uint8_t> file(kOffsetBlockStarts + 4 * fields.blockStarts.size(), 0);
-  std::copy(kHeaderMagic.begin(), kHeaderMagic.end(), file.begin() + kOffsetMagic);
+LogoHeader MakeLogoHeader(const LogoHeaderFields& fields) {
+  LogoHeader header(kOffsetBlockStarts + 4 * fields.blockStarts.size(), 0);
+  std::copy(kHeaderMagic.begin(), kHeaderMagic.end(), header.begin() + kOffsetMagic);
   std::array<std::uint8_t, kModelNameSize> name = ModelNameField(fields.model);
-  std::copy(name.begin(), name.end(), file.begin() + kOffsetModelName);
-  PutU32Le(&file[kOffsetModelMask], fields.modelMask);
-  PutU32Le(&file[kOffsetLogoAddress], fields.logoAddress);
-  PutU32Le(&file[kOffsetWaitCount], fields.waitCount);
-  PutU32Le(&file[kOffsetBlockCount], static_cast<std::uint32_t>(fields.blockStarts.size()));
-  PutU32Le(&file[kOffsetEndAddress], fields.endAddress);
+  std::copy(name.begin(), name.end(), header.begin() + kOffsetModelName);
+  PutU32Le(&header[kOffsetModelMask], fields.modelMask);
+  PutU32Le(&header[kOffsetLogoAddress], fields.logoAddress);
+  PutU32Le(&header[kOffsetWaitCount], fields.waitCount);
+  PutU32Le(&header[kOffsetBlockCount], static_cast<std::uint32_t>(fields.blockStarts.size()));
+  PutU32Le(&header[kOffsetEndAddress], fields.endAddress);
   for (std::size_t i = 0; i < fields.blockStarts.size(); ++i) {
-    PutU32Le(&file[kOffsetBlockStarts + 4 * i], fields.blockStarts[i]);
+    PutU32Le(&header[kOffsetBlockStarts + 4 * i], fields.blockStarts[i]);
   }
-  std::transform(file.begin(), file.end(), file.begin(), ScrambleHeaderByte);
-  return file;
+  return header;
+}
+
+std::vector<std::uint8_t> ScrambleHeader(std::vector<std::uint8_t> bytes) {
+  std::transform(bytes.begin(), bytes.end(), bytes.begin(), ScrambleHeaderByte);
+  return bytes;
+}
+
+std::vector<std::uint8_t> MakeLogoHeaderFile(const LogoHeaderFields& fields) {
+  return ScrambleHeader(MakeLogoHeader(fields));
 }
 
 }  // namespace lumetra

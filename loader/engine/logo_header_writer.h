@@ -1,5 +1,6 @@
 #pragma once
-// Makes logo header files: the fields in, the scrambled file bytes out.
+// Makes logo header files: the fields in, the plain bytes that a reader holds or the
+// scrambled file bytes out.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,8 +26,15 @@ std::vector<std::uint8_t> Utf16LeBytes(std::u16string_view text);
 // The modelName field for a product text: its first 24 UTF-16LE bytes, zero-filled.
 std::array<std::uint8_t, kModelNameSize> ModelNameField(std::u16string_view product);
 
-// The file's bytes, scrambled: 56 + 4 * blockStarts.size() of them; the two fields that
-// nothing reads (offsets 4 and 40) are zero.
+// The header as ReadLogoHeader holds it, descrambled: 56 + 4 * blockStarts.size() bytes;
+// the two fields that nothing reads (offsets 4 and 40) are zero.
+LogoHeader MakeLogoHeader(const LogoHeaderFields& fields);
+
+// Plain header bytes scrambled as a file stores them, or a file's bytes descrambled: both
+// are the same XOR.
+std::vector<std::uint8_t> ScrambleHeader(std::vector<std::uint8_t> bytes);
+
+// The file's bytes: MakeLogoHeader's, scrambled.
 std::vector<std::uint8_t> MakeLogoHeaderFile(const LogoHeaderFields& fields);
 
 }  // namespace lumetra

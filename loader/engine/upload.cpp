@@ -9,7 +9,7 @@
 #include "loader/engine/logo_area.h"
 #include "loader/engine/projector_commands.h"
 #include "loader/image/image_acceptance.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace lumetra {
 namespace {

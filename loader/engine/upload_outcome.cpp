@@ -3,7 +3,7 @@
 #include <array>
 
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace lumetra {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "loader/image/bitmap_layout.h"
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 
 namespace lumetra {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 #include "loader/image/logo_format.h"
 
 namespace lumetra {
@@ -16,6 +16,21 @@ LogoData LogoData::Allocate(std::size_t capacity) {
   block.block_.reset(new (std::nothrow) std::uint8_t[capacity]);
   if (block.block_) block.capacity_ = capacity;
   return block;
+}
+
+LogoData LogoData::Lent(std::uint8_t* block, std::size_t capacity, LogoGiveBack giveBack) {
+  LogoData lent;
+  lent.block_ = std::unique_ptr<std::uint8_t[], Release>(block, Release{giveBack});
+  if (block) lent.capacity_ = capacity;
+  return lent;
+}
+
+void LogoData::Release::operator()(std::uint8_t* block) const {
+  if (giveBack) {
+    giveBack(block);
+  } else {
+    delete[] block;
+  }
 }
 
 std::uint32_t LogoData::TotalLength() const {

@@ -10,8 +10,11 @@
 
 namespace lumetra {
 
-// One block of bytes with a single owner; freed when the owner goes. Only the first
-// TotalLength() bytes are set.
+// Takes back a block that a pool lent out through LogoData::Lent.
+using LogoGiveBack = void (*)(std::uint8_t* block);
+
+// One block of bytes with a single owner; freed (or given back to its lender) when the owner
+// goes. Only the first TotalLength() bytes are set.
 class LogoData {
  public:
   LogoData() = default;
@@ -25,6 +28,8 @@ class LogoData {
 
   // A block of capacity zero bytes, or an empty LogoData when memory runs out.
   static LogoData Allocate(std::size_t capacity);
+  // A block that a pool keeps and lends: giveBack gets it when the LogoData goes.
+  static LogoData Lent(std::uint8_t* block, std::size_t capacity, LogoGiveBack giveBack);
 
   explicit operator bool() const { return block_ != nullptr; }
   std::uint8_t* data() { return block_.get(); }
@@ -37,7 +42,11 @@ class LogoData {
   std::span<const std::uint8_t> bytes() const;
 
  private:
-  std::unique_ptr<std::uint8_t[]> block_;
+  struct Release {
+    LogoGiveBack giveBack;  // nullptr (value-initialized): the block came from new[]
+    void operator()(std::uint8_t* block) const;
+  };
+  std::unique_ptr<std::uint8_t[], Release> block_;
   std::size_t capacity_ = 0;
 };
 

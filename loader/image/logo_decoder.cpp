@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 #include "loader/image/logo_format.h"
 #include "loader/image/logo_rows.h"
 

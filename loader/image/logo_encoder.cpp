@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "loader/image/bitmap_layout.h"
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_format.h"
 #include "loader/image/logo_rows.h"

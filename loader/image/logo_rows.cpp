@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 
 namespace lumetra::logo_rows {
 namespace {

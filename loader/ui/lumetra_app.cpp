@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "loader/ui/lumetra_dlg.h"
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 #include "usblib/ovl_u_table.h"
 
 CLumetraApp theApp;

@@ -17,7 +17,7 @@
 #include "loader/ui/load_text.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 using namespace lumetra;
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "loader/engine/logo_header.h"
-#include "loader/ui/text_table.h"
+#include "loader/engine/logo_header_writer.h"
+#include "loader/texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/temp_dir.h"
 
@@ -32,11 +33,10 @@ Bytes FileBytes(const std::string& path) {
 }
 
 // Writes descrambled header bytes as a scrambled file.
-void WriteHeader(const std::string& path, Bytes bytes) {
-  for (std::uint8_t& b : bytes) b = lumetra::ScrambleHeaderByte(b);
+void WriteHeader(const std::string& path, const Bytes& bytes) {
+  const Bytes file = lumetra::ScrambleHeader(bytes);
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 TEST(HeaderCli, MadeHeaderPrintsBackItsFields) {
@@ -74,18 +74,13 @@ TEST(HeaderCli, AddressAskIsShownAsAskedOfTheProjector) {
 }
 
 // Descrambled header bytes: the magic, the wait count and the block table, end 0x110000.
-Bytes HeaderWith(std::uint32_t waitCount, const std::vector<std::uint32_t>& blockStarts) {
-  Bytes bytes(56 + 4 * blockStarts.size(), 0);
-  std::copy_n("KQ7M", 4, bytes.begin());
-  auto put = [&bytes](std::size_t offset, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i)
-      bytes[offset + i] = static_cast<std::uint8_t>(value >> 8 * i);
-  };
-  put(44, waitCount);
-  put(48, static_cast<std::uint32_t>(blockStarts.size()));
-  put(52, 0x110000);
-  for (std::size_t i = 0; i < blockStarts.size(); ++i) put(56 + 4 * i, blockStarts[i]);
-  return bytes;
+Bytes HeaderWith(std::uint32_t waitCount, std::vector<std::uint32_t> blockStarts) {
+  lumetra::LogoHeaderFields fields;
+  fields.logoAddress = 0;
+  fields.waitCount = waitCount;
+  fields.endAddress = 0x110000;
+  fields.blockStarts = std::move(blockStarts);
+  return lumetra::MakeLogoHeader(fields);
 }
 
 TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {

@@ -53,11 +53,18 @@ TEST(ImageCli, EncodeReproducesTheWorkedExample) {
   EXPECT_EQ(refused.code, kExitUnsupportedImage);
   EXPECT_EQ(refused.err, "lumetra-cli encode: Illegal: width 3 is outside 640..1280\n");
 
-  ToolRun encoded = RunTool({"encode", "--any-size", in, out});
-  ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
-  EXPECT_EQ(encoded.out, "64\n");
-  EXPECT_EQ(ReadBack(out),
-            Bytes(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end()));
+  // A flag may stand before, between or after the positional arguments.
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"encode", "--any-size", in, out},
+                                             {"encode", in, "--any-size", out},
+                                             {"encode", in, out, "--any-size"}}) {
+    std::filesystem::remove(out);
+    ToolRun encoded = RunTool(args);
+    ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
+    EXPECT_EQ(encoded.out, "64\n");
+    EXPECT_EQ(ReadBack(out),
+              Bytes(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end()));
+  }
 }
 
 TEST(ImageCli, DecodeGivesBackTheEncodedBitmap) {

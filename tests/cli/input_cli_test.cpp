@@ -8,7 +8,7 @@
 
 #include "cli/inputs.h"
 #include "loader/engine/logo_header_writer.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"

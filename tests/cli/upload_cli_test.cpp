@@ -12,6 +12,7 @@
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
 #include "sim/projector_rig.h"
+#include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
@@ -154,8 +155,7 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
   const std::string header = Write(dir, "sample.oph", SampleHeader());
   lumetra::LogoHeader held = lumetra::ReadLogoHeaderFile(header).header;
   ASSERT_TRUE(lumetra::SetLogoAddress(held, lumetra::kAskLogoAddress));
-  for (std::uint8_t& b : held) b = lumetra::ScrambleHeaderByte(b);
-  const std::string asks = Write(dir, "asks.oph", held);
+  const std::string asks = Write(dir, "asks.oph", lumetra::ScrambleHeader(held));
   const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
   const auto [sample, small, other] = InitProjectors(dir);
   // An hour back, so that any write shows whatever the file system's clock resolution.
@@ -259,7 +259,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
     sim::VirtualProjector projector;
     projector.AddFault(c.fault);
     sim::ProjectorRig rig(&projector);
-    lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
+    lumetra::LogoHeader header = lumetra::MakeLogoHeader(lumetra::test::SampleFields());
     StringOut out, err;
     ConsoleOwner owner(header, image, out, false);
     lumetra::test::InstantClock clock;
@@ -272,7 +272,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   }
 
   // Memory for the logo data runs out before anything is erased.
-  lumetra::LogoHeader header = lumetra::test::HeldHeader(lumetra::test::SampleFields());
+  lumetra::LogoHeader header = lumetra::MakeLogoHeader(lumetra::test::SampleFields());
   sim::VirtualProjector projector;
   sim::ProjectorRig rig(&projector);
   StringOut out, err;

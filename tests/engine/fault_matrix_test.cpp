@@ -13,7 +13,8 @@
 #include "loader/engine/logo_header.h"
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
+#include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/live_blocks.h"
@@ -41,7 +42,7 @@ constexpr std::uint32_t kFinalizeAnswer = 6;
 LogoHeader AskingHeader() {
   LogoHeaderFields fields = test::SampleFields();
   fields.logoAddress = kAskLogoAddress;
-  return test::HeldHeader(fields);
+  return MakeLogoHeader(fields);
 }
 
 std::vector<std::uint8_t> Bitmap() {

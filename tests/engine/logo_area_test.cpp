@@ -16,9 +16,7 @@ LogoHeader MakeHeader(std::uint32_t endAddress, std::vector<std::uint32_t> start
   LogoHeaderFields fields;
   fields.endAddress = endAddress;
   fields.blockStarts = std::move(starts);
-  LogoHeader bytes = MakeLogoHeaderFile(fields);
-  for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
-  return bytes;
+  return MakeLogoHeader(fields);
 }
 
 TEST(LogoArea, FirstBlockIsTheOneHoldingTheAddressElseTheLast) {

@@ -24,11 +24,6 @@ Bytes Text(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }
 
-Bytes Scrambled(Bytes bytes) {
-  for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
-  return bytes;
-}
-
 void Put32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i)
     bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -96,7 +91,7 @@ TEST(LogoHeaderReader, OutcomesAndHeldBytes) {
        {}},
   };
   for (const Case& c : cases) {
-    FakeSource source(c.open, c.length, Scrambled(c.fileBytes));
+    FakeSource source(c.open, c.length, ScrambleHeader(c.fileBytes));
     HeaderRead read = ReadLogoHeader(source);
     EXPECT_EQ(read.outcome, c.outcome) << c.name;
     EXPECT_EQ(read.header, c.held) << c.name;
@@ -108,7 +103,7 @@ TEST(LogoHeaderReader, ReadsFilesByPath) {
   lumetra_test::TempDir dir;
   const std::string good = dir.File("good.oph");
   {
-    Bytes scrambled = Scrambled(Text("KQ7M\x01\x02"));
+    Bytes scrambled = ScrambleHeader(Text("KQ7M\x01\x02"));
     std::ofstream(good, std::ios::binary)
         .write(reinterpret_cast<const char*>(scrambled.data()),
                static_cast<std::streamsize>(scrambled.size()));
@@ -288,6 +283,8 @@ TEST(LogoHeaderWriter, FileReadsBackAsItsFields) {
   for (std::size_t unread : {std::size_t{4}, std::size_t{40}}) {
     for (std::size_t k = unread; k < unread + 4; ++k) EXPECT_EQ(read.header[k], 0) << k;
   }
+  // The plain bytes are what the reader holds.
+  EXPECT_EQ(MakeLogoHeader(fields), read.header);
 }
 
 TEST(LogoHeaderWriter, ModelNameIsTheFirstTwelveCodeUnitsInUtf16Le) {

@@ -15,7 +15,8 @@
 #include "loader/engine/logo_header_writer.h"
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
+#include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/live_blocks.h"
@@ -187,7 +188,7 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
     line.reseal = c.reseal;
     line.claimSentSum = c.claimSentSum;
     sim::ProjectorRig rig(&line);
-    RecordingOwner owner(test::HeldHeader(test::SampleFields()), bitmap);
+    RecordingOwner owner(MakeLogoHeader(test::SampleFields()), bitmap);
     owner.driver = &rig.Driver();
     test::InstantClock clock;
     UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU());

@@ -75,11 +75,4 @@ inline LogoHeaderFields SampleFields() {
   return f;
 }
 
-// The header as the reader holds it: the file's bytes, descrambled.
-inline LogoHeader HeldHeader(const LogoHeaderFields& fields) {
-  LogoHeader bytes = MakeLogoHeaderFile(fields);
-  for (std::uint8_t& b : bytes) b = ScrambleHeaderByte(b);
-  return bytes;
-}
-
 }  // namespace lumetra::test

@@ -13,7 +13,7 @@
 
 #include "loader/engine/logo_header_writer.h"
 #include "loader/engine/upload_outcome.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
@@ -72,7 +72,7 @@ TEST_F(Session, HoldsTheDescrambledHeaderAndTheImageAsRead) {
   const Choice header = session_.Choose(HeldFile::kHeader, Chosen(HeaderFile()));
   EXPECT_EQ(header.kind, HeldFile::kHeader);
   EXPECT_EQ(header.verdict, FileVerdict::kAccepted);
-  EXPECT_EQ(HeldOf(session_, HeldFile::kHeader), test::HeldHeader(test::SampleFields()));
+  EXPECT_EQ(HeldOf(session_, HeldFile::kHeader), MakeLogoHeader(test::SampleFields()));
   EXPECT_FALSE(session_.CanUpload()) << "no image yet";
 
   const Choice image = session_.Choose(HeldFile::kImage, Chosen(ImageFile()));

@@ -13,7 +13,8 @@
 
 #include "loader/engine/logo_header.h"
 #include "loader/engine/projector_commands.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
+#include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
@@ -25,7 +26,6 @@ namespace lumetra {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using test::HeldHeader;
 using test::InstantClock;
 using test::RecordingOwner;
 using test::SampleFields;
@@ -93,7 +93,7 @@ std::vector<std::uint8_t> SoundUploadCommands() {
 
 TEST(Upload, ASoundUploadProgramsFinalizesAndReportsEachStage) {
   sim::VirtualProjector projector;
-  RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());
+  RecordingOwner owner(MakeLogoHeader(SampleFields()), SmallBmp());
   InstantClock clock;
   RunUpload(owner, &projector, clock);
 
@@ -114,7 +114,7 @@ TEST(Upload, TheFlashThenHoldsThePictureOfTheBitmap) {
   } cases[] = {{640, 480, 640}, {640, 480, 5}, {1280, 800, 300}};
   for (const Case& c : cases) {
     sim::VirtualProjector projector;
-    RecordingOwner owner(HeldHeader(SampleFields()),
+    RecordingOwner owner(MakeLogoHeader(SampleFields()),
                          fixture::MakeBmp(c.width, c.height, Stripes(c.stripe)));
     InstantClock clock;
     RunUpload(owner, &projector, clock);
@@ -206,7 +206,7 @@ TEST(Upload, EveryOutcome) {
       frames = static_cast<std::size_t>(at - sound.begin()) +
                (c.fault->kind == FaultKind::kRefused ? 0 : 1);
     }
-    RecordingOwner owner(HeldHeader(fields), SmallBmp());
+    RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
     if (name == "header without its magic") owner.header[0] = 'X';
     InstantClock clock;
     RunUpload(owner, name == "no projector" ? nullptr : &projector, clock);
@@ -225,7 +225,7 @@ TEST(Upload, EveryOutcome) {
 
 TEST(Upload, LogoDataThatCannotBeAllocatedFailsTheUpload) {
   sim::VirtualProjector projector;
-  RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());
+  RecordingOwner owner(MakeLogoHeader(SampleFields()), SmallBmp());
   InstantClock clock;
   RunUpload(owner, &projector, clock, [](std::size_t) { return LogoData(); });
   ExpectClosedAndPostedOnce(owner, "no memory");
@@ -272,7 +272,7 @@ TEST(Upload, CallsOnlyTheLibraryItIsGiven) {
                                  &CountedWrite, &CountedGetDevDesc, &CountedGetStrDesc};
   libraryCalls.clear();
   sim::VirtualProjector projector;
-  RecordingOwner owner(HeldHeader(SampleFields()), SmallBmp());
+  RecordingOwner owner(MakeLogoHeader(SampleFields()), SmallBmp());
   InstantClock clock;
   RunUpload(owner, &projector, clock, &LogoData::Allocate, kCounted);
   ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete);
@@ -289,7 +289,7 @@ TEST(Upload, CallsOnlyTheLibraryItIsGiven) {
 
 TEST(Upload, ABitmapTheRuleRefusesIsNeverEncoded) {
   sim::VirtualProjector projector;
-  RecordingOwner owner(HeldHeader(SampleFields()),
+  RecordingOwner owner(MakeLogoHeader(SampleFields()),
                        fixture::MakeBmp(639, 480, fixture::Uniform(fixture::kColourA)));
   InstantClock clock;
   RunUpload(owner, &projector, clock);
@@ -327,7 +327,7 @@ TEST(Upload, DataMustFitFromItsOwnAddress) {
     fields.logoAddress = c.address;
     fields.endAddress = c.end;
     sim::VirtualProjector projector;
-    RecordingOwner owner(HeldHeader(fields), SmallBmp());
+    RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ExpectClosedAndPostedOnce(owner, c.name);
@@ -374,7 +374,7 @@ TEST(Upload, ProgressEndsAtExactly100Percent) {
     fields.endAddress = model.layout.end;
     model.layout.blockStarts = fields.blockStarts;
     sim::VirtualProjector projector(model);
-    RecordingOwner owner(HeldHeader(fields), fixture::MakeBmp(640, 480, Stripes(c.stripe)));
+    RecordingOwner owner(MakeLogoHeader(fields), fixture::MakeBmp(640, 480, Stripes(c.stripe)));
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.name;
@@ -450,7 +450,7 @@ TEST(Upload, AFailedAddressQueryKeepsTheHeaderAsking) {
   fields.logoAddress = kAskLogoAddress;
   sim::VirtualProjector projector;
   projector.AddFault(sim::Fault::AtCommand(kLogoAddress, sim::FaultKind::kRefused));
-  RecordingOwner owner(HeldHeader(fields), SmallBmp());
+  RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
   InstantClock clock;
   RunUpload(owner, &projector, clock);
   ExpectClosedAndPostedOnce(owner, "refused query");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
@@ -72,7 +72,7 @@ class ThreadedOwner final : public UploadOwner {
 TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   sim::VirtualProjector projector;
   sim::ProjectorRig rig(&projector);
-  ThreadedOwner owner(test::HeldHeader(test::SampleFields()),
+  ThreadedOwner owner(MakeLogoHeader(test::SampleFields()),
                       fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA)));
   test::InstantClock clock;
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "loader/image/little_endian.h"
+#include "base/little_endian.h"
 #include "loader/image/picture.h"
 
 namespace lumetra::fixture {

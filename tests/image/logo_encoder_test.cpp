@@ -151,5 +151,29 @@ TEST(LogoData, MovingHandsTheBlockOver) {
   EXPECT_EQ(second.capacity(), 48u);
 }
 
+// A lent block goes back to its lender once, when its last owner goes, and is never deleted
+// (ASan would report the delete[] of a block inside another).
+TEST(LogoData, LentBlockGoesBackOnceWhenItsOwnerGoes) {
+  static std::array<std::uint8_t, 64> pool{};
+  static std::vector<const std::uint8_t*> returned;
+  const LogoGiveBack giveBack = [](std::uint8_t* block) { returned.push_back(block); };
+  returned.clear();
+  {
+    LogoData first = LogoData::Lent(pool.data() + 8, 48, giveBack);
+    EXPECT_EQ(first.data(), pool.data() + 8);
+    EXPECT_EQ(first.capacity(), 48u);
+    LogoData second = std::move(first);
+    first = LogoData::Allocate(16);  // the moved-from owner gives nothing back
+    EXPECT_TRUE(returned.empty());
+    second = LogoData();  // replacing the block gives it back
+    EXPECT_EQ(returned, std::vector<const std::uint8_t*>{pool.data() + 8});
+  }
+  EXPECT_EQ(returned.size(), 1u);
+
+  // Nothing lent is an empty block, whose going gives nothing back.
+  { EXPECT_FALSE(LogoData::Lent(nullptr, 48, giveBack)); }
+  EXPECT_EQ(returned.size(), 1u);
+}
+
 }  // namespace
 }  // namespace lumetra

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 #include "lumetra_version.h"
 #include "tests/ui/loader_session.h"
 

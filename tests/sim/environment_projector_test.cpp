@@ -11,13 +11,15 @@
 
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
-#include "loader/ui/text_table.h"
-#include "sim/process_devices.h"
+#include "loader/texts/text_table.h"
+#include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
+#include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
+#include "usblib/binding.h"
 #include "usblib/module.h"
 #include "usblib/ovl_u.h"
 
@@ -41,12 +43,12 @@ void SetVariable(const std::string& value) {
 class LoadedLibrary {
  public:
   LoadedLibrary() {
-    AttachProcessDevices();
+    ovlu::AttachBinding();
     load_.emplace();
   }
   ~LoadedLibrary() {
     load_.reset();
-    DetachProcessDevices();
+    ovlu::DetachBinding();
   }
 
  private:
@@ -65,7 +67,7 @@ class ProjectorOfTheVariable : public testing::Test {
 
   // An owner that uploads the sample header with a picture of one colour.
   static lumetra::test::RecordingOwner OwnerOf(lumetra::Bgr colour) {
-    return {lumetra::test::HeldHeader(lumetra::test::SampleFields()),
+    return {lumetra::MakeLogoHeader(lumetra::test::SampleFields()),
             lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(colour))};
   }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sim/environment_projector.h"
-#include "sim/virtual_projector.h"
+#include "sim/projector_state.h"
 #include "tests/temp_dir.h"
 #include "usblib/ovl_u.h"
 

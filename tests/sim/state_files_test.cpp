@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/virtual_projector.h"
+#include "sim/projector_state.h"
 #include "tests/temp_dir.h"
 
 namespace sim {

@@ -10,6 +10,8 @@
 
 #include "loader/engine/projector_commands.h"
 #include "loader/image/logo_data.h"
+#include "sim/logo_preview.h"
+#include "sim/projector_state.h"
 #include "sim/sample_projector.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
@@ -338,6 +340,45 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
     std::string error;
     EXPECT_TRUE(LoadProjectorState(dir.path().string(), state, error)) << error;
   }
+}
+
+// Each key of projector.ini reads its own kind of value; the messages name the key.
+TEST(VirtualProjector, SaysWhichKeyOfTheIniIsWrong) {
+  const std::string model = "product = P\nserial = S\nlogo_address = 0x1000\n";
+  const std::string layout = "block_starts = 0x1000 0x1010\nend = 0x1020\n";
+  const struct {
+    std::string ini;
+    const char* error;
+  } cases[] = {
+      {"product = P\nlogo_address = 0x1000\n" + layout, "projector.ini: serial is missing"},
+      {model + "block_starts = 0x1000 0x10z0\nend = 0x1020\n",
+       "projector.ini line 4: bad value for block_starts"},
+      {model + layout + "committed = 2\n", "projector.ini line 6: bad value for committed"},
+      {model + layout + "# a comment\n\n logo_length = -1\n",
+       "projector.ini line 8: bad value for logo_length"},
+      {model + layout + "Product = P\n", "projector.ini line 6: unknown key 'Product'"},
+  };
+  for (const auto& c : cases) {
+    lumetra_test::TempDir dir;
+    std::ofstream(dir.path() / "projector.ini") << c.ini;
+    std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
+    ProjectorState state;
+    std::string error;
+    EXPECT_FALSE(LoadProjectorState(dir.path().string(), state, error)) << c.ini;
+    EXPECT_EQ(error, c.error) << c.ini;
+  }
+  // A key given twice keeps its last value; committed and logo_length may be left out.
+  lumetra_test::TempDir dir;
+  std::ofstream(dir.path() / "projector.ini")
+      << model + layout + "block_starts = 0x1000\nlogo_address = 0x1008\n";
+  std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
+  ProjectorState state;
+  std::string error;
+  ASSERT_TRUE(LoadProjectorState(dir.path().string(), state, error)) << error;
+  EXPECT_EQ(state.model.layout.blockStarts, std::vector<std::uint32_t>{0x1000});
+  EXPECT_EQ(state.model.logoAddress, 0x1008u);
+  EXPECT_FALSE(state.committed);
+  EXPECT_EQ(state.logoLength, 0u);
 }
 
 TEST(VirtualProjector, DecodesTheFinalizedLogo) {

@@ -1,4 +1,4 @@
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/lumetra_dlg.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "tests/ui/window_probe.h"
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "loader/engine/logo_header.h"
+#include "loader/engine/logo_header_writer.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
 #include "tests/ui/dialog_script.h"
@@ -42,11 +43,6 @@ bool UploadEnabled(const ScriptedDialog& dlg) {
 
 std::vector<std::uint8_t> Held(std::span<const std::uint8_t> bytes) {
   return {bytes.begin(), bytes.end()};
-}
-
-std::vector<std::uint8_t> Descrambled(std::vector<std::uint8_t> bytes) {
-  for (std::uint8_t& b : bytes) b = lumetra::ScrambleHeaderByte(b);
-  return bytes;
 }
 
 enum class Kind { kHeader, kImage };
@@ -144,7 +140,7 @@ TEST_P(FileChoice, ShowsThePathTheVerdictAndTheMessage) {
 
     const bool good = c.verdict != nullptr && std::wstring(c.verdict) == L"OK";
     const std::vector<std::uint8_t> expected = !c.verdict ? std::vector<std::uint8_t>{}
-                                               : header   ? Descrambled(c.bytes)
+                                               : header   ? lumetra::ScrambleHeader(c.bytes)
                                                           : c.bytes;
     if (header) {
       EXPECT_EQ(dlg.Session().Valid(HeldFile::kHeader), good);
@@ -271,7 +267,7 @@ TEST_F(DialogScript, PathLongerThanMaxPathIsChosenWhole) {
   Run({Click(IDC_CHOOSE_HEADER), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), path);
          EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
-         EXPECT_EQ(Held(d.Session().Held(HeldFile::kHeader)), Descrambled(bytes));
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kHeader)), lumetra::ScrambleHeader(bytes));
          d.PostMessage(WM_CLOSE);
        })});
 }
@@ -341,7 +337,7 @@ TEST_F(DialogScript, EachChosenFileIsReadInOneCall) {
   };
   Run({Do([&](ScriptedDialog&) { before = ReadFileCounter::calls; }), Click(IDC_CHOOSE_HEADER),
        ExpectNoMessage(), Do([&](ScriptedDialog& d) {
-         EXPECT_EQ(Held(d.Session().Held(HeldFile::kHeader)), Descrambled(header));
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kHeader)), lumetra::ScrambleHeader(header));
          EXPECT_EQ(readsSince(), 1);
        }),
        Click(IDC_CHOOSE_IMAGE), ExpectNoMessage(), Do([&](ScriptedDialog& d) {

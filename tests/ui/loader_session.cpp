@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 namespace ui_driver {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "loader/ui/resource.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "tests/ui/loader_session.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "loader/ui/framework/wnd.h"
 #include "loader/ui/load_text.h"
 #include "loader/ui/lumetra_dlg.h"
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 #include "loader/ui/resource.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 #include "loader/ui/resource.h"
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 #include "tests/temp_dir.h"
 #include "tests/ui/ui_fixtures.h"
 #include "tests/ui/window_probe.h"

@@ -10,6 +10,7 @@
 
 #include "loader/image/logo_data.h"
 #include "loader/ui/resource.h"
+#include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/ui/dialog_script.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 #include "usblib/ovl_u.h"
 
 namespace {

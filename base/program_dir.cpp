@@ -1,4 +1,4 @@
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 
 namespace lumetra {
 

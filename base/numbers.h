@@ -1,5 +1,5 @@
 #pragma once
-// Numbers on the command line: 32-bit, decimal or 0x-prefixed hexadecimal.
+// Numbers as the tools read and write them: 32-bit, decimal or 0x-prefixed hexadecimal.
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace lumetra {
 
-// As the tool prints addresses and masks: 0x and eight lower-case digits.
+// As the tools print addresses and masks: 0x and eight lower-case digits.
 inline std::string Hex32(std::uint32_t value) {
   std::array<char, 8> digits{};
   auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
@@ -43,4 +43,4 @@ inline std::optional<std::vector<std::uint32_t>> ParseAscending(std::string_view
   }
 }
 
-}  // namespace cli
+}  // namespace lumetra

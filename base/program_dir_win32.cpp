@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "loader/ui/program_dir.h"
+#include "base/program_dir.h"
 
 namespace lumetra {
 

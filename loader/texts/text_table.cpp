@@ -1,4 +1,4 @@
-#include "loader/ui/text_table.h"
+#include "loader/texts/text_table.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@ struct Entry {
 
 constexpr std::array kEntries = {
 #define LUMETRA_TEXT(name, id, text) Entry{id, text},
-#include "loader/ui/texts.inc"
+#include "loader/texts/texts.inc"
 #undef LUMETRA_TEXT
 };
 

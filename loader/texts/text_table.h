@@ -7,7 +7,7 @@ namespace lumetra {
 
 enum TextId : unsigned {
 #define LUMETRA_TEXT(name, id, text) name = id,
-#include "loader/ui/texts.inc"
+#include "loader/texts/texts.inc"
 #undef LUMETRA_TEXT
 };
 

@@ -1,0 +1,3 @@
+#include "app/app.h"
+#include "tests/helpers/fixture.h"
+#include "other/other.h"
