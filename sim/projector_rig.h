@@ -9,11 +9,10 @@
 
 namespace sim {
 
-// The emulated core's OvlU_* functions (ovlu_emulated, which every user of the rig links):
-// the Ovl_u that an upload to a virtual projector in this process names.
-inline const ovlu::Table& EmulatedOvlU() {
-  return ovlu::LinkedTable();
-}
+// The emulated core's OvlU_* functions: the Ovl_u that an upload to a virtual projector in
+// this process names. Defined in the rig's library, which links that core, so no program can
+// name it without the emulated core.
+const ovlu::Table& EmulatedOvlU();
 
 class ProjectorRig {
  public:
