@@ -15,12 +15,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fixture = lumetra::fixture;
 
-std::string Write(const lumetra_test::TempDir& dir, const std::string& name, const Bytes& bytes) {
-  const std::string path = dir.File(name);
-  EXPECT_TRUE(WriteFileBytes(path, bytes));
-  return path;
-}
-
 // 640 x 480 with a band of colour A across a black picture.
 Bytes Logo() {
   return fixture::MakeBmp(640, 480, [](std::uint32_t x, std::uint32_t y) {

@@ -24,14 +24,14 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-struct Case {
+struct InputCase {
   const char* what;
   std::vector<std::string> args;
   int code;
 };
 
-std::vector<Case> WithCode(std::vector<Case> cases, int code) {
-  for (Case& c : cases) c.code = code;
+std::vector<InputCase> WithCode(std::vector<InputCase> cases, int code) {
+  for (InputCase& c : cases) c.code = code;
   return cases;
 }
 
@@ -65,12 +65,12 @@ class InputCli : public testing::Test {
   std::string Out(const std::string& name) const { return dir_.File(name); }
 
   // Where a header goes and where a bitmap goes, for a file standing in for either.
-  std::vector<Case> AsHeader(const std::string& file) const {
+  std::vector<InputCase> AsHeader(const std::string& file) const {
     return {{"header", {"header", file}, 0},
             {"check's header", {"check", file, image_}, 0},
             {"upload's header", {"upload", file, image_, "--virtual", state_}, 0}};
   }
-  std::vector<Case> AsBitmap(const std::string& file) const {
+  std::vector<InputCase> AsBitmap(const std::string& file) const {
     return {{"check-image", {"check-image", file}, 0},
             {"encode", {"encode", file, Out("out.logo")}, 0},
             {"check's bitmap", {"check", header_, file}, 0},
@@ -84,11 +84,11 @@ class InputCli : public testing::Test {
 TEST_F(InputCli, AFolderCannotBeOpened) {
   const std::string folder = Out("folder");
   std::filesystem::create_directory(folder);
-  std::vector<Case> cases = WithCode(AsHeader(folder), kExitNoInput);
-  for (const Case& c : WithCode(AsBitmap(folder), kExitNoInput)) cases.push_back(c);
+  std::vector<InputCase> cases = WithCode(AsHeader(folder), kExitNoInput);
+  for (const InputCase& c : WithCode(AsBitmap(folder), kExitNoInput)) cases.push_back(c);
   cases.push_back({"decode", {"decode", folder, Out("out.bmp")}, kExitNoInput});
   cases.push_back({"convert", {"convert", folder, Out("out.bmp")}, kExitNoInput});
-  for (const Case& c : cases) {
+  for (const InputCase& c : cases) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
     EXPECT_TRUE(Has(
@@ -103,8 +103,8 @@ TEST_F(InputCli, AFolderCannotBeOpened) {
 TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
   const std::uint64_t headerMost = kLogoHeaderFile.maxBytes;
   const std::uint64_t bitmapMost = kLogoBitmap.maxBytes;
-  std::vector<Case> cases = WithCode(AsHeader(Sized("big.oph", headerMost + 1)), kExitFormat);
-  for (const Case& c :
+  std::vector<InputCase> cases = WithCode(AsHeader(Sized("big.oph", headerMost + 1)), kExitFormat);
+  for (const InputCase& c :
        WithCode(AsBitmap(Sized("big.bmp", bitmapMost + 1)), kExitUnsupportedImage)) {
     cases.push_back(c);
   }
@@ -115,7 +115,7 @@ TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
   cases.push_back({"encode --any-size",
                    {"encode", "--any-size", bigPicture, Out("o.logo")},
                    kExitUnsupportedImage});
-  for (const Case& c : cases) {
+  for (const InputCase& c : cases) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
     EXPECT_TRUE(Has(r.err, ": larger than ")) << c.what << '\n' << r.err;
@@ -125,14 +125,14 @@ TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
   const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
   const std::string logo = Out("logo.logo");
   ASSERT_EQ(RunTool({"encode", image_, logo}).code, kExitOk);
-  const Case largest[] = {
+  const InputCase largest[] = {
       {"header", {"header", Padded("most.oph", header, headerMost)}, kExitOk},
       {"check-image", {"check-image", Padded("most.bmp", bitmap, bitmapMost)}, kExitOk},
       {"decode",
        {"decode", Padded("most.logo", ReadBack(logo), kLogoData.maxBytes), Out("o.bmp")},
        kExitOk},
   };
-  for (const Case& c : largest) {
+  for (const InputCase& c : largest) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.code, c.code) << c.what << " of the largest size\n" << r.err;
   }
@@ -144,10 +144,10 @@ TEST_F(InputCli, AnEndlessStreamIsReadOnlyUpToTheLimit) {
   GTEST_SKIP() << "no /dev/zero";
 #else
   const std::string zero = "/dev/zero";
-  std::vector<Case> cases = WithCode(AsHeader(zero), kExitFormat);
-  for (const Case& c : WithCode(AsBitmap(zero), kExitUnsupportedImage)) cases.push_back(c);
+  std::vector<InputCase> cases = WithCode(AsHeader(zero), kExitFormat);
+  for (const InputCase& c : WithCode(AsBitmap(zero), kExitUnsupportedImage)) cases.push_back(c);
   cases.push_back({"decode", {"decode", zero, Out("o.bmp")}, kExitFormat});
-  for (const Case& c : cases) {
+  for (const InputCase& c : cases) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
     EXPECT_TRUE(Has(r.err, "/dev/zero: larger than ")) << c.what << '\n' << r.err;

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cli/command.h"
 #include "cli/file_io.h"
+#include "tests/temp_dir.h"
 
 namespace cli {
 
@@ -24,6 +27,14 @@ inline ToolRun RunTool(std::vector<std::string> args) {
 // A file's bytes, whatever its length; empty when it cannot be read.
 inline std::vector<std::uint8_t> ReadBack(const std::string& path) {
   return ReadFileBytes(path, UINT64_MAX).bytes;
+}
+
+// Writes a file of the test's folder and gives its path.
+inline std::string Write(const lumetra_test::TempDir& dir, const std::string& name,
+                         const std::vector<std::uint8_t>& bytes) {
+  const std::string path = dir.File(name);
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return path;
 }
 
 }  // namespace cli

@@ -25,12 +25,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fixture = lumetra::fixture;
 
-std::string Write(const lumetra_test::TempDir& dir, const std::string& name, const Bytes& bytes) {
-  const std::string path = dir.File(name);
-  EXPECT_TRUE(WriteFileBytes(path, bytes));
-  return path;
-}
-
 fixture::PixelFn Band() {
   return [](std::uint32_t x, std::uint32_t y) {
     return y > 200 && y < 280 && x > 100 ? fixture::kColourA : lumetra::Bgr{};

@@ -17,6 +17,7 @@
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
+#include "tests/engine/command_codes.h"
 #include "tests/engine/live_blocks.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -27,10 +28,7 @@ namespace lumetra {
 namespace {
 
 using test::RecordingOwner;
-
-constexpr std::uint8_t kStatus = 0x00, kLogoAddress = 0x01, kChecksum = 0x03, kData = 0x25,
-                       kEndData = 0x26, kErase = 0x28, kSetAddress = 0x29, kSetLength = 0x2C,
-                       kFinalize = 0x30;
+using namespace test::codes;
 
 // The projector answers the address query with an address inside block 0, so the upload
 // erases there first, then blocks 0 and 1; the 640 x 480 bitmap of one colour is 7,712

@@ -19,6 +19,7 @@
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
+#include "tests/engine/command_codes.h"
 #include "tests/engine/live_blocks.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -30,8 +31,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using test::RecordingOwner;
-
-constexpr std::uint8_t kChecksum = 0x03, kData = 0x25, kFinalize = 0x30;
+using namespace test::codes;
 
 fixture::PixelFn Stripes() {
   return [](std::uint32_t x, std::uint32_t y) {

@@ -17,6 +17,7 @@
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
+#include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
@@ -29,10 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 using test::InstantClock;
 using test::RecordingOwner;
 using test::SampleFields;
-
-constexpr std::uint8_t kStatus = 0x00, kLogoAddress = 0x01, kChecksum = 0x03, kData = 0x25,
-                       kEndData = 0x26, kErase = 0x28, kSetAddress = 0x29, kSetLength = 0x2C,
-                       kFinalize = 0x30;
+using namespace test::codes;
 
 // 640 x 480 of one colour: 7,712 bytes of logo data.
 Bytes SmallBmp() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "loader/image/logo_data.h"
 #include "loader/image/picture.h"
 
 namespace lumetra::fixture {
@@ -85,5 +86,10 @@ inline constexpr std::array<std::uint8_t, 64> kWorkedExampleLogo = {
     0x00, 0x01, 0x00, 0x00,                          // end of row with the end-of-image mark
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,  // fill
 };
+
+// The meaningful bytes of an encoded block, to compare.
+inline std::vector<std::uint8_t> LogoBytes(const LogoData& block) {
+  return {block.bytes().begin(), block.bytes().end()};
+}
 
 }  // namespace lumetra::fixture

@@ -34,18 +34,15 @@ std::vector<Word> TopRowWords(const LogoData& block) {
   return words;
 }
 
-std::vector<std::uint8_t> Bytes(const LogoData& block) {
-  return {block.bytes().begin(), block.bytes().end()};
-}
-
 TEST(LogoEncoder, WorkedExampleByteForByte) {
   const auto file = fixture::WorkedExampleBmp();
   const LogoData block = EncodeLogoData(file.data());
   ASSERT_TRUE(block);
   EXPECT_EQ(block.capacity(), 32u + 4 * 5 * 2);
   EXPECT_EQ(block.TotalLength(), 64u);
-  EXPECT_EQ(Bytes(block), std::vector<std::uint8_t>(fixture::kWorkedExampleLogo.begin(),
-                                                    fixture::kWorkedExampleLogo.end()));
+  EXPECT_EQ(fixture::LogoBytes(block),
+            std::vector<std::uint8_t>(fixture::kWorkedExampleLogo.begin(),
+                                      fixture::kWorkedExampleLogo.end()));
 }
 
 TEST(LogoEncoder, SplitsRunsAt255AndAtColourChanges) {
@@ -114,7 +111,8 @@ TEST(LogoEncoder, FillBytesOfBitmapRowsChangeNothing) {
   // 641 pixels leave one fill byte at the end of every stored row.
   const auto zeros = MakeBmp(641, 480, fixture::AllDifferent, {.fillByte = 0x00});
   const auto ones = MakeBmp(641, 480, fixture::AllDifferent, {.fillByte = 0xAB});
-  EXPECT_EQ(Bytes(EncodeLogoData(zeros.data())), Bytes(EncodeLogoData(ones.data())));
+  EXPECT_EQ(fixture::LogoBytes(EncodeLogoData(zeros.data())),
+            fixture::LogoBytes(EncodeLogoData(ones.data())));
 }
 
 TEST(LogoEncoder, TwelveFillBytesFollowTheEndOfImageMark) {
@@ -124,7 +122,7 @@ TEST(LogoEncoder, TwelveFillBytesFollowTheEndOfImageMark) {
   });
   const LogoData block = EncodeLogoData(file.data());
   ASSERT_EQ(block.TotalLength(), 7728u);
-  const auto bytes = Bytes(block);
+  const auto bytes = fixture::LogoBytes(block);
   EXPECT_EQ(RunWord(1, kColourB), (Word{bytes[32], bytes[33], bytes[34], bytes[35]}));
   EXPECT_EQ(kEndOfImage, (Word{bytes[7712], bytes[7713], bytes[7714], bytes[7715]}));
   EXPECT_TRUE(std::all_of(bytes.begin() + 7716, bytes.end(), [](auto b) { return b == 0; }));

@@ -69,10 +69,6 @@ std::vector<Case> Pictures() {
   return cases;
 }
 
-std::vector<std::uint8_t> Bytes(const LogoData& block) {
-  return {block.bytes().begin(), block.bytes().end()};
-}
-
 // A block full of a pattern, so that any byte the encoder leaves unwritten shows.
 LogoData Dirty(std::size_t capacity) {
   LogoData block = LogoData::Allocate(capacity);
@@ -96,9 +92,10 @@ TEST(LogoLoops, EncodeAndDecodeAlike) {
     const LogoData portable = EncodeLogoData(c.bmp.data(), &Dirty, LogoLoops::kPortable);
     const LogoData fastest = EncodeLogoData(c.bmp.data(), &Dirty, LogoLoops::kFastest);
     ASSERT_TRUE(portable && fastest) << c.name;
-    EXPECT_EQ(Bytes(fastest), Bytes(portable)) << c.name;
+    EXPECT_EQ(fixture::LogoBytes(fastest), fixture::LogoBytes(portable)) << c.name;
     // Into zero-filled memory too: the encoder's output does not depend on what was there.
-    EXPECT_EQ(Bytes(EncodeLogoData(c.bmp.data())), Bytes(portable)) << c.name;
+    EXPECT_EQ(fixture::LogoBytes(EncodeLogoData(c.bmp.data())), fixture::LogoBytes(portable))
+        << c.name;
 
     const DecodedLogo slow = DecodeLogoData(portable.bytes(), LogoLoops::kPortable);
     const DecodedLogo fast = DecodeLogoData(portable.bytes(), LogoLoops::kFastest);
@@ -114,7 +111,7 @@ TEST(LogoLoops, DecodersRefuseAlike) {
   int refused = 0;
   for (const Case& c : cases) {
     const LogoData encoded = EncodeLogoData(c.bmp.data());
-    const std::vector<std::uint8_t> good = Bytes(encoded);
+    const std::vector<std::uint8_t> good = fixture::LogoBytes(encoded);
     for (int i = 0; i < 8; ++i) {
       std::vector<std::uint8_t> block = good;
       const std::size_t at = 32 + random() % (block.size() - 32);
