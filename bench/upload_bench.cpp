@@ -3,7 +3,8 @@
 // the runs) as a multiple of what the frames take on a USB 2.0 high-speed bulk pipe
 // (x_usb_hs_wire), and the page faults of one upload. The worst-case logo (1280 x 800, every
 // pixel its own run: 4,099,232 bytes of logo data) and the sample logo, each with the block
-// as the encoder allocates it and zero-filled as it first was.
+// as the encoder allocates it, zero-filled as it first was, and (worst case) one block kept
+// between uploads: the host's time without the first touches of the block's pages.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -22,6 +23,7 @@
 #include "sim/projector_rig.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
+#include "tests/image/logo_block_pool.h"
 
 namespace {
 
@@ -139,6 +141,11 @@ BENCHMARK_CAPTURE(WholeUpload, worst, &bench::Worst, &lumetra::LogoData::Allocat
     ->UseManualTime()
     ->Iterations(kRuns);
 BENCHMARK_CAPTURE(WholeUpload, worst_zero_filled_block, &bench::Worst, &bench::ZeroFilled)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRuns);
+BENCHMARK_CAPTURE(WholeUpload, worst_reused_block, &bench::Worst,
+                  &lumetra::test::LogoBlockPool::Lend)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(kRuns);

@@ -25,6 +25,7 @@
 #include "sim/projector_rig.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
+#include "tests/image/logo_block_pool.h"
 
 namespace {
 
@@ -202,25 +203,6 @@ class NoClock final : public UploadClock {
   void Wait(std::uint32_t) override {}
 };
 
-// The upload's logo block, lent to every run: a fresh worst-case block of 1.2 MB per run is
-// mapped and poisoned by ASan and freed into its quarantine, most of a run's time. The block
-// has exactly the size asked, so ASan still catches a write past it.
-struct LogoBlockPool {
-  static LogoData Lend(std::size_t capacity) {
-    FUZZ_CHECK(!lent);  // one upload at a time
-    if (capacity != size) {
-      block = std::make_unique<std::uint8_t[]>(capacity);
-      size = capacity;
-    }
-    lent = true;
-    return LogoData::Lent(block.get(), capacity, [](std::uint8_t*) { lent = false; });
-  }
-
-  static inline std::unique_ptr<std::uint8_t[]> block;
-  static inline std::size_t size = 0;
-  static inline bool lent = false;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -236,8 +218,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::ProjectorRig rig(&device);
   FuzzOwner owner(HeldHeader(data[0], model.layout), image, rig.Driver());
   NoClock clock;
-  FUZZ_CHECK(UploadThreadProc(owner, clock, &LogoBlockPool::Lend, sim::EmulatedOvlU()) == 0);
-  FUZZ_CHECK(!LogoBlockPool::lent);  // the upload's block went with it
+  // One block for every run: a fresh 1.2 MB block per run, mapped and poisoned by ASan and
+  // freed into its quarantine, took most of a run's time.
+  FUZZ_CHECK(UploadThreadProc(owner, clock, &test::LogoBlockPool::Lend, sim::EmulatedOvlU()) == 0);
+  FUZZ_CHECK(!test::LogoBlockPool::lent);  // the upload's block went with it
 
   FUZZ_CHECK(owner.Posted() && !owner.Busy());
   const unsigned text = owner.TextId();
