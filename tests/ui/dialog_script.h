@@ -81,6 +81,11 @@ inline Step Do(std::function<void(ScriptedDialog&)> action) {
 }
 
 // The visible message boxes (or other dialogs) that the main dialog owns.
+// The text of one of the dialog's controls.
+inline std::wstring TextOf(const ScriptedDialog& dlg, int id) {
+  return ui_probe::TextOf(dlg.GetDlgItem(id).m_hWnd);
+}
+
 inline std::vector<HWND> OwnedDialogs(const ScriptedDialog& dlg) {
   std::vector<HWND> found;
   for (HWND hWnd = ::GetWindow(::GetDesktopWindow(), GW_CHILD); hWnd != nullptr;

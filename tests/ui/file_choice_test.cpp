@@ -33,10 +33,6 @@ using lumetra::TableText;
 const std::wstring kHeaderLine = L"LOGO Header File\tFormat : ";
 const std::wstring kImageLine = L"Image File\t\tFormat : ";
 
-std::wstring TextOf(const ScriptedDialog& dlg, int id) {
-  return ui_probe::TextOf(dlg.GetDlgItem(id).m_hWnd);
-}
-
 bool UploadEnabled(const ScriptedDialog& dlg) {
   return ::IsWindowEnabled(dlg.GetDlgItem(IDC_UPLOAD).m_hWnd) != FALSE;
 }

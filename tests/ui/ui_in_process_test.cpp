@@ -20,6 +20,7 @@
 #include "loader/ui/resource.h"
 #include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
+#include "tests/ui/window_probe.h"
 
 namespace {
 
@@ -79,12 +80,8 @@ TEST(Resources, ManifestAsksForCommonControls6AndNoElevation) {
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 }
 
-std::wstring ProgramFile() {
-  return lumetra::ProgramDir() + L"\\Lumetra_EN.exe";
-}
-
 TEST(Resources, VersionResourceOfTheProgram) {
-  const std::wstring file = ProgramFile();
+  const std::wstring file = ui_probe::ProgramFile();
   DWORD ignored = 0;
   const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
   ASSERT_NE(size, 0u);

@@ -26,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ui_probe::ClassOf;
+using ui_probe::ProgramFile;
 using ui_probe::SaveScreenshot;
 using ui_probe::TextOf;
 using ui_probe::WaitUntil;
@@ -33,10 +34,6 @@ using ui_probe::WindowsWithCaption;
 
 const wchar_t kMainCaption[] = L"ORVEL Projector LOGO Loader";
 const wchar_t kAboutCaption[] = L"Version Information";
-
-std::wstring ProgramFile() {
-  return lumetra::ProgramDir() + L"\\Lumetra_EN.exe";
-}
 
 // One run of the program; ended by force if a test leaves it running.
 class Program {

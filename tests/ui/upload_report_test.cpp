@@ -21,10 +21,6 @@ namespace {
 using namespace ui_script;
 using lumetra::TableText;
 
-std::wstring TextOf(const ScriptedDialog& dlg, int id) {
-  return ui_probe::TextOf(dlg.GetDlgItem(id).m_hWnd);
-}
-
 bool Enabled(const ScriptedDialog& dlg, int id) {
   return ::IsWindowEnabled(dlg.GetDlgItem(id).m_hWnd) != FALSE;
 }

@@ -8,9 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/program_dir.h"
+
 namespace ui_probe {
 
 using namespace std::chrono_literals;
+
+// The program under test, beside the test program.
+inline std::wstring ProgramFile() {
+  return lumetra::ProgramDir() + L"\\Lumetra_EN.exe";
+}
 
 // A window's text, also across processes; empty when the window does not answer in 5 s.
 inline std::wstring TextOf(HWND hWnd) {
