@@ -38,35 +38,20 @@ finish() {
   background=()
 }
 
-for preset in native asan; do
+# Builds run niced, so that the tests running beside them keep their timing.
+build() {
+  local preset="$1"
   echo "== $preset: build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  finish
-  start "$preset: test" ctest --preset "$preset"
-done
+  nice -n 10 cmake --build --preset "$preset"
+}
 
-echo "== tsan: build"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan
-finish
-# Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
-start "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
-
-echo "== fuzz: build"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-finish
-start "fuzz: run" scripts/fuzz.sh 10
-
-echo "== mingw: build"
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw
-cmake --build --preset mingw --target package msi
+# Windows first: its tests under Wine wait more than they compute, so they run while the
+# Linux presets build.
+build mingw
+nice -n 10 cmake --build --preset mingw --target package msi
 echo "== mingw: packages signed with a throw-away certificate"
 packaging/check_signing.sh
-finish
-echo "== mingw: test under Wine"
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # One Wine server for the whole run, so that only the first program pays for its start.
 mkdir -p "$WINEPREFIX"
@@ -76,7 +61,23 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$logs"' EXIT
 # window tests use, and its output must not hold ctest's pipes open. Xvfb has no window
 # manager, so Wine must not wait for one on every window it closes: this prefix is the tests'
 # alone (the demo of scripts/run.sh keeps its own, managed by the desktop).
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+start "mingw: test under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" \
   bash -c 'wineboot -i </dev/null >/dev/null 2>&1
            wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
            ctest --preset mingw'
+
+for preset in native asan; do
+  build "$preset"
+  finish
+  start "$preset: test" ctest --preset "$preset"
+done
+
+build tsan
+finish
+# Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
+start "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
+
+build fuzz
+finish
+start "fuzz: run" scripts/fuzz.sh 10
+finish
