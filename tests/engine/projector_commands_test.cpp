@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "sim/projector_rig.h"
-#include "sim/scripted_device.h"
 #include "sim/virtual_projector.h"
 #include "usblib/driver_interface.h"
 #include "usblib/ovl_u.h"
+#include "tests/sim/scripted_device.h"
 
 namespace lumetra {
 namespace {

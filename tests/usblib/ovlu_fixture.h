@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "sim/emulated_driver.h"
-#include "sim/scripted_device.h"
 #include "usblib/driver_interface.h"
 #include "usblib/module.h"
 #include "usblib/ovl_u.h"
+#include "tests/sim/scripted_device.h"
 
 namespace ovlu_test {
 

@@ -1,7 +1,6 @@
 #pragma once
-// A USB device that tests script (only tests include it): the descriptors and strings it
-// answers, the transfers it gives and the control requests it takes; it keeps what it
-// received.
+// A USB device that tests script: the descriptors and strings it answers, the transfers it
+// gives and the control requests it takes; it keeps what it received.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
