@@ -75,7 +75,7 @@ int ReportUpload(const ConsoleOwner& owner, Io io) {
   if (outcome == UploadOutcome::kOutOfMemory) {
     io.err << "lumetra-cli upload: not enough memory for the logo data\n";
   } else {
-    io.err << lumetra::TableTextAscii(report.messageId) << '\n';
+    io.err << lumetra::TableTextAscii(lumetra::MessageIdOf(report, owner.TextId())) << '\n';
     if (outcome == UploadOutcome::kFailedStep) io.err << "(code " << owner.Code() << ")\n";
   }
   ReportFlashReach(report.reachesFlash ? owner.Reach() : lumetra::FlashReach::kUntouched, io.err);

@@ -35,6 +35,7 @@ class ConsoleOwner final : public lumetra::UploadOwner {
 
   // The final status, as the dialog shows it once the outcome has arrived.
   void ShowFinalStatus();
+  unsigned TextId() const { return textId_; }
   std::int32_t Code() const { return code_; }
   lumetra::UploadOutcome Outcome() const { return lumetra::OutcomeOf(textId_, code_, status_); }
   // Where a failed step left the flash: the stages shown before their first command.

@@ -9,7 +9,7 @@ namespace lumetra {
 namespace {
 
 // In the order of UploadOutcome.
-constexpr std::array<OutcomeReport, 7> kReports{{
+constexpr std::array<OutcomeReport, 8> kReports{{
     {kTextUploadComplete, kTextUploadComplete, MessageStyle::kInformation, kTextComplete, 0, false},
     {kTextBadFormat, kTextBadFormat, MessageStyle::kError, kTextAborting, 1, false},
     {kTextDifferentModel, kTextDifferentModel, MessageStyle::kPlain, kTextAborting, 4, false},
@@ -18,6 +18,7 @@ constexpr std::array<OutcomeReport, 7> kReports{{
     {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 2, true},
     // EX_OSERR: not the projector's fault, so not its ID number.
     {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 71, false},
+    {0, 0, MessageStyle::kError, kTextAborting, 2, true},
 }};
 
 }  // namespace
@@ -35,7 +36,11 @@ UploadOutcome OutcomeOf(unsigned textId, std::int32_t code, unsigned lastStage) 
   for (std::size_t i = 0; i < kReports.size(); ++i) {
     if (kReports[i].textId == textId) return static_cast<UploadOutcome>(i);
   }
-  return UploadOutcome::kFailedStep;
+  return UploadOutcome::kOtherText;
+}
+
+unsigned MessageIdOf(const OutcomeReport& report, unsigned textId) {
+  return report.messageId != 0 ? report.messageId : textId;
 }
 
 FlashReach ReachAfter(unsigned lastStage) {

@@ -13,6 +13,7 @@ enum class UploadOutcome : std::uint8_t {
   kUnsupportedImage,  // a held image the acceptance rule refuses
   kFailedStep,        // a call to the projector failed
   kOutOfMemory,       // the logo data could not be allocated
+  kOtherText,         // an id the upload never posts: shown as its own text, as an error
 };
 
 // A message box's look; the dialog maps it to its own flags.
@@ -27,7 +28,7 @@ enum class FlashReach : std::uint8_t {
 
 struct OutcomeReport {
   unsigned textId;         // what the upload posts for it
-  unsigned messageId;      // the message that tells the user
+  unsigned messageId;      // the message that tells the user; 0: the posted id's own text
   MessageStyle style;      // the message box's look
   unsigned finalStatusId;  // what the status line ends with afterwards
   int exitCode;            // lumetra-cli's: the message's ID number, or its own for memory
@@ -38,8 +39,11 @@ const OutcomeReport& ReportOf(UploadOutcome outcome);
 
 // The outcome of a posted text id and code. lastStage, the last stage text shown (0 when not
 // known), tells a failed allocation from a failed open, which both post 0 with USB_ERR_IO.
-// Text 0 with any other code, and any id the upload never posts, is a failed step.
+// Text 0 with any other code is a failed step.
 UploadOutcome OutcomeOf(unsigned textId, std::int32_t code, unsigned lastStage);
+
+// The message that tells the user of the posted text id.
+unsigned MessageIdOf(const OutcomeReport& report, unsigned textId);
 
 // Where a failed step left the flash, by the last stage text shown before it.
 FlashReach ReachAfter(unsigned lastStage);

@@ -376,7 +376,8 @@ LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {
   // The box reads the same whatever stage a failed step stopped at.
   const OutcomeReport& report =
       ReportOf(OutcomeOf(static_cast<UINT>(wParam), static_cast<std::int32_t>(lParam), 0));
-  ShowMessage(LoadText(report.messageId), MessageBoxStyle(report.style));
+  ShowMessage(LoadText(MessageIdOf(report, static_cast<UINT>(wParam))),
+              MessageBoxStyle(report.style));
   SetStatusText(LoadText(report.finalStatusId));
   m_session.EndUpload();
   EnableButtons(TRUE);

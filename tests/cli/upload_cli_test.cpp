@@ -276,6 +276,14 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
       owner, clock, [](std::size_t) { return lumetra::LogoData(); }, sim::EmulatedOvlU());
   EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
   EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
+
+  // An id the upload never posts is told as its own text.
+  ConsoleOwner other(header, image, out, false);
+  other.PostUploadComplete(lumetra::kTextCannotOpen, 0);
+  StringOut otherErr;
+  EXPECT_EQ(ReportUpload(other, {out, otherErr}), kExitConnection);
+  EXPECT_TRUE(otherErr.str().starts_with(lumetra::TableTextAscii(lumetra::kTextCannotOpen) + '\n'))
+      << otherErr.str();
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {

@@ -175,7 +175,12 @@ TEST(UploadOutcomeTable, PostedTextIdsComeBackAsTheirOutcomes) {
   for (const auto& f : failures) {
     EXPECT_EQ(OutcomeOf(0, f.code, f.stage), f.outcome) << f.code << " at " << f.stage;
   }
-  EXPECT_EQ(OutcomeOf(kTextCannotOpen, 0, 0), UploadOutcome::kFailedStep) << "never posted";
+  // An id the upload never posts is shown as its own text, as an error.
+  const OutcomeReport& other = ReportOf(OutcomeOf(kTextCannotOpen, 0, 0));
+  EXPECT_EQ(MessageIdOf(other, kTextCannotOpen), kTextCannotOpen);
+  EXPECT_EQ(other.style, MessageStyle::kError);
+  EXPECT_EQ(other.finalStatusId, kTextAborting);
+  EXPECT_EQ(MessageIdOf(ReportOf(UploadOutcome::kFailedStep), 0), kTextNoConnection);
 }
 
 TEST(UploadOutcomeTable, AFailedStepReachesTheFlashFromTheEraseStageOn) {

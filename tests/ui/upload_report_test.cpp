@@ -79,6 +79,8 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
       {0, -10, kTextNoConnection, MB_ICONERROR, kTextAborting},
       {0, -13, kTextNoConnection, MB_ICONERROR, kTextAborting},
       {0, -7, kTextNoConnection, MB_ICONERROR, kTextAborting},  // never posted; still a failure
+      // An id the upload never posts: its own text, as an error.
+      {kTextCannotOpen, 0, kTextCannotOpen, MB_ICONERROR, kTextAborting},
   };
   std::vector<Step> steps;
   for (const CompletionCase& c : cases) {
