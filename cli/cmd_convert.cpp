@@ -76,7 +76,7 @@ struct ConvertArgs {
 // The arguments: 0, or the exit code after a usage error.
 int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
   constexpr std::string_view self = "convert";
-  static constexpr OptionSpec options[] = {
+  static constexpr OptionRule options[] = {
       {"--size", ValueKind::kText},
       {"--fit", ValueKind::kText},
       {"--background", ValueKind::kText},

@@ -76,7 +76,7 @@ int RunHeader(Args args, Io io) {
 
 int RunMakeHeader(Args args, Io io) {
   constexpr std::string_view self = "make-header";
-  static constexpr OptionSpec options[] = {
+  static constexpr OptionRule options[] = {
       {"--model", ValueKind::kText, true},   {"--mask", ValueKind::kNumber, true},
       {"--address", ValueKind::kText, true}, {"--wait", ValueKind::kNumber, true},
       {"--end", ValueKind::kNumber, true},   {"--blocks", ValueKind::kNumbers, true},

@@ -46,7 +46,7 @@ int RunCheckImage(Args args, Io io) {
 }
 
 int RunEncode(Args args, Io io) {
-  static constexpr OptionSpec options[] = {{"--any-size", ValueKind::kFlag}};
+  static constexpr OptionRule options[] = {{"--any-size", ValueKind::kFlag}};
   constexpr Syntax syntax{2, 2, "expects FILE and OUT", options};
   ParsedArgs parsed;
   if (int code = ParseArgs("encode", syntax, args, io, parsed)) return code;

@@ -28,7 +28,7 @@ std::string Narrow(std::u16string_view text) {
 }
 
 int Init(Args args, Io io) {
-  static constexpr OptionSpec options[] = {
+  static constexpr OptionRule options[] = {
       {"--model", ValueKind::kText},     {"--serial", ValueKind::kText},
       {"--address", ValueKind::kNumber}, {"--blocks", ValueKind::kNumbers},
       {"--end", ValueKind::kNumber},
@@ -55,7 +55,7 @@ int Init(Args args, Io io) {
 }
 
 int Show(Args args, Io io) {
-  static constexpr OptionSpec options[] = {{"--preview", ValueKind::kText}};
+  static constexpr OptionRule options[] = {{"--preview", ValueKind::kText}};
   constexpr Syntax syntax{1, 1, "show expects a DIR and optionally --preview OUT.bmp", options};
   ParsedArgs parsed;
   if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;

@@ -9,16 +9,17 @@ namespace cli {
 
 using lumetra::ParseAscending;
 using lumetra::ParseNumber;
+
 namespace {
 
 // Parses the value by its kind; the reason it is wrong, or empty.
-std::string ParseValue(const OptionSpec& spec, OptionValue& value) {
-  const std::string name(spec.name);
-  if (spec.kind == ValueKind::kNumber) {
+std::string ParseValue(const OptionRule& rule, OptionValue& value) {
+  const std::string name(rule.name);
+  if (rule.kind == ValueKind::kNumber) {
     const std::optional<std::uint32_t> number = ParseNumber(value.text);
     if (!number) return name + " must be a 32-bit number";
     value.number = *number;
-  } else if (spec.kind == ValueKind::kNumbers) {
+  } else if (rule.kind == ValueKind::kNumbers) {
     std::optional<std::vector<std::uint32_t>> numbers = ParseAscending(value.text);
     if (!numbers) return name + " must be ascending 32-bit numbers A,B,...";
     value.numbers = std::move(*numbers);
@@ -49,12 +50,12 @@ int ParseArgs(std::string_view command, const Syntax& syntax, Args args, Io io,
       parsed.positionals.push_back(arg);
       continue;
     }
-    auto spec = std::find_if(syntax.options.begin(), syntax.options.end(),
-                             [&arg](const OptionSpec& o) { return o.name == arg; });
-    if (spec == syntax.options.end()) return usage("unknown option " + arg);
-    if (parsed.Option(spec->name)) return usage(arg + " given twice");
+    auto rule = std::find_if(syntax.options.begin(), syntax.options.end(),
+                             [&arg](const OptionRule& o) { return o.name == arg; });
+    if (rule == syntax.options.end()) return usage("unknown option " + arg);
+    if (parsed.Option(rule->name)) return usage(arg + " given twice");
     OptionValue value;
-    if (spec->kind != ValueKind::kFlag) {
+    if (rule->kind != ValueKind::kFlag) {
       if (syntax.positionalsFirst && inPositionals &&
           parsed.positionals.size() < syntax.minPositionals) {
         return usage(syntax.wrongPositionals);
@@ -62,14 +63,14 @@ int ParseArgs(std::string_view command, const Syntax& syntax, Args args, Io io,
       inPositionals = false;
       if (i + 1 == args.size()) return usage(arg + " needs a value");
       value.text = args[++i];
-      if (const std::string why = ParseValue(*spec, value); !why.empty()) return usage(why);
+      if (const std::string why = ParseValue(*rule, value); !why.empty()) return usage(why);
     }
-    parsed.options.emplace_back(spec->name, std::move(value));
+    parsed.options.emplace_back(rule->name, std::move(value));
   }
   if (parsed.positionals.size() < syntax.minPositionals) return usage(syntax.wrongPositionals);
-  for (const OptionSpec& spec : syntax.options) {
-    if (spec.required && !parsed.Option(spec.name)) {
-      return usage(std::string(spec.name) + " is missing");
+  for (const OptionRule& rule : syntax.options) {
+    if (rule.required && !parsed.Option(rule.name)) {
+      return usage(std::string(rule.name) + " is missing");
     }
   }
   return kExitOk;

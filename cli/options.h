@@ -21,7 +21,7 @@ enum class ValueKind {
   kNumbers,  // 32-bit numbers, comma-separated and strictly ascending
 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // with its leading --
   ValueKind kind;
   bool required = false;
@@ -32,7 +32,7 @@ struct Syntax {
   std::size_t maxPositionals;
   // The usage error for positional arguments too few, too many or out of place.
   std::string_view wrongPositionals;
-  std::span<const OptionSpec> options;
+  std::span<const OptionRule> options;
   // The positional arguments come before any option that takes a value.
   bool positionalsFirst = false;
 };
