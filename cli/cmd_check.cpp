@@ -17,6 +17,7 @@
 namespace cli {
 
 using lumetra::Hex32;
+
 namespace {
 
 // The projector answers the logo address only during the upload, so the verdict is the highest

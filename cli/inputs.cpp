@@ -7,24 +7,8 @@
 namespace cli {
 
 using lumetra::Hex32;
+
 namespace {
-
-// The bytes of a file already read, handed to the loader's header reader.
-class HeldBytes final : public lumetra::ByteSource {
- public:
-  explicit HeldBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  bool IsOpen() const override { return true; }
-  std::uint64_t Length() override { return bytes_.size(); }
-  bool ReadByte(std::uint8_t& byte) override {
-    if (next_ == bytes_.size()) return false;
-    byte = bytes_[next_++];
-    return true;
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t next_ = 0;
-};
 
 // Why header bytes cannot be used; empty when they are recognised and well-formed.
 std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
@@ -81,7 +65,7 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
                      lumetra::LogoHeader& header) {
   std::vector<std::uint8_t> bytes;
   if (int code = ReadInput(command, path, kLogoHeaderFile, io, bytes)) return code;
-  HeldBytes source(bytes);
+  lumetra::HeldByteSource source(bytes, bytes.size());
   lumetra::HeaderRead read = lumetra::ReadLogoHeader(source);
   // The reader refuses only a length it cannot hold.
   if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {

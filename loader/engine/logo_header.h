@@ -64,6 +64,26 @@ class ByteSource {
   virtual bool ReadByte(std::uint8_t& byte) = 0;
 };
 
+// A file already read: it reported length bytes, of which bytes came (a shorter read yields
+// no more).
+class HeldByteSource final : public ByteSource {
+ public:
+  HeldByteSource(std::span<const std::uint8_t> bytes, std::uint64_t length)
+      : bytes_(bytes), length_(length) {}
+  bool IsOpen() const override { return true; }
+  std::uint64_t Length() override { return length_; }
+  bool ReadByte(std::uint8_t& byte) override {
+    if (next_ == bytes_.size()) return false;
+    byte = bytes_[next_++];
+    return true;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t length_;
+  std::size_t next_ = 0;
+};
+
 // A file named by a path, read with the C library (file streams and std::filesystem would
 // bring the C++ library's locales into every program that links the reader). The path is in
 // the code page a program's arguments come in. A directory counts as a file that cannot be

@@ -8,31 +8,11 @@
 #include "loader/image/image_acceptance.h"
 
 namespace lumetra {
-namespace {
-
-// The header reader's view of a file already read.
-class ChosenFileSource final : public ByteSource {
- public:
-  explicit ChosenFileSource(const ChosenFile& file) : file_(file) {}
-  bool IsOpen() const override { return true; }
-  std::uint64_t Length() override { return file_.length; }
-  bool ReadByte(std::uint8_t& byte) override {
-    if (next_ >= file_.read) return false;
-    byte = file_.bytes[next_++];
-    return true;
-  }
-
- private:
-  const ChosenFile& file_;
-  std::uint32_t next_ = 0;
-};
-
-}  // namespace
 
 UploadSession::Choice UploadSession::Choose(std::optional<HeldFile> kind, ChosenFile file) {
   HeaderRead header;  // kCannotOpen unless the file is read as a header
   if (file.bytes && kind != HeldFile::kImage) {
-    ChosenFileSource source(file);
+    HeldByteSource source({file.bytes.get(), file.read}, file.length);
     header = ReadLogoHeader(source);
   }
   if (!kind) {

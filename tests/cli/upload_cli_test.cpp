@@ -15,6 +15,7 @@
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
+#include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
@@ -234,8 +235,7 @@ TEST(UploadCli, ThePercentageStaysInRangePast21MillionSteps) {
 TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   using sim::Fault;
   using sim::FaultKind;
-  constexpr std::uint8_t kStatus = 0x00, kChecksum = 0x03, kData = 0x25, kErase = 0x28,
-                         kFinalize = 0x30;
+  using namespace lumetra::test::codes;
   struct Case {
     const char* what;
     Fault fault;
