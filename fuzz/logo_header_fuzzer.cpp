@@ -18,24 +18,6 @@ namespace {
 
 using namespace lumetra;
 
-class FuzzSource final : public ByteSource {
- public:
-  FuzzSource(std::span<const std::uint8_t> bytes, std::uint64_t reported)
-      : bytes_(bytes), reported_(reported) {}
-  bool IsOpen() const override { return true; }
-  std::uint64_t Length() override { return reported_; }
-  bool ReadByte(std::uint8_t& byte) override {
-    if (next_ == bytes_.size()) return false;
-    byte = bytes_[next_++];
-    return true;
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t reported_;
-  std::size_t next_ = 0;
-};
-
 // The field at offset, read straight from the bytes; 0 when they do not hold it.
 std::uint32_t Direct(const LogoHeader& h, std::size_t offset) {
   return h.size() >= offset + 4 ? ReadU32Le(h.data() + offset) : 0;
@@ -114,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t signedLength = static_cast<std::int64_t>(file.size()) + delta;
   const auto reported = static_cast<std::uint64_t>(std::max<std::int64_t>(signedLength, 0));
 
-  FuzzSource source(file, reported);
+  HeldByteSource source(file, reported);
   const HeaderRead read = ReadLogoHeader(source);
   CheckRead(file, reported, read);
   CheckView(read.header);
