@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +34,7 @@ int RunUpload(Args args, Io io) {
   constexpr Syntax syntax{2, 2, "expects HEADER and IMAGE", options};
   ParsedArgs parsed;
   if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
-  std::optional<std::string> virtualDir;
-  if (const OptionValue* dir = parsed.Option("--virtual")) virtualDir = dir->text;
+  const OptionValue* virtualDir = parsed.Option("--virtual");
   // The header is refused before any device is opened.
   lumetra::LogoHeader header;
   if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) return code;
@@ -61,7 +59,7 @@ int RunUpload(Args args, Io io) {
 
   std::string error;
   const sim::StateAccess access = sim::UpdateProjectorState(
-      *virtualDir,
+      virtualDir->text,
       [&](sim::ProjectorState state) {
         sim::VirtualProjector projector(std::move(state));
         {
