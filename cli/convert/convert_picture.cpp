@@ -11,7 +11,7 @@
 namespace lumetra::convert {
 namespace {
 
-constexpr int kChannels = 4;
+constexpr int kRgbaChannels = 4;
 constexpr int kAlpha = 3;
 
 double SrgbToLinear(double v) {
@@ -58,12 +58,12 @@ std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOp
   std::vector<std::uint8_t> resized;
   const bool whole = place.left == 0 && place.top == 0 && place.right == 1 && place.bottom == 1;
   if (!(whole && place.size == sourceSize)) {
-    resized.resize(std::size_t{place.size.width} * place.size.height * kChannels);
+    resized.resize(std::size_t{place.size.width} * place.size.height * kRgbaChannels);
     // Alpha-weighted, in linear light: stb converts from sRGB, filters and converts back.
     const int ok = stbir_resize_region(
         source.rgba(), static_cast<int>(source.width()), static_cast<int>(source.height()), 0,
         resized.data(), static_cast<int>(place.size.width), static_cast<int>(place.size.height), 0,
-        STBIR_TYPE_UINT8, kChannels, kAlpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+        STBIR_TYPE_UINT8, kRgbaChannels, kAlpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr,
         static_cast<float>(place.left), static_cast<float>(place.top),
         static_cast<float>(place.right), static_cast<float>(place.bottom));
@@ -76,9 +76,9 @@ std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOp
   picture.height = logo.height;
   picture.pixels.assign(std::size_t{logo.width} * logo.height, options.background);
   for (std::uint32_t y = 0; y < place.size.height; ++y) {
-    const std::uint8_t* in = scaled + std::size_t{y} * place.size.width * kChannels;
+    const std::uint8_t* in = scaled + std::size_t{y} * place.size.width * kRgbaChannels;
     Bgr* out = &picture.pixels[std::size_t{place.y + y} * logo.width + place.x];
-    for (std::uint32_t x = 0; x < place.size.width; ++x, in += kChannels) {
+    for (std::uint32_t x = 0; x < place.size.width; ++x, in += kRgbaChannels) {
       *out++ = ComposeOver(in, options.background);
     }
   }

@@ -31,7 +31,7 @@ std::uint32_t WordColour(const std::uint8_t* p) {
 
 // Run words for length pixels of one colour (lengths above 255 are split as the portable
 // loop splits them). This file is built for x86 only, so words are stored in host order.
-std::uint8_t* PutRun(std::uint8_t* out, std::uint32_t length, std::uint32_t colour) {
+std::uint8_t* PutRuns(std::uint8_t* out, std::uint32_t length, std::uint32_t colour) {
   const std::uint32_t full = kMaxRunLength | colour;
   for (; length > kMaxRunLength; length -= kMaxRunLength) {
     std::memcpy(out, &full, kLogoWordSize);
@@ -117,7 +117,7 @@ LUMETRA_SSSE3_FN std::uint8_t* EncodeRowSsse3(const std::uint8_t* row, std::uint
         Store(out, _mm_or_si128(left, lengthOne));
         out += 4 * kLogoWordSize;
       } else {
-        out = PutRun(out, x - start, colour);
+        out = PutRuns(out, x - start, colour);
         Store(out, _mm_or_si128(here, lengthOne));
         out += 3 * kLogoWordSize;
       }
@@ -132,7 +132,7 @@ LUMETRA_SSSE3_FN std::uint8_t* EncodeRowSsse3(const std::uint8_t* row, std::uint
       _mm_store_si128(reinterpret_cast<__m128i*>(words), here);
       for (unsigned bits = differs; bits != 0; bits &= bits - 1) {
         const auto k = static_cast<std::uint32_t>(std::countr_zero(bits));
-        out = PutRun(out, x + k - start, colour);
+        out = PutRuns(out, x + k - start, colour);
         start = x + k;
         colour = words[k];
       }
@@ -142,12 +142,12 @@ LUMETRA_SSSE3_FN std::uint8_t* EncodeRowSsse3(const std::uint8_t* row, std::uint
   for (; x < width; ++x) {
     const std::uint32_t pixel = WordColour(row + 3 * std::size_t{x});
     if (pixel != colour) {
-      out = PutRun(out, x - start, colour);
+      out = PutRuns(out, x - start, colour);
       start = x;
       colour = pixel;
     }
   }
-  out = PutRun(out, width - start, colour);
+  out = PutRuns(out, width - start, colour);
   std::memset(out, 0, kLogoWordSize);  // end of row
   return out + kLogoWordSize;
 }
