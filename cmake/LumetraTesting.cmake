@@ -12,6 +12,25 @@ else()
 endif()
 include(GoogleTest)
 
+# How the tests' own code is compiled, and with it their precompiled headers, which a
+# compiler refuses for other flags (-Winvalid-pch).
+function(lumetra_test_compile target)
+  if(NOT MSVC)
+    # The tests' own code is not worth optimising (the code under test is built as it ships):
+    # at -O0 it compiles in 40 % less time.
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+  lumetra_warnings(${target})
+endfunction()
+
+# GoogleTest's and GoogleMock's headers, compiled once per build for every test program.
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/lumetra_test_pch.cpp"
+     CONTENT "// Only the precompiled headers of its target are wanted.\n")
+add_library(lumetra_test_pch OBJECT "${CMAKE_BINARY_DIR}/lumetra_test_pch.cpp")
+lumetra_test_compile(lumetra_test_pch)
+target_precompile_headers(lumetra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
 # One test program of the tree. Natively each case is its own CTest test; under Wine,
 # listing cases means one start of Wine per program, so the program is one test there.
 function(lumetra_test name)
@@ -19,13 +38,9 @@ function(lumetra_test name)
   # The test files of a program share most of their headers and GoogleTest's templates:
   # compiled as one, the whole build takes a third less time.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-  if(NOT MSVC)
-    # The tests' own code is not worth optimising (the code under test is built as it ships):
-    # at -O0 it compiles in 40 % less time.
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  lumetra_warnings(${name})
+  lumetra_test_compile(${name})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM lumetra_test_pch)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
   else()
