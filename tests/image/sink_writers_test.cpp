@@ -40,23 +40,15 @@ class FillingSink final : public ByteSink {
   int refusals_ = 0;
 };
 
-Picture DrawnPicture(std::uint32_t width, std::uint32_t height, const fixture::PixelFn& pixel) {
-  Picture picture{width, height, {}};
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
-  }
-  return picture;
-}
-
 // Many buffers' worth, with rows (3 x 641 bytes and a fill of 1) that do not divide them.
 TEST(SinkWriters, ABitmapOfManyBuffersIsTheFileByteForByte) {
-  EXPECT_EQ(WriteBmp24(DrawnPicture(641, 300, fixture::AllDifferent)),
+  EXPECT_EQ(WriteBmp24(fixture::DrawPicture(641, 300, fixture::AllDifferent)),
             fixture::MakeBmp(641, 300, fixture::AllDifferent));
 }
 
 TEST(SinkWriters, ARefusingSinkStopsTheWriterWhichSaysSo) {
   const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
-  const Picture picture = DrawnPicture(1280, 800, fixture::AllDifferent);
+  const Picture picture = fixture::DrawPicture(1280, 800, fixture::AllDifferent);
   struct Writer {
     const char* name;
     std::function<std::int64_t(ByteSink&)> write;
