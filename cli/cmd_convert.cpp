@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/convert/convert_picture.h"
 #include "cli/convert/fit_to_room.h"
@@ -231,9 +230,10 @@ int RunConvert(Args args, Io io) {
   if (parsed.header) {
     if (int code = LoadUsableHeader(report.command, *parsed.header, io, header)) return code;
   }
-  std::vector<std::uint8_t> file;
+  FileContents file;
   if (int code = ReadInput(report.command, parsed.in, kAnyPicture, io, file)) return code;
-  const lc::DecodedSource source = lc::DecodeSourceImage(file);
+  const lc::DecodedSource source = lc::DecodeSourceImage(file.span());
+  file = {};  // let go before the output is written, which may be the same file
   if (source.outOfMemory) return report.NoMemory("decode the picture");
   if (!source.image) {
     report.About(parsed.in) << "cannot be read as a picture: " << source.reason << '\n'

@@ -1,6 +1,6 @@
 #include "cli/cmd_image.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,7 @@ int RunCheckImage(Args args, Io io) {
   constexpr Syntax syntax{1, 1, "expects one FILE", {}};
   ParsedArgs parsed;
   if (int code = ParseArgs("check-image", syntax, args, io, parsed)) return code;
-  std::vector<std::uint8_t> bytes;
+  FileContents bytes;
   if (int code = ReadInput("check-image", parsed.positionals[0], kLogoBitmap, io, bytes)) {
     return code;
   }
@@ -53,7 +53,7 @@ int RunEncode(Args args, Io io) {
   const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
   const bool anySize = parsed.Option("--any-size") != nullptr;
-  std::vector<std::uint8_t> bytes;
+  FileContents bytes;
   if (int code = ReadInput("encode", in, anySize ? kAnyPicture : kLogoBitmap, io, bytes)) {
     return code;
   }
@@ -63,13 +63,14 @@ int RunEncode(Args args, Io io) {
     io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n';
     return kExitUnsupportedImage;
   }
-  const lumetra::LogoData block = lumetra::EncodeLogoData(bytes.data());
-  if (!block) {
-    io.err << "lumetra-cli encode: not enough memory for the logo data\n";
-    return kExitNoMemory;
+  // Emptying the output as it is opened would cut short the mapped input it is read from.
+  if (IsSameFile(in, out)) {
+    bytes = FileContents(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
   }
-  if (!WriteFileBytes(out, block.bytes())) return CannotWrite("encode", out, io);
-  io.out << block.TotalLength() << '\n';
+  const std::int64_t length = WriteFile(
+      out, [&](lumetra::ByteSink& sink) { return lumetra::WriteLogoData(bytes.data(), sink); });
+  if (length < 0) return CannotWrite("encode", out, io);
+  io.out << length << '\n';
   return kExitOk;
 }
 
@@ -78,14 +79,20 @@ int RunDecode(Args args, Io io) {
   ParsedArgs parsed;
   if (int code = ParseArgs("decode", syntax, args, io, parsed)) return code;
   const std::string& out = parsed.positionals[1];
-  std::vector<std::uint8_t> bytes;
-  if (int code = ReadInput("decode", parsed.positionals[0], kLogoData, io, bytes)) return code;
-  const lumetra::DecodedLogo decoded = lumetra::DecodeLogoData(bytes);
+  lumetra::DecodedLogo decoded;
+  {
+    // Let go before the output is written, which may be the same file.
+    FileContents bytes;
+    if (int code = ReadInput("decode", parsed.positionals[0], kLogoData, io, bytes)) return code;
+    decoded = lumetra::DecodeLogoData(bytes.span());
+  }
   if (decoded.defect != lumetra::LogoDefect::kNone) {
     io.err << "lumetra-cli decode: " << decoded.reason << '\n';
     return kExitFormat;
   }
-  if (!WriteFileBytes(out, lumetra::WriteBmp24(decoded.picture))) {
+  if (WriteFile(out, [&](lumetra::ByteSink& sink) {
+        return lumetra::WriteBmp24(decoded.picture, sink);
+      }) < 0) {
     return CannotWrite("decode", out, io);
   }
   io.out << decoded.picture.width << " x " << decoded.picture.height << '\n';

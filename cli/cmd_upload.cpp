@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "cli/cmd_virtual.h"
 #include "cli/inputs.h"
@@ -38,10 +37,10 @@ int RunUpload(Args args, Io io) {
   // The header is refused before any device is opened.
   lumetra::LogoHeader header;
   if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) return code;
-  std::vector<std::uint8_t> image;
+  FileContents image;
   if (int code = LoadAcceptedBitmap(self, parsed.positionals[1], io, image)) return code;
 
-  ConsoleOwner owner(header, image, io.out, io.out.IsTerminal());
+  ConsoleOwner owner(header, image.span(), io.out, io.out.IsTerminal());
   if (!virtualDir) {
     std::string error;
     const std::unique_ptr<OvlUDll> dll = OvlUDll::Load(error);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "sim/state_files.h"
 
@@ -14,49 +16,86 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-}  // namespace
-
-FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
+// Chunk by chunk, so that a stream, or a file that grows while it is read, stops at the limit.
+FileRead ReadInChunks(std::FILE* in, std::uint64_t maxBytes, std::uint64_t sizeHint) {
   FileRead read;
-  // Some systems open a directory as a file and fail only on reading it.
-  const sim::FileStatus status = sim::StatusOf(path);
-  if (status.kind == sim::FileKind::kDirectory) return read;
-  File in(std::fopen(path.c_str(), "rb"));
-  if (!in) return read;
-  if (status.kind == sim::FileKind::kRegular) {
-    if (status.size > maxBytes) {
-      read.outcome = ReadOutcome::kTooLarge;
-      return read;
-    }
-    read.bytes.reserve(static_cast<std::size_t>(status.size));
-  }
-  // Chunk by chunk, so that a stream, or a file that grows while it is read, stops at the limit.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(sizeHint));
   std::array<std::uint8_t, 65536> chunk;
   for (;;) {
-    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
-    if (read.bytes.size() + std::uint64_t{n} > maxBytes) {
-      read.bytes = {};
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+    if (bytes.size() + std::uint64_t{n} > maxBytes) {
       read.outcome = ReadOutcome::kTooLarge;
       return read;
     }
-    read.bytes.insert(read.bytes.end(), chunk.data(), chunk.data() + n);
+    bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
     if (n < chunk.size()) break;
   }
-  if (std::ferror(in.get())) {
-    read.bytes = {};
-    return read;
-  }
+  if (std::ferror(in)) return read;
   read.outcome = ReadOutcome::kRead;
+  read.bytes = FileContents(std::move(bytes));
   return read;
 }
 
-bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+class FileSink final : public lumetra::ByteSink {
+ public:
+  explicit FileSink(std::FILE* file) : file_(file) {}
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    // An empty span may hold no pointer, which fwrite must not be given.
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Only a file of its own: never a link (/dev/stdout), a device or a pipe that was written to.
+void RemoveIfPlainFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular) {
+    std::remove(path.c_str());
+  }
+}
+
+}  // namespace
+
+FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
+  // Some systems open a directory as a file and fail only on reading it.
+  const sim::FileStatus status = sim::StatusOf(path);
+  if (status.kind == sim::FileKind::kDirectory) return {};
+  if (status.kind == sim::FileKind::kRegular && status.size <= maxBytes) {
+    if (MappedFile mapped = MapWholeFile(path, maxBytes)) {
+      return {ReadOutcome::kRead, FileContents(std::move(mapped))};
+    }
+  }
+  File in(std::fopen(path.c_str(), "rb"));
+  if (!in) return {};
+  if (status.kind == sim::FileKind::kRegular && status.size > maxBytes) {
+    return {ReadOutcome::kTooLarge, {}};
+  }
+  return ReadInChunks(in.get(), maxBytes, status.size);
+}
+
+std::int64_t WriteFile(const std::string& path, const FileWriter& write) {
   File out(std::fopen(path.c_str(), "wb"));
-  if (!out) return false;
-  // An empty span may hold no pointer, which fwrite must not be given.
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
-  return std::fclose(out.release()) == 0 && written;
+  if (!out) return lumetra::kSinkFailed;
+  FileSink sink(out.get());
+  std::int64_t written = write(sink);
+  if (std::fclose(out.release()) != 0 && written >= 0) written = lumetra::kSinkFailed;
+  if (written < 0) RemoveIfPlainFile(path);
+  return written;
+}
+
+bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  return WriteFile(path, [bytes](lumetra::ByteSink& sink) {
+           return sink.Write(bytes) ? static_cast<std::int64_t>(bytes.size())
+                                    : lumetra::kSinkFailed;
+         }) >= 0;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
 }
 
 }  // namespace cli

@@ -1,17 +1,40 @@
 #pragma once
 // Whole-file reads and writes for the command-line tool.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/file_map.h"
+#include "loader/image/byte_sink.h"
+
 namespace cli {
+
+// A file's bytes, read-only, with one owner: a regular file mapped into memory where it can
+// be, anything else (a stream, an empty file) read into memory.
+class FileContents {
+ public:
+  FileContents() = default;
+  explicit FileContents(MappedFile mapped) : mapped_(std::move(mapped)) {}
+  explicit FileContents(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
+
+  const std::uint8_t* data() const { return mapped_ ? mapped_.get() : read_.data(); }
+  std::size_t size() const { return mapped_ ? mapped_.get_deleter().size : read_.size(); }
+  std::span<const std::uint8_t> span() const { return {data(), size()}; }
+
+ private:
+  MappedFile mapped_;
+  std::vector<std::uint8_t> read_;
+};
 
 enum class ReadOutcome { kRead, kCannotOpen, kTooLarge };
 
 struct FileRead {
   ReadOutcome outcome = ReadOutcome::kCannotOpen;
-  std::vector<std::uint8_t> bytes;  // the whole file after kRead, else empty
+  FileContents bytes;  // the whole file after kRead, else empty
 };
 
 // The file's bytes, refused as too large before more than maxBytes of it are read: a regular
@@ -19,7 +42,16 @@ struct FileRead {
 // directory, or a file whose reading fails, cannot be opened.
 FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes);
 
+// Writes the file at path ("wb") through a sink: returns what write returns, the length
+// written or a negative code, and kSinkFailed also when the file cannot be created, written
+// or closed. A regular file left half-written is removed, so that none passes for a whole one.
+using FileWriter = std::function<std::int64_t(lumetra::ByteSink&)>;
+std::int64_t WriteFile(const std::string& path, const FileWriter& write);
+
 // Writes the bytes as the whole file; false when it cannot be created or written.
 bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Whether both paths name one existing file, through links too.
+bool IsSameFile(const std::string& a, const std::string& b);
 
 }  // namespace cli

@@ -1,7 +1,6 @@
 #include "cli/inputs.h"
 
 #include "base/numbers.h"
-#include "cli/file_io.h"
 #include "loader/image/image_acceptance.h"
 
 namespace cli {
@@ -45,7 +44,7 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
 }  // namespace
 
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
-              std::vector<std::uint8_t>& bytes) {
+              FileContents& bytes) {
   FileRead read = ReadFileBytes(path, kind.maxBytes);
   if (read.outcome == ReadOutcome::kRead) {
     bytes = std::move(read.bytes);
@@ -63,9 +62,9 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
 
 int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
                      lumetra::LogoHeader& header) {
-  std::vector<std::uint8_t> bytes;
+  FileContents bytes;
   if (int code = ReadInput(command, path, kLogoHeaderFile, io, bytes)) return code;
-  lumetra::HeldByteSource source(bytes, bytes.size());
+  lumetra::HeldByteSource source(bytes.span(), bytes.size());
   lumetra::HeaderRead read = lumetra::ReadLogoHeader(source);
   // The reader refuses only a length it cannot hold.
   if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
@@ -82,7 +81,7 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
 }
 
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
-                       std::vector<std::uint8_t>& bitmap) {
+                       FileContents& bitmap) {
   if (int code = ReadInput(command, path, kLogoBitmap, io, bitmap)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bitmap.data(), bitmap.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/command.h"
 #include "cli/convert/source_image.h"
+#include "cli/file_io.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bitmap_layout.h"
 #include "loader/image/logo_format.h"
@@ -44,7 +44,7 @@ inline constexpr InputKind kLogoHeaderFile{8192, "a logo header file", kExitForm
 // kExitNoInput with text 136 when it cannot be opened (also a directory), kind.tooLarge when it
 // holds more than kind.maxBytes.
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
-              std::vector<std::uint8_t>& bytes);
+              FileContents& bytes);
 
 // A logo header file that an upload can use: read within its bound, descrambled, recognised
 // and well-formed. Else the exit code after saying why on io.err, for a header that is not
@@ -55,6 +55,6 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
 // A bitmap that the loader accepts as a logo. Else the exit code after saying why on io.err,
 // for a refused bitmap with the test of the rule it fails and text 142 (kExitUnsupportedImage).
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
-                       std::vector<std::uint8_t>& bitmap);
+                       FileContents& bitmap);
 
 }  // namespace cli

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "cli/command.h"
 #include "loader/engine/logo_header.h"
@@ -18,7 +17,7 @@ namespace cli {
 // each new percentage is a line of its own.
 class ConsoleOwner final : public lumetra::UploadOwner {
  public:
-  ConsoleOwner(lumetra::LogoHeader& header, const std::vector<std::uint8_t>& image, Out& out,
+  ConsoleOwner(lumetra::LogoHeader& header, std::span<const std::uint8_t> image, Out& out,
                bool terminal)
       : header_(header), image_(image), out_(out), terminal_(terminal) {}
 
@@ -46,7 +45,7 @@ class ConsoleOwner final : public lumetra::UploadOwner {
   void Redraw();
 
   lumetra::LogoHeader& header_;
-  const std::vector<std::uint8_t>& image_;
+  std::span<const std::uint8_t> image_;
   Out& out_;
   bool terminal_;
   unsigned status_ = 0;

@@ -82,6 +82,10 @@ LUMETRA_UNTRACED void CheckEncodes(std::span<const std::uint8_t> file) {
   const LogoData portable = EncodeLogoData(file.data(), &LogoData::Allocate, LogoLoops::kPortable);
   FUZZ_CHECK(portable && std::ranges::equal(portable.bytes(), block.bytes()));
   FUZZ_CHECK(DecodeLogoData(block.bytes(), LogoLoops::kPortable).picture == decoded.picture);
+  // The form that streams through a small buffer gives the block's bytes.
+  VectorSink streamed;
+  FUZZ_CHECK(WriteLogoData(file.data(), streamed) == std::int64_t{total} &&
+             std::ranges::equal(streamed.bytes(), block.bytes()));
 }
 
 // Fills `to` with `from` over and over.

@@ -1,5 +1,6 @@
 #include "loader/image/bmp_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "loader/image/bitmap_layout.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kBmpPixelOffset = kFileHeaderSize + kInfoHeaderSize;
 constexpr std::uint32_t kPixelsPerMetre = 2835;  // 72 dots per inch
 constexpr std::size_t kXResolutionOffset = 38;
 constexpr std::size_t kYResolutionOffset = 42;
@@ -18,16 +20,17 @@ static_assert(sizeof(Bgr) == 3);
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteBmp24(const Picture& picture) {
+std::int64_t WriteBmp24(const Picture& picture, ByteSink& sink) {
   const auto stride = static_cast<std::size_t>(RowStride(picture.width));
+  const std::size_t rowBytes = 3 * std::size_t{picture.width};
   const std::size_t pixelBytes = stride * picture.height;
-  const std::uint32_t pixelOffset = kFileHeaderSize + kInfoHeaderSize;
-  std::vector<std::uint8_t> file(pixelOffset + pixelBytes);  // zeros, fill bytes included
-  std::uint8_t* const f = file.data();
+  SinkBuffer buffer(sink, std::max<std::size_t>(stride, kBmpPixelOffset));
 
+  std::uint8_t* const f = buffer.Room(kBmpPixelOffset);
+  std::fill_n(f, kBmpPixelOffset, std::uint8_t{0});
   PutU16Le(f + kBmpSignatureOffset, kBmpSignature);
-  PutU32Le(f + 2, static_cast<std::uint32_t>(file.size()));
-  PutU32Le(f + kBmpPixelOffsetOffset, pixelOffset);
+  PutU32Le(f + 2, static_cast<std::uint32_t>(kBmpPixelOffset + pixelBytes));
+  PutU32Le(f + kBmpPixelOffsetOffset, kBmpPixelOffset);
   PutU32Le(f + kBmpInfoSizeOffset, kInfoHeaderSize);
   PutU32Le(f + kBmpWidthOffset, picture.width);
   PutU32Le(f + kBmpHeightOffset, picture.height);
@@ -36,13 +39,24 @@ std::vector<std::uint8_t> WriteBmp24(const Picture& picture) {
   PutU32Le(f + kBmpImageSizeOffset, static_cast<std::uint32_t>(pixelBytes));
   PutU32Le(f + kXResolutionOffset, kPixelsPerMetre);
   PutU32Le(f + kYResolutionOffset, kPixelsPerMetre);
+  buffer.Advance(f + kBmpPixelOffset);
 
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    // Bottom-up: the picture's top row goes last.
-    std::uint8_t* out = f + pixelOffset + (picture.height - 1 - y) * stride;
-    std::memcpy(out, &picture.At(0, y), 3 * std::size_t{picture.width});
+  // Bottom-up: the picture's top row goes last.
+  for (std::uint32_t y = picture.height; y-- > 0;) {
+    std::uint8_t* const out = buffer.Room(stride);
+    if (out == nullptr) return kSinkFailed;
+    std::memcpy(out, &picture.At(0, y), rowBytes);
+    std::fill(out + rowBytes, out + stride, std::uint8_t{0});
+    buffer.Advance(out + stride);
   }
-  return file;
+  return buffer.Finish();
+}
+
+std::vector<std::uint8_t> WriteBmp24(const Picture& picture) {
+  VectorSink file;
+  file.bytes().reserve(kBmpPixelOffset + RowStride(picture.width) * picture.height);
+  WriteBmp24(picture, file);  // a vector takes every byte
+  return std::move(file.bytes());
 }
 
 }  // namespace lumetra

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "loader/image/byte_sink.h"
 #include "loader/image/logo_format.h"
 
 namespace lumetra {
@@ -58,5 +59,11 @@ using LogoAllocator = LogoData (*)(std::size_t capacity);
 LogoData EncodeLogoData(const std::uint8_t* bitmapBytes);
 LogoData EncodeLogoData(const std::uint8_t* bitmapBytes, LogoAllocator allocate,
                         LogoLoops loops = LogoLoops::kFastest);
+
+// The same bytes as EncodeLogoData, handed to the sink in order through one small buffer
+// instead of a whole block. Returns the total length, or kSinkFailed when the sink refused
+// bytes (it may have taken some).
+std::int64_t WriteLogoData(const std::uint8_t* bitmapBytes, ByteSink& sink,
+                           LogoLoops loops = LogoLoops::kFastest);
 
 }  // namespace lumetra

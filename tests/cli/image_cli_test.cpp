@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include "cli/file_io.h"
 #include "tests/cli/run_tool.h"
 #include "tests/image/bmp_fixture.h"
@@ -96,6 +102,69 @@ TEST(ImageCli, UnwritableOutputExits73) {
   EXPECT_EQ(RunTool({"encode", Write(dir, "logo.bmp", Logo()), nowhere}).code, kExitCannotCreate);
   const Bytes block(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end());
   EXPECT_EQ(RunTool({"decode", Write(dir, "ok.logo", block), nowhere}).code, kExitCannotCreate);
+}
+
+// The input is read whole before the output, the same file, is emptied and written.
+TEST(ImageCli, AnOutputThatIsTheInputIsWrittenOverIt) {
+  lumetra_test::TempDir dir;
+  const Bytes logo = Logo();
+  const std::string file = Write(dir, "logo", logo);
+  ToolRun encoded = RunTool({"encode", file, file});
+  ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
+  const Bytes data = ReadBack(file);
+  EXPECT_EQ(encoded.out, std::to_string(data.size()) + "\n");
+  ToolRun decoded = RunTool({"decode", file, file});
+  ASSERT_EQ(decoded.code, kExitOk) << decoded.err;
+  EXPECT_EQ(ReadBack(file), logo);
+}
+
+#if !defined(_WIN32)
+// Files of the test process longer than `bytes` cannot be written: the write fails (EFBIG)
+// instead of raising SIGXFSZ, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    const rlimit limit{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  void (*handler_)(int);
+  rlimit old_{};
+};
+#endif
+
+// A write that fails part way exits 73, and no half-written file is left to pass for a
+// whole one; an output that existed before is gone too, as it was emptied.
+TEST(ImageCli, AFailedWriteLeavesNoHalfWrittenFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no file size limit to make a write fail";
+#else
+  lumetra_test::TempDir dir;
+  const std::string bitmap =
+      Write(dir, "worst.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
+  const std::string data = dir.File("worst.logo");
+  ASSERT_EQ(RunTool({"encode", bitmap, data}).code, kExitOk);
+  const std::string out = Write(dir, "out", Logo());
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"encode", bitmap, out}, {"decode", data, out}, {"encode", bitmap, "/dev/full"}}) {
+    ToolRun r;
+    {
+      const FileSizeLimit limit(1 << 20);
+      r = RunTool(args);
+    }
+    EXPECT_EQ(r.code, kExitCannotCreate) << args[0] << ' ' << args[2] << '\n' << r.err;
+    EXPECT_EQ(r.err, "lumetra-cli " + args[0] + ": cannot write " + args[2] + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
+  }
+#endif
 }
 
 TEST(ImageCli, UsageErrorsExit64WithAUsageLine) {

@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "cli/inputs.h"
 #include "loader/engine/logo_header_writer.h"
@@ -152,6 +157,27 @@ TEST_F(InputCli, AnEndlessStreamIsReadOnlyUpToTheLimit) {
     EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
     EXPECT_TRUE(Has(r.err, "/dev/zero: larger than ")) << c.what << '\n' << r.err;
   }
+#endif
+}
+
+// A pipe cannot be mapped as a file is: it is read into memory, to the same result.
+TEST_F(InputCli, APipeIsReadAsAFileIs) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no named pipes in the file system";
+#else
+  const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
+  ASSERT_EQ(RunTool({"encode", Write("worst.bmp", bitmap), Out("file.logo")}).code, kExitOk);
+  const std::string pipe = Out("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(pipe, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bitmap.data()),
+               static_cast<std::streamsize>(bitmap.size()));
+  });
+  ToolRun r = RunTool({"encode", pipe, Out("pipe.logo")});
+  writer.join();
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(ReadBack(Out("pipe.logo")), ReadBack(Out("file.logo")));
 #endif
 }
 

@@ -78,7 +78,7 @@ class MemoryRunsOut {
   MemoryRunsOut& operator=(const MemoryRunsOut&) = delete;
 };
 
-TEST(OutOfMemory, EveryCommandEndsWithExit71AndAMessage) {
+TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
   lumetra_test::TempDir dir;
   auto write = [&](const std::string& name, const Bytes& bytes) {
     const std::string path = dir.File(name);
@@ -101,8 +101,6 @@ TEST(OutOfMemory, EveryCommandEndsWithExit71AndAMessage) {
   ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, kExitOk);
 
   const std::vector<std::vector<std::string>> commands = {
-      {"check-image", large},
-      {"encode", logo, dir.File("out.logo")},
       {"decode", data, dir.File("out.bmp")},
       {"convert", small, dir.File("out.bmp")},
       {"check", header, logo},
@@ -118,6 +116,18 @@ TEST(OutOfMemory, EveryCommandEndsWithExit71AndAMessage) {
     EXPECT_NE(r.err.find("lumetra-cli " + args[0] + ": not enough memory"), std::string::npos)
         << args[0] << '\n'
         << r.err;
+  }
+
+  // A file is read where it lies and logo data is written through a small buffer: checking
+  // and encoding the largest bitmap need no large block.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check-image", large}, {"encode", large, dir.File("out.logo")}}) {
+    ToolRun r;
+    {
+      MemoryRunsOut scope;
+      r = RunTool(args);
+    }
+    EXPECT_EQ(r.code, kExitOk) << args[0] << '\n' << r.err;
   }
 }
 

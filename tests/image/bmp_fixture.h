@@ -54,6 +54,15 @@ inline std::vector<std::uint8_t> MakeBmp(std::uint32_t width, std::uint32_t heig
   return file;
 }
 
+// The same picture in memory, as the decoder gives it.
+inline Picture DrawPicture(std::uint32_t width, std::uint32_t height, const PixelFn& pixel) {
+  Picture picture{width, height, {}};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
+  }
+  return picture;
+}
+
 inline PixelFn Uniform(Bgr colour) {
   return [colour](std::uint32_t, std::uint32_t) { return colour; };
 }

@@ -111,14 +111,6 @@ void ExpectRoundTrip(const Picture& picture, const char* name) {
   EXPECT_TRUE(decoded.picture == picture) << name;
 }
 
-Picture Draw(std::uint32_t width, std::uint32_t height, const fixture::PixelFn& pixel) {
-  Picture picture{width, height, {}};
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) picture.pixels.push_back(pixel(x, y));
-  }
-  return picture;
-}
-
 TEST(LogoRoundTrip, StructuredPicturesComeBackUnchanged) {
   const auto stripes = [](std::uint32_t period) {
     return [period](std::uint32_t x, std::uint32_t y) {
@@ -127,19 +119,22 @@ TEST(LogoRoundTrip, StructuredPicturesComeBackUnchanged) {
   };
   EXPECT_EQ(WriteBmp24(WorkedExamplePicture()), fixture::WorkedExampleBmp());
   ExpectRoundTrip(WorkedExamplePicture(), "worked example");
-  ExpectRoundTrip(Draw(1, 1, fixture::Uniform(fixture::kColourA)), "1 x 1");
-  ExpectRoundTrip(Draw(1, 7, fixture::AllDifferent), "one column");
-  ExpectRoundTrip(Draw(255, 3, fixture::Uniform(fixture::kColourB)), "rows of 255");
-  ExpectRoundTrip(Draw(256, 3, fixture::Uniform(fixture::kColourB)), "rows of 256");
-  ExpectRoundTrip(Draw(1021, 5, stripes(255)), "stripes of 255");
-  ExpectRoundTrip(Draw(1021, 5, stripes(256)), "stripes of 256");
-  ExpectRoundTrip(Draw(640, 480, fixture::Uniform(fixture::kColourA)), "640 x 480 one colour");
-  ExpectRoundTrip(Draw(1280, 800, fixture::AllDifferent), "1280 x 800 all different");
+  ExpectRoundTrip(fixture::DrawPicture(1, 1, fixture::Uniform(fixture::kColourA)), "1 x 1");
+  ExpectRoundTrip(fixture::DrawPicture(1, 7, fixture::AllDifferent), "one column");
+  ExpectRoundTrip(fixture::DrawPicture(255, 3, fixture::Uniform(fixture::kColourB)), "rows of 255");
+  ExpectRoundTrip(fixture::DrawPicture(256, 3, fixture::Uniform(fixture::kColourB)), "rows of 256");
+  ExpectRoundTrip(fixture::DrawPicture(1021, 5, stripes(255)), "stripes of 255");
+  ExpectRoundTrip(fixture::DrawPicture(1021, 5, stripes(256)), "stripes of 256");
+  ExpectRoundTrip(fixture::DrawPicture(640, 480, fixture::Uniform(fixture::kColourA)),
+                  "640 x 480 one colour");
+  ExpectRoundTrip(fixture::DrawPicture(1280, 800, fixture::AllDifferent),
+                  "1280 x 800 all different");
   ExpectRoundTrip(
-      Draw(800, 600,
-           [](std::uint32_t x, std::uint32_t y) {
-             return Bgr{static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 0x80};
-           }),
+      fixture::DrawPicture(
+          800, 600,
+          [](std::uint32_t x, std::uint32_t y) {
+            return Bgr{static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 0x80};
+          }),
       "800 x 600 gradient");
 }
 
@@ -158,7 +153,7 @@ TEST(LogoRoundTrip, RandomPicturesComeBackUnchanged) {
                          static_cast<std::uint8_t>(v >> 16)});
     }
     Bgr current = palette[0];
-    const Picture picture = Draw(width, height, [&](std::uint32_t, std::uint32_t) {
+    const Picture picture = fixture::DrawPicture(width, height, [&](std::uint32_t, std::uint32_t) {
       if (random() % stretch == 0) current = palette[random() % palette.size()];
       return current;
     });

@@ -104,6 +104,21 @@ TEST(LogoLoops, EncodeAndDecodeAlike) {
   }
 }
 
+// Through a small buffer into a sink, in either loops: the bytes of the whole block.
+TEST(LogoLoops, StreamedEncodingGivesTheBlockBytes) {
+  const std::vector<Case> cases = Pictures();
+  for (const Case& c : cases) {
+    const std::vector<std::uint8_t> block = fixture::LogoBytes(EncodeLogoData(c.bmp.data()));
+    for (LogoLoops loops : {LogoLoops::kPortable, LogoLoops::kFastest}) {
+      VectorSink sink;
+      EXPECT_EQ(WriteLogoData(c.bmp.data(), sink, loops), static_cast<std::int64_t>(block.size()))
+          << c.name;
+      EXPECT_EQ(sink.bytes(), block)
+          << c.name << (loops == LogoLoops::kPortable ? " portable" : "");
+    }
+  }
+}
+
 // Damaged blocks: both decoders refuse them for the same reason at the same place.
 TEST(LogoLoops, DecodersRefuseAlike) {
   std::mt19937 random(5);

@@ -1,0 +1,22 @@
+#pragma once
+// A regular file mapped read-only into memory instead of copied: reading it costs no fresh
+// pages. The one part of reading files that differs between POSIX and Windows.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cli {
+
+struct UnmapWholeFile {
+  std::size_t size;
+  void operator()(const std::uint8_t* view) const;
+};
+// The view's length is get_deleter().size.
+using MappedFile = std::unique_ptr<const std::uint8_t, UnmapWholeFile>;
+
+// The whole file at path when it is a regular file of 1 to maxBytes bytes that the system can
+// map; else empty, and the caller reads it instead.
+MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes);
+
+}  // namespace cli
