@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 logs="$(mktemp -d)"
+# Each step's line says when, in seconds since the start, so a slow step shows itself.
+say() { echo "== [${SECONDS}s] $*"; }
 trap 'rm -rf "$logs"' EXIT
 background=()
 
@@ -15,7 +17,7 @@ background=()
 start() {
   local name="$1"
   shift
-  echo "== $name (in the background)"
+  say "$name (in the background)"
   "$@" >"$logs/$name" 2>&1 &
   background+=("$!:$name")
 }
@@ -27,11 +29,11 @@ finish() {
     pid="${entry%%:*}"
     name="${entry#*:}"
     if wait "$pid"; then
-      echo "== $name: done"
+      say "$name: done"
       tail -n 3 "$logs/$name"
     else
       cat "$logs/$name"
-      echo "== $name: FAILED" >&2
+      say "$name: FAILED" >&2
       exit 1
     fi
   done
@@ -41,7 +43,7 @@ finish() {
 # Builds run niced, so that the tests running beside them keep their timing.
 build() {
   local preset="$1"
-  echo "== $preset: build"
+  say "$preset: build"
   cmake --preset "$preset" >/dev/null
   nice -n 10 cmake --build --preset "$preset"
 }
@@ -50,7 +52,7 @@ build() {
 # Linux presets build.
 build mingw
 nice -n 10 cmake --build --preset mingw --target package msi
-echo "== mingw: packages signed with a throw-away certificate"
+say "mingw: packages signed with a throw-away certificate"
 packaging/check_signing.sh
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # One Wine server for the whole run, so that only the first program pays for its start.
@@ -81,3 +83,4 @@ build fuzz
 finish
 start "fuzz: run" scripts/fuzz.sh 10
 finish
+say "every build and test passed"
