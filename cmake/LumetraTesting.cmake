@@ -17,8 +17,9 @@ include(GoogleTest)
 function(lumetra_test_compile target)
   if(NOT MSVC)
     # The tests' own code is not worth optimising (the code under test is built as it ships):
-    # at -O0 it compiles in 40 % less time.
-    target_compile_options(${target} PRIVATE -O0)
+    # at -O1 it compiles in 40 % less time than at -O2, as fast as at -O0, and the MinGW
+    # linker, slow on the many sections of unoptimised templates, links it ten times faster.
+    target_compile_options(${target} PRIVATE -O1)
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
   lumetra_warnings(${target})
