@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loader/image/bitmap_layout.h"
@@ -125,9 +126,9 @@ class EndToEnd : public testing::Test {
   std::wstring Sample(const wchar_t* name) const { return Here() + L"\\" + name; }
 
   // A virtual projector's state made by the tool; extra options for init.
-  std::wstring Projector(const std::wstring& options = L"") {
+  std::wstring Projector(std::wstring_view options = {}) {
     const std::wstring dir = Dir("projector");
-    EXPECT_EQ(Cli(L"virtual-projector init \"" + dir + L"\" " + options).code, 0u);
+    EXPECT_EQ(Cli(L"virtual-projector init \"" + dir + L"\" " + std::wstring(options)).code, 0u);
     return dir;
   }
 
