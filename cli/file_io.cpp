@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "sim/state_files.h"
 
@@ -51,10 +49,7 @@ class FileSink final : public lumetra::ByteSink {
 
 // Only a file of its own: never a link (/dev/stdout), a device or a pipe that was written to.
 void RemoveIfPlainFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::regular) {
-    std::remove(path.c_str());
-  }
+  if (IsPlainFile(path)) std::remove(path.c_str());
 }
 
 }  // namespace
@@ -91,11 +86,6 @@ bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes
            return sink.Write(bytes) ? static_cast<std::int64_t>(bytes.size())
                                     : lumetra::kSinkFailed;
          }) >= 0;
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
 }
 
 }  // namespace cli

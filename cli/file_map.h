@@ -1,6 +1,8 @@
 #pragma once
 // A regular file mapped read-only into memory instead of copied: reading it costs no fresh
-// pages. The one part of reading files that differs between POSIX and Windows.
+// pages. With the look at a file's identity, the part of the tool's file handling that
+// differs between POSIX and Windows (std::filesystem would bring the C++ library's locale
+// into the Windows program).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,5 +20,8 @@ using MappedFile = std::unique_ptr<const std::uint8_t, UnmapWholeFile>;
 // The whole file at path when it is a regular file of 1 to maxBytes bytes that the system can
 // map; else empty, and the caller reads it instead.
 MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes);
+
+// Whether path is a regular file itself: not a link to one, a directory or a device.
+bool IsPlainFile(const std::string& path);
 
 }  // namespace cli
