@@ -1,15 +1,18 @@
 // The logo encoder and decoder on the largest pictures and the sample logo, each as a
 // multiple of one warm memcpy of its input and output bytes together (x_memcpy): the
 // fastest loops, the portable ones, and for the encoder the portable loops into a
-// zero-filled block, as the encoder first was.
+// zero-filled block, as the encoder first was; and decoding as lumetra-cli does, into a
+// bitmap file row by row, against a memcpy of the block and the file.
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/bench_pictures.h"
 #include "bench/paired_ratio.h"
+#include "loader/image/byte_sink.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
 
@@ -53,6 +56,33 @@ void Decode(benchmark::State& state, std::vector<std::uint8_t> (*make)(), LogoLo
       copy);
 }
 
+// Drops what it is given: the bitmap writer's own cost, without a file's.
+class DroppingSink final : public lumetra::ByteSink {
+ public:
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    benchmark::DoNotOptimize(bytes.data());
+    return true;
+  }
+};
+
+// As lumetra-cli decodes: the whole block checked through one reused row, then each row
+// decoded again straight into the bitmap writer's buffer.
+void DecodeToBitmap(benchmark::State& state, std::vector<std::uint8_t> (*make)(), LogoLoops loops) {
+  const std::vector<std::uint8_t> file = make();
+  if (file.size() < 54) return state.SkipWithError("no picture");
+  const lumetra::LogoData block = lumetra::EncodeLogoData(file.data());
+  const auto write = [&] {
+    const lumetra::LogoCheck check = lumetra::CheckLogoData(block.bytes(), loops);
+    DroppingSink sink;
+    return lumetra::WriteLogoAsBmp24(block.bytes(), check, sink, loops);
+  };
+  const std::int64_t out = write();
+  if (out < 0) return state.SkipWithError("not decoded");
+  bench::WarmCopy copy(block.bytes().size() + static_cast<std::size_t>(out));
+  bench::RunPaired(
+      state, "x_memcpy", [&] { benchmark::DoNotOptimize(write()); }, copy);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +105,10 @@ int main(int argc, char** argv) {
          {std::pair{"fastest", LogoLoops::kFastest}, std::pair{"portable", LogoLoops::kPortable}}) {
       benchmark::RegisterBenchmark((std::string("Decode/") + picture + "/" + name).c_str(), Decode,
                                    make, loops)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((std::string("DecodeToBitmap/") + picture + "/" + name).c_str(),
+                                   DecodeToBitmap, make, loops)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }

@@ -7,7 +7,6 @@
 #include "cli/file_io.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
-#include "loader/image/bmp_writer.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
@@ -24,6 +23,13 @@ int CannotWrite(std::string_view command, const std::string& path, Io io) {
 // "Illegal: <the test the file fails>"
 std::string Refusal(const lumetra::ImageVerdict& verdict) {
   return lumetra::TableTextAscii(lumetra::kTextIllegal) + ": " + verdict.reason;
+}
+
+// Emptying the output as it is opened would cut short the mapped input it is written from.
+void KeepInputApart(FileContents& bytes, const std::string& in, const std::string& out) {
+  if (IsSameFile(in, out)) {
+    bytes = FileContents(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
+  }
 }
 
 }  // namespace
@@ -63,10 +69,7 @@ int RunEncode(Args args, Io io) {
     io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n';
     return kExitUnsupportedImage;
   }
-  // Emptying the output as it is opened would cut short the mapped input it is read from.
-  if (IsSameFile(in, out)) {
-    bytes = FileContents(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
-  }
+  KeepInputApart(bytes, in, out);
   const std::int64_t length = WriteFile(
       out, [&](lumetra::ByteSink& sink) { return lumetra::WriteLogoData(bytes.data(), sink); });
   if (length < 0) return CannotWrite("encode", out, io);
@@ -78,24 +81,23 @@ int RunDecode(Args args, Io io) {
   constexpr Syntax syntax{2, 2, "expects IN and OUT", {}};
   ParsedArgs parsed;
   if (int code = ParseArgs("decode", syntax, args, io, parsed)) return code;
+  const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
-  lumetra::DecodedLogo decoded;
-  {
-    // Let go before the output is written, which may be the same file.
-    FileContents bytes;
-    if (int code = ReadInput("decode", parsed.positionals[0], kLogoData, io, bytes)) return code;
-    decoded = lumetra::DecodeLogoData(bytes.span());
-  }
-  if (decoded.defect != lumetra::LogoDefect::kNone) {
-    io.err << "lumetra-cli decode: " << decoded.reason << '\n';
+  FileContents bytes;
+  if (int code = ReadInput("decode", in, kLogoData, io, bytes)) return code;
+  // Checked whole before the output is created, then decoded again row by row into it.
+  const lumetra::LogoCheck check = lumetra::CheckLogoData(bytes.span());
+  if (check.defect != lumetra::LogoDefect::kNone) {
+    io.err << "lumetra-cli decode: " << check.reason << '\n';
     return kExitFormat;
   }
+  KeepInputApart(bytes, in, out);
   if (WriteFile(out, [&](lumetra::ByteSink& sink) {
-        return lumetra::WriteBmp24(decoded.picture, sink);
+        return lumetra::WriteLogoAsBmp24(bytes.span(), check, sink);
       }) < 0) {
     return CannotWrite("decode", out, io);
   }
-  io.out << decoded.picture.width << " x " << decoded.picture.height << '\n';
+  io.out << check.width << " x " << check.height << '\n';
   return kExitOk;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The parts of the tool's file handling that differ between POSIX and Windows: a regular file
-// mapped read-only into memory instead of copied (reading it costs no fresh pages), and what a
-// path names.
+// A regular file mapped read-only into memory instead of copied: reading it costs no fresh
+// pages. With the look at a file's identity, the part of the tool's file handling that
+// differs between POSIX and Windows (std::filesystem would bring the C++ library's locale
+// into the Windows program).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,7 @@ using MappedFile = std::unique_ptr<const std::uint8_t, UnmapWholeFile>;
 // map; else empty, and the caller reads it instead.
 MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes);
 
-// Whether both paths name one existing file, through links too.
-bool IsSameFile(const std::string& a, const std::string& b);
-
-// Whether path names a regular file itself, not through a link (a redirected /dev/stdout).
+// Whether path is a regular file itself: not a link to one, a directory or a device.
 bool IsPlainFile(const std::string& path);
 
 }  // namespace cli

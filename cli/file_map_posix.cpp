@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cli/file_io.h"
 #include "cli/file_map.h"
 
 namespace cli {
@@ -35,16 +36,16 @@ MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes) {
   return MappedFile(static_cast<const std::uint8_t*>(view), UnmapWholeFile{size});
 }
 
+bool IsPlainFile(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool IsPlainFile(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace cli

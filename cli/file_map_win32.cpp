@@ -1,27 +1,25 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 
+#include "cli/file_io.h"
 #include "cli/file_map.h"
 
 namespace cli {
 namespace {
 
-struct CloseHandleOf {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, CloseHandleOf>;
-
-// The volume and index that tell one file from every other, through links too.
-bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  // No access asked: only the file's identity is read. Backup semantics open a directory too.
-  const HANDLE opened =
+// A file on a disk, opened only to be looked at: through a final link when followLink is set,
+// else the link itself. False for anything else (a device such as NUL or CON, a missing file).
+bool LookAtDiskFile(const std::string& path, bool followLink, BY_HANDLE_FILE_INFORMATION& info) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE file =
       CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return false;
-  const Handle file(opened);
-  return GetFileInformationByHandle(file.get(), &info) != FALSE;
+                  OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool seen =
+      GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != FALSE;
+  CloseHandle(file);
+  return seen;
 }
 
 }  // namespace
@@ -50,20 +48,20 @@ MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes) {
                     UnmapWholeFile{static_cast<std::size_t>(length.QuadPart)});
 }
 
+bool IsPlainFile(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return LookAtDiskFile(path, false, info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// The volume and the index within it name a file whatever path leads to it.
 bool IsSameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
-  return IdentityOf(a, first) && IdentityOf(b, second) &&
+  return LookAtDiskFile(a, true, first) && LookAtDiskFile(b, true, second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;
-}
-
-bool IsPlainFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 }  // namespace cli

@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DecodedLogo portable = DecodeLogoData(block, LogoLoops::kPortable);
   FUZZ_CHECK(portable.defect == decoded.defect && portable.reason == decoded.reason &&
              portable.picture == decoded.picture);
+  // The check without a picture refuses alike.
+  const LogoCheck check = CheckLogoData(block);
+  FUZZ_CHECK(check.defect == decoded.defect && check.reason == decoded.reason);
   if (decoded.defect != LogoDefect::kNone) {
     FUZZ_CHECK(!decoded.reason.empty() && decoded.picture.pixels.empty());
     return 0;
@@ -63,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::uint8_t> bmp = WriteBmp24(picture);
   FUZZ_CHECK(CheckImage(bmp.data(), bmp.size(), kAnySizeLimits).rule == ImageRule::kAccepted);
+  VectorSink streamed;
+  FUZZ_CHECK(WriteLogoAsBmp24(block, check, streamed) == static_cast<std::int64_t>(bmp.size()) &&
+             streamed.bytes() == bmp);
   const LogoData again = EncodeLogoData(bmp.data());
   FUZZ_CHECK(again);
   const DecodedLogo redecoded = DecodeLogoData(again.bytes());

@@ -4,26 +4,34 @@
 #include <utility>
 
 #include "base/little_endian.h"
+#include "loader/image/bmp_writer.h"
 #include "loader/image/logo_format.h"
 #include "loader/image/logo_rows.h"
 
 namespace lumetra {
 namespace {
 
-DecodedLogo Refuse(LogoDefect defect, std::string reason) {
-  DecodedLogo result;
-  result.defect = defect;
-  result.reason = std::move(reason);
-  return result;
+struct LogoFault {
+  LogoDefect defect = LogoDefect::kNone;
+  std::string reason;
+};
+
+LogoFault Refuse(LogoDefect defect, std::string reason) {
+  return {defect, std::move(reason)};
 }
 
 std::string InRow(std::uint32_t y) {
   return "row " + std::to_string(y) + ": ";
 }
 
-}  // namespace
+// The header's fields, once they have passed its checks.
+struct LogoLayout {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t total = 0;
+};
 
-DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block, LogoLoops loops) {
+LogoFault CheckLogoHeader(std::span<const std::uint8_t> block, LogoLayout& layout) {
   if (block.size() < kLogoHeaderSize) {
     return Refuse(LogoDefect::kShortBlock, "block of " + std::to_string(block.size()) +
                                                " bytes is shorter than its 32-byte header");
@@ -63,15 +71,28 @@ DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block, LogoLoops loops)
                   "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                       " pixels does not fit in the total length " + std::to_string(total));
   }
+  layout = {width, height, total};
+  return {};
+}
 
-  // Every pixel is written by a run before the picture is handed out.
-  Picture picture{width, height, Pixels(std::size_t{width} * height)};
+// Where a row is decoded to: its first pixel, and the end of the room the loops may write in.
+struct RowRoom {
+  Bgr* row;
+  const Bgr* end;
+};
+
+// Decodes every row, where roomFor(y, pos) says for row y whose words start at pos, and
+// checks the rows' ends and the fill after them.
+template <typename RoomFor>
+LogoFault CheckLogoRows(const std::uint8_t* b, const LogoLayout& layout, LogoLoops loops,
+                        RoomFor roomFor) {
+  const auto [width, height, total] = layout;
   const logo_rows::DecodeRunsFn decodeRuns = logo_rows::DecodeRunsFor(loops);
-  Bgr* const end = picture.pixels.data() + picture.pixels.size();
   std::size_t pos = kLogoHeaderSize;
   for (std::uint32_t y = 0; y < height; ++y) {
+    const RowRoom room = roomFor(y, pos);
     logo_rows::DecodeCursor cursor{pos, 0};
-    decodeRuns(b, total, width, picture.pixels.data() + std::size_t{y} * width, end, cursor);
+    decodeRuns(b, total, width, room.row, room.end, cursor);
     const std::uint32_t x = cursor.x;
     pos = cursor.pos;
     // The word that ended the runs: the row's end, or a fault.
@@ -117,7 +138,60 @@ DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block, LogoLoops loops)
     return Refuse(LogoDefect::kFillNotZero,
                   "fill byte at offset " + std::to_string(nonZero - b) + " is not zero");
   }
-  return {LogoDefect::kNone, {}, std::move(picture)};
+  return {};
+}
+
+}  // namespace
+
+DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block, LogoLoops loops) {
+  LogoLayout layout;
+  LogoFault fault = CheckLogoHeader(block, layout);
+  if (fault.defect == LogoDefect::kNone) {
+    // Every pixel is written by a run before the picture is handed out.
+    Picture picture{layout.width, layout.height, Pixels(std::size_t{layout.width} * layout.height)};
+    Bgr* const pixels = picture.pixels.data();
+    const Bgr* const end = pixels + picture.pixels.size();
+    fault = CheckLogoRows(block.data(), layout, loops, [&](std::uint32_t y, std::size_t) {
+      return RowRoom{pixels + std::size_t{y} * layout.width, end};
+    });
+    if (fault.defect == LogoDefect::kNone) return {LogoDefect::kNone, {}, std::move(picture)};
+  }
+  return {fault.defect, std::move(fault.reason), {}};
+}
+
+LogoCheck CheckLogoData(std::span<const std::uint8_t> block, LogoLoops loops) {
+  LogoLayout layout;
+  LogoFault fault = CheckLogoHeader(block, layout);
+  LogoCheck check;
+  if (fault.defect == LogoDefect::kNone) {
+    Pixels scratch(layout.width + logo_rows::kDecodeSlack);
+    const RowRoom room{scratch.data(), scratch.data() + scratch.size()};
+    check.rowStarts.reserve(layout.height);
+    fault = CheckLogoRows(block.data(), layout, loops, [&](std::uint32_t, std::size_t pos) {
+      check.rowStarts.push_back(static_cast<std::uint32_t>(pos));
+      return room;
+    });
+  }
+  if (fault.defect != LogoDefect::kNone) return {fault.defect, std::move(fault.reason), 0, 0, {}};
+  check.width = layout.width;
+  check.height = layout.height;
+  return check;
+}
+
+std::int64_t WriteLogoAsBmp24(std::span<const std::uint8_t> block, const LogoCheck& check,
+                              ByteSink& sink, LogoLoops loops) {
+  const logo_rows::DecodeRunsFn decodeRuns = logo_rows::DecodeRunsFor(loops);
+  const std::uint32_t total = ReadU32Le(block.data() + kLogoTotalLengthOffset);
+  return WriteBmp24Rows(
+      check.width, check.height, 3 * logo_rows::kDecodeSlack,
+      [&](std::uint32_t y, std::uint8_t* out) {
+        // The check found every run of the row inside the width and the total length.
+        Bgr* const row = reinterpret_cast<Bgr*>(out);
+        logo_rows::DecodeCursor cursor{check.rowStarts[y], 0};
+        decodeRuns(block.data(), total, check.width, row,
+                   row + check.width + logo_rows::kDecodeSlack, cursor);
+      },
+      sink);
 }
 
 }  // namespace lumetra

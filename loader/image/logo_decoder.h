@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "loader/image/byte_sink.h"
 #include "loader/image/logo_format.h"
 #include "loader/image/picture.h"
 
@@ -36,5 +38,25 @@ struct DecodedLogo {
 // Bytes past the header's total length are ignored, so a whole LogoData may be passed.
 DecodedLogo DecodeLogoData(std::span<const std::uint8_t> block,
                            LogoLoops loops = LogoLoops::kFastest);
+
+// What the decoder's checks found without keeping the picture: for a sound block its size and
+// where each row's words start, so that the rows can be decoded again one at a time.
+struct LogoCheck {
+  LogoDefect defect = LogoDefect::kNone;
+  std::string reason;  // empty when the block is sound
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint32_t> rowStarts;  // offsets in the block, one a row; empty unless sound
+};
+
+// Refuses exactly what DecodeLogoData refuses, with the same defect and reason, decoding every
+// row into one reused row instead of a picture.
+LogoCheck CheckLogoData(std::span<const std::uint8_t> block, LogoLoops loops = LogoLoops::kFastest);
+
+// The picture of a block that CheckLogoData found sound, given with that check, stored as
+// WriteBmp24 stores it: each row is decoded straight into the output. Returns the file's
+// length, or kSinkFailed when the sink refused bytes.
+std::int64_t WriteLogoAsBmp24(std::span<const std::uint8_t> block, const LogoCheck& check,
+                              ByteSink& sink, LogoLoops loops = LogoLoops::kFastest);
 
 }  // namespace lumetra

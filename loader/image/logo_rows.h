@@ -26,6 +26,9 @@ struct DecodeCursor {
   std::size_t pos;
   std::uint32_t x;
 };
+// Pixels past a row's end that a decoder may give the loops as scratch: with them the SSSE3
+// loop stores every run of the row whole, its 16-byte stores reaching past the last run.
+inline constexpr std::size_t kDecodeSlack = 6;
 // Fills the row from the run words at cursor.pos onwards while each is a run that lies
 // before total and inside the width; stops at the first word that is not (an end-of-row
 // word, a fault, or the end), which the caller judges. Writes only pixels before end.

@@ -101,7 +101,6 @@ TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
   ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, kExitOk);
 
   const std::vector<std::vector<std::string>> commands = {
-      {"decode", data, dir.File("out.bmp")},
       {"convert", small, dir.File("out.bmp")},
       {"check", header, logo},
       {"upload", header, logo, "--virtual", state},
@@ -118,10 +117,13 @@ TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
         << r.err;
   }
 
-  // A file is read where it lies and logo data is written through a small buffer: checking
-  // and encoding the largest bitmap need no large block.
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"check-image", large}, {"encode", large, dir.File("out.logo")}}) {
+  // A file is read where it lies and the output is written through a small buffer: checking
+  // and encoding the largest bitmap, and decoding its logo data row by row, need no large
+  // block.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check-image", large},
+                                             {"encode", large, dir.File("out.logo")},
+                                             {"decode", data, dir.File("out.bmp")}}) {
     ToolRun r;
     {
       MemoryRunsOut scope;

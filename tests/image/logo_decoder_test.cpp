@@ -79,6 +79,10 @@ TEST(LogoDecoder, RefusesMalformedBlocks) {
     EXPECT_EQ(decoded.defect, c.defect) << c.name << ": " << decoded.reason;
     EXPECT_FALSE(decoded.reason.empty()) << c.name;
     EXPECT_TRUE(decoded.picture.pixels.empty()) << c.name;
+    const LogoCheck check = CheckLogoData(block);
+    EXPECT_EQ(check.defect, c.defect) << c.name << ": " << check.reason;
+    EXPECT_EQ(check.reason, decoded.reason) << c.name;
+    EXPECT_TRUE(check.rowStarts.empty()) << c.name;
   }
 }
 

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "loader/image/bmp_writer.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
 #include "loader/image/logo_rows.h"
@@ -104,17 +106,30 @@ TEST(LogoLoops, EncodeAndDecodeAlike) {
   }
 }
 
-// Through a small buffer into a sink, in either loops: the bytes of the whole block.
-TEST(LogoLoops, StreamedEncodingGivesTheBlockBytes) {
+// Through a small buffer into a sink, in either loops: the bytes of the whole block, and of
+// the bitmap of the decoded picture, which the streamed decoder never holds whole.
+TEST(LogoLoops, StreamedFormsGiveTheWholeFilesBytes) {
   const std::vector<Case> cases = Pictures();
   for (const Case& c : cases) {
-    const std::vector<std::uint8_t> block = fixture::LogoBytes(EncodeLogoData(c.bmp.data()));
+    const LogoData encoded = EncodeLogoData(c.bmp.data());
+    const std::vector<std::uint8_t> block = fixture::LogoBytes(encoded);
+    const std::vector<std::uint8_t> bitmap = WriteBmp24(DecodeLogoData(block).picture);
+    // With the block's unused room after it, which the decoder must ignore.
+    const std::span<const std::uint8_t> whole(encoded.data(), encoded.capacity());
     for (LogoLoops loops : {LogoLoops::kPortable, LogoLoops::kFastest}) {
+      const std::string name = c.name + (loops == LogoLoops::kPortable ? " portable" : "");
       VectorSink sink;
       EXPECT_EQ(WriteLogoData(c.bmp.data(), sink, loops), static_cast<std::int64_t>(block.size()))
-          << c.name;
-      EXPECT_EQ(sink.bytes(), block)
-          << c.name << (loops == LogoLoops::kPortable ? " portable" : "");
+          << name;
+      EXPECT_EQ(sink.bytes(), block) << name;
+
+      const LogoCheck check = CheckLogoData(whole, loops);
+      ASSERT_EQ(check.defect, LogoDefect::kNone) << name << ": " << check.reason;
+      VectorSink bmp;
+      EXPECT_EQ(WriteLogoAsBmp24(whole, check, bmp, loops),
+                static_cast<std::int64_t>(bitmap.size()))
+          << name;
+      EXPECT_TRUE(bmp.bytes() == bitmap) << name;
     }
   }
 }
@@ -137,6 +152,12 @@ TEST(LogoLoops, DecodersRefuseAlike) {
       EXPECT_EQ(fast.defect, slow.defect) << c.name << " byte " << at;
       EXPECT_EQ(fast.reason, slow.reason) << c.name << " byte " << at;
       EXPECT_TRUE(fast.picture == slow.picture) << c.name << " byte " << at;
+      // The check without a picture refuses the same way.
+      for (LogoLoops loops : {LogoLoops::kPortable, LogoLoops::kFastest}) {
+        const LogoCheck check = CheckLogoData(block, loops);
+        EXPECT_EQ(check.defect, slow.defect) << c.name << " byte " << at;
+        EXPECT_EQ(check.reason, slow.reason) << c.name << " byte " << at;
+      }
       refused += slow.defect != LogoDefect::kNone;
     }
   }

@@ -1,4 +1,4 @@
-// The encoder's and the bitmap writer's streamed forms: output handed on in order through a
+// The encoder's and the bitmap writers' streamed forms: output handed on in order through a
 // small buffer, and a sink that refuses part way stops them.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "loader/image/bmp_writer.h"
 #include "loader/image/byte_sink.h"
 #include "loader/image/logo_data.h"
+#include "loader/image/logo_decoder.h"
 #include "tests/image/bmp_fixture.h"
 
 namespace lumetra {
@@ -49,6 +50,8 @@ TEST(SinkWriters, ABitmapOfManyBuffersIsTheFileByteForByte) {
 TEST(SinkWriters, ARefusingSinkStopsTheWriterWhichSaysSo) {
   const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
   const Picture picture = fixture::DrawPicture(1280, 800, fixture::AllDifferent);
+  const LogoData block = EncodeLogoData(bitmap.data());
+  const LogoCheck check = CheckLogoData(block.bytes());
   struct Writer {
     const char* name;
     std::function<std::int64_t(ByteSink&)> write;
@@ -56,8 +59,10 @@ TEST(SinkWriters, ARefusingSinkStopsTheWriterWhichSaysSo) {
   };
   const Writer writers[] = {
       {"logo data", [&](ByteSink& sink) { return WriteLogoData(bitmap.data(), sink); },
-       fixture::LogoBytes(EncodeLogoData(bitmap.data()))},
+       fixture::LogoBytes(block)},
       {"bitmap", [&](ByteSink& sink) { return WriteBmp24(picture, sink); }, bitmap},
+      {"bitmap from logo data",
+       [&](ByteSink& sink) { return WriteLogoAsBmp24(block.bytes(), check, sink); }, bitmap},
   };
   for (const Writer& w : writers) {
     // At once, part way, and with only the last bytes refused.
