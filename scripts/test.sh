@@ -11,21 +11,26 @@ logs="$(mktemp -d)"
 # Each step's line says when, in seconds since the start, so a slow step shows itself.
 say() { echo "== [${SECONDS}s] $*"; }
 trap 'rm -rf "$logs"' EXIT
-background=()
+linux=()
+windows=()
 
-# Starts a test step in the background, its output kept for later.
+# Starts a test step in the background, its output kept for later, in the list named first:
+# linux, the steps that are waited for one preset at a time, or windows, the tests under Wine,
+# which wait more than they compute and run on beside every Linux preset until the end.
 start() {
-  local name="$1"
-  shift
+  local -n steps="$1"
+  local name="$2"
+  shift 2
   say "$name (in the background)"
   "$@" >"$logs/$name" 2>&1 &
-  background+=("$!:$name")
+  steps+=("$!:$name")
 }
 
-# Waits for the steps started so far and shows their output; stops at the first failure.
+# Waits for the steps of the list named and shows their output; stops at the first failure.
 finish() {
+  local -n steps="$1"
   local entry pid name
-  for entry in "${background[@]}"; do
+  for entry in "${steps[@]}"; do
     pid="${entry%%:*}"
     name="${entry#*:}"
     if wait "$pid"; then
@@ -37,7 +42,7 @@ finish() {
       exit 1
     fi
   done
-  background=()
+  steps=()
 }
 
 # Builds run niced, so that the tests running beside them keep their timing.
@@ -63,24 +68,25 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$logs"' EXIT
 # window tests use, and its output must not hold ctest's pipes open. Xvfb has no window
 # manager, so Wine must not wait for one on every window it closes: this prefix is the tests'
 # alone (the demo of scripts/run.sh keeps its own, managed by the desktop).
-start "mingw: test under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" \
+start windows "mingw: test under Wine" xvfb-run -a -s "-screen 0 1280x1024x24" \
   bash -c 'wineboot -i </dev/null >/dev/null 2>&1
            wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
            ctest --preset mingw'
 
 for preset in native asan; do
   build "$preset"
-  finish
-  start "$preset: test" ctest --preset "$preset"
+  finish linux
+  start linux "$preset: test" ctest --preset "$preset"
 done
 
 build tsan
-finish
+finish linux
 # Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
-start "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
+start linux "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
 
 build fuzz
-finish
-start "fuzz: run" scripts/fuzz.sh 10
-finish
+finish linux
+start linux "fuzz: run" scripts/fuzz.sh 10
+finish linux
+finish windows
 say "every build and test passed"
