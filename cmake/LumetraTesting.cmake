@@ -15,11 +15,14 @@ include(GoogleTest)
 # How the tests' own code is compiled, and with it their precompiled headers, which a
 # compiler refuses for other flags (-Winvalid-pch).
 function(lumetra_test_compile target)
-  if(NOT MSVC)
-    # The tests' own code is not worth optimising (the code under test is built as it ships):
-    # at -O1 it compiles in 40 % less time than at -O2, as fast as at -O0, and the MinGW
-    # linker, slow on the many sections of unoptimised templates, links it ten times faster.
+  # The tests' own code is not worth optimising (the code under test is built as it ships):
+  # at -O0 it compiles in 40 % less time than at -O2. MinGW's linker is slow on the many
+  # sections of unoptimised templates, and links -O1 code, which compiles as fast, ten times
+  # faster.
+  if(MINGW)
     target_compile_options(${target} PRIVATE -O1)
+  elseif(NOT MSVC)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
   lumetra_warnings(${target})
