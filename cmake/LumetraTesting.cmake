@@ -12,29 +12,6 @@ else()
 endif()
 include(GoogleTest)
 
-# How the tests' own code is compiled, and with it their precompiled headers, which a
-# compiler refuses for other flags (-Winvalid-pch).
-function(lumetra_test_compile target)
-  # The tests' own code is not worth optimising (the code under test is built as it ships):
-  # at -O0 it compiles in 40 % less time than at -O2. MinGW's linker is slow on the many
-  # sections of unoptimised templates, and links -O1 code, which compiles as fast, ten times
-  # faster.
-  if(MINGW)
-    target_compile_options(${target} PRIVATE -O1)
-  elseif(NOT MSVC)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
-  lumetra_warnings(${target})
-endfunction()
-
-# GoogleTest's and GoogleMock's headers, compiled once per build for every test program.
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/lumetra_test_pch.cpp"
-     CONTENT "// Only the precompiled headers of its target are wanted.\n")
-add_library(lumetra_test_pch OBJECT "${CMAKE_BINARY_DIR}/lumetra_test_pch.cpp")
-lumetra_test_compile(lumetra_test_pch)
-target_precompile_headers(lumetra_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-
 # One test program of the tree. Natively each case is its own CTest test; under Wine,
 # listing cases means one start of Wine per program, so the program is one test there.
 function(lumetra_test name)
@@ -42,9 +19,17 @@ function(lumetra_test name)
   # The test files of a program share most of their headers and GoogleTest's templates:
   # compiled as one, the whole build takes a third less time.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-  lumetra_test_compile(${name})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM lumetra_test_pch)
+  # The tests' own code is not worth optimising (the code under test is built as it ships):
+  # at -O0 it compiles in 40 % less time than at -O2. MinGW's linker is slow on the many
+  # sections of unoptimised templates, and links -O1 code, which compiles as fast, ten times
+  # faster.
+  if(MINGW)
+    target_compile_options(${name} PRIVATE -O1)
+  elseif(NOT MSVC)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  lumetra_warnings(${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
   else()
