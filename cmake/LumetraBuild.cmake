@@ -39,14 +39,11 @@ endif()
 function(lumetra_library name)
   add_library(${name} STATIC ${ARGN})
   # Compiled as one file, a library's sources share their headers' parsing: the test command's
-  # five builds take a third less compiler time. Not the shipped Release binaries: inlining
-  # across one file makes Lumetra_EN 9 % larger, past its size budget.
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-    # GCC takes a type of one file's anonymous namespace, used in another of them, as a
-    # header's type.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  endif()
+  # five builds take a third less compiler time.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  # GCC warns of a type that has a member of an anonymous namespace when the type is defined
+  # outside the main file, as every source of a unity file is.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   lumetra_warnings(${name})
 endfunction()
