@@ -12,8 +12,10 @@ else()
 endif()
 include(GoogleTest)
 
-# One test program of the tree. Natively each case is its own CTest test; under Wine,
-# listing cases means one start of Wine per program, so the program is one test there.
+# One test program of the tree. Natively each case is its own CTest test. Under Wine, where
+# listing cases means one start of Wine per program, and under the sanitizers, whose every
+# process start costs (the asan preset's cases took 124 s one process each, 27 s one process a
+# program), each program is one test (LUMETRA_TEST_EACH_CASE off).
 function(lumetra_test name)
   add_executable(${name} ${ARGN})
   # The test files of a program share most of their headers and GoogleTest's templates:
@@ -30,7 +32,7 @@ function(lumetra_test name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   lumetra_warnings(${name})
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING OR NOT LUMETRA_TEST_EACH_CASE)
     add_test(NAME ${name} COMMAND ${name})
   else()
     # Listed when the tests run, which the test command does while the next preset builds.
