@@ -84,9 +84,9 @@ std::vector<CheckCase> CheckCases() {
   return cases;
 }
 
-class ArgumentChecks : public OvlUTest, public ::testing::WithParamInterface<CheckCase> {};
+class ArgumentChecks : public OvlUTest, public lumetra_test::WithCase<CheckCase> {};
 
-TEST_P(ArgumentChecks, FirstFailingCheckDecidesBeforeTheDriverIsAsked) {
+CASE_TEST(Exports, ArgumentChecks, FirstFailingCheckDecidesBeforeTheDriverIsAsked, CheckCases()) {
   const CheckCase& c = GetParam();
   if (c.pipes != 0) OpenPipes(c.pipes);
   const std::size_t opens = driver.Opens().size();
@@ -100,8 +100,6 @@ TEST_P(ArgumentChecks, FirstFailingCheckDecidesBeforeTheDriverIsAsked) {
   EXPECT_EQ(buffer, Sentinel());
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, ArgumentChecks, ::testing::ValuesIn(CheckCases()), CaseName());
-
 // Opens of device 0 when the driver accepts 0 to 4 (or any number of) opens of its path.
 struct OpenCase {
   const char* name;
@@ -109,9 +107,13 @@ struct OpenCase {
   std::int32_t expected;
 };
 
-class Opens : public OvlUTest, public ::testing::WithParamInterface<OpenCase> {};
+const OpenCase kOpenCases[] = {{"None", 0, 0}, {"One", 1, 1},
+                               {"Two", 2, 2},  {"Three", 3, 3},
+                               {"Four", 4, 4}, {"AnyNumber", sim::EmulatedDriver::kUnlimited, 4}};
 
-TEST_P(Opens, OpenUsesEveryAcceptedHandleUpToFourAndCloseFreesThem) {
+class Opens : public OvlUTest, public lumetra_test::WithCase<OpenCase> {};
+
+CASE_TEST(AcceptedOpens, Opens, OpenUsesEveryAcceptedHandleUpToFourAndCloseFreesThem, kOpenCases) {
   const OpenCase& c = GetParam();
   driver.SetOpenLimit(0, c.accepted);
 
@@ -136,18 +138,13 @@ TEST_P(Opens, OpenUsesEveryAcceptedHandleUpToFourAndCloseFreesThem) {
   EXPECT_EQ(OvlU_Close(0), USB_ERR_NO_DEVICE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AcceptedOpens, Opens,
-    ::testing::Values(OpenCase{"None", 0, 0}, OpenCase{"One", 1, 1}, OpenCase{"Two", 2, 2},
-                      OpenCase{"Three", 3, 3}, OpenCase{"Four", 4, 4},
-                      OpenCase{"AnyNumber", sim::EmulatedDriver::kUnlimited, 4}),
-    CaseName());
-
 // A pipe whose event cannot be created is not opened: its handle is closed and the open
 // stops there, so no pipe is left whose every transfer would time out at once.
-class EventsRunOut : public OvlUTest, public ::testing::WithParamInterface<OpenCase> {};
+const OpenCase kEventsLeft[] = {{"None", 0, 0}, {"One", 1, 1}, {"Three", 3, 3}};
 
-TEST_P(EventsRunOut, PipeWithoutItsEventIsNotOpened) {
+class EventsRunOut : public OvlUTest, public lumetra_test::WithCase<OpenCase> {};
+
+CASE_TEST(EventsLeft, EventsRunOut, PipeWithoutItsEventIsNotOpened, kEventsLeft) {
   const OpenCase& c = GetParam();
   driver.LimitEvents(c.accepted);
 
@@ -165,11 +162,6 @@ TEST_P(EventsRunOut, PipeWithoutItsEventIsNotOpened) {
   EXPECT_EQ(driver.OpenFiles(), 0U);
   EXPECT_EQ(driver.OpenEvents(), 0U);
 }
-
-INSTANTIATE_TEST_SUITE_P(EventsLeft, EventsRunOut,
-                         ::testing::Values(OpenCase{"None", 0, 0}, OpenCase{"One", 1, 1},
-                                           OpenCase{"Three", 3, 3}),
-                         CaseName());
 
 TEST_F(OvlUTest, DeviceWithoutDriverOpensNothingAndDevice1HasItsOwnPath) {
   EXPECT_EQ(OvlU_Open(1, nullptr), 0);
@@ -208,9 +200,18 @@ Bytes OversizedInfo() {
   return info;
 }
 
-class SerialNumber : public OvlUTest, public ::testing::WithParamInterface<SerialCase> {};
+const SerialCase kSerialCases[] = {
+    {"Normal", sim::StringDescriptorOf(u"AB12"), {8, 'A', 0, 'B', 0, '1', 0, '2', 0}},
+    {"LengthByte2CopiesNothing", {2, 3, 'X', 0}, {0}},
+    {"LengthByte1FollowsReturnedCount", {1, 3, 'X', 0}, {254, 'X', 0}},
+    {"LengthByte0FollowsReturnedCount", {0, 3, 'X', 0, 'Y', 0}, {254, 'X', 0, 'Y', 0}},
+    {"OnlyTheHeaderReturned", {10, 3}, {8}},
+    {"OversizedIsBoundedBy256Bytes", Oversized(), OversizedInfo()},
+};
 
-TEST_P(SerialNumber, InfoHoldsLengthByteThenCodeUnits) {
+class SerialNumber : public OvlUTest, public lumetra_test::WithCase<SerialCase> {};
+
+CASE_TEST(LengthBytes, SerialNumber, InfoHoldsLengthByteThenCodeUnits, kSerialCases) {
   const SerialCase& c = GetParam();
   device.strings[0] = {4, 3, 0x09, 0x04};
   device.strings[3] = c.descriptor;
@@ -221,18 +222,6 @@ TEST_P(SerialNumber, InfoHoldsLengthByteThenCodeUnits) {
   EXPECT_EQ(info, SentinelWith(c.info));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LengthBytes, SerialNumber,
-    ::testing::Values(
-        SerialCase{"Normal", sim::StringDescriptorOf(u"AB12"), {8, 'A', 0, 'B', 0, '1', 0, '2', 0}},
-        SerialCase{"LengthByte2CopiesNothing", {2, 3, 'X', 0}, {0}},
-        SerialCase{"LengthByte1FollowsReturnedCount", {1, 3, 'X', 0}, {254, 'X', 0}},
-        SerialCase{
-            "LengthByte0FollowsReturnedCount", {0, 3, 'X', 0, 'Y', 0}, {254, 'X', 0, 'Y', 0}},
-        SerialCase{"OnlyTheHeaderReturned", {10, 3}, {8}},
-        SerialCase{"OversizedIsBoundedBy256Bytes", Oversized(), OversizedInfo()}),
-    CaseName());
-
 // What an open with an info buffer asks the driver, in order, on pipe 0's handle.
 struct FetchCase {
   const char* name;
@@ -242,9 +231,33 @@ struct FetchCase {
   Bytes info;
 };
 
-class OpenFetches : public OvlUTest, public ::testing::WithParamInterface<FetchCase> {};
+const FetchCase kFetchCases[] = {
+    {"SerialInDevicesFirstLanguage",
+     sim::DeviceDescriptorWith(5),
+     Bytes{6, 3, 0x07, 0x04, 0x09, 0x04},
+     {{0, 0, 0, 0}, {5, 0, 0x07, 0x04}},
+     {2, 'S', 0}},
+    {"RefusedLanguageTableGives1033",
+     sim::DeviceDescriptorWith(5),
+     std::nullopt,
+     {{0, 0, 0, 0}, {5, 0, 0x09, 0x04}},
+     {2, 'S', 0}},
+    {"SerialIndex0FetchesTheLanguageTable",
+     sim::DeviceDescriptorWith(0),
+     Bytes{4, 3, 0x09, 0x04},
+     {{0, 0, 0, 0}, {0, 0, 0x09, 0x04}},
+     {2, 0x09, 0x04}},
+    {"RefusedSerialLeavesInfo",
+     sim::DeviceDescriptorWith(6),
+     Bytes{4, 3, 0x09, 0x04},
+     {{0, 0, 0, 0}, {6, 0, 0x09, 0x04}},
+     {}},
+    {"RefusedDeviceDescriptorStopsThere", std::nullopt, Bytes{4, 3, 0x09, 0x04}, {}, {}},
+};
 
-TEST_P(OpenFetches, DescriptorRequestsAndInfo) {
+class OpenFetches : public OvlUTest, public lumetra_test::WithCase<FetchCase> {};
+
+CASE_TEST(Open, OpenFetches, DescriptorRequestsAndInfo, kFetchCases) {
   const FetchCase& c = GetParam();
   device.deviceDescriptor = c.deviceDescriptor;
   if (c.languages) device.strings[0] = *c.languages;
@@ -267,34 +280,6 @@ TEST_P(OpenFetches, DescriptorRequestsAndInfo) {
   EXPECT_EQ(stringInputs, c.stringRequests);
   EXPECT_EQ(info, SentinelWith(c.info));
 }
-
-INSTANTIATE_TEST_SUITE_P(Open, OpenFetches,
-                         ::testing::Values(FetchCase{"SerialInDevicesFirstLanguage",
-                                                     sim::DeviceDescriptorWith(5),
-                                                     Bytes{6, 3, 0x07, 0x04, 0x09, 0x04},
-                                                     {{0, 0, 0, 0}, {5, 0, 0x07, 0x04}},
-                                                     {2, 'S', 0}},
-                                           FetchCase{"RefusedLanguageTableGives1033",
-                                                     sim::DeviceDescriptorWith(5),
-                                                     std::nullopt,
-                                                     {{0, 0, 0, 0}, {5, 0, 0x09, 0x04}},
-                                                     {2, 'S', 0}},
-                                           FetchCase{"SerialIndex0FetchesTheLanguageTable",
-                                                     sim::DeviceDescriptorWith(0),
-                                                     Bytes{4, 3, 0x09, 0x04},
-                                                     {{0, 0, 0, 0}, {0, 0, 0x09, 0x04}},
-                                                     {2, 0x09, 0x04}},
-                                           FetchCase{"RefusedSerialLeavesInfo",
-                                                     sim::DeviceDescriptorWith(6),
-                                                     Bytes{4, 3, 0x09, 0x04},
-                                                     {{0, 0, 0, 0}, {6, 0, 0x09, 0x04}},
-                                                     {}},
-                                           FetchCase{"RefusedDeviceDescriptorStopsThere",
-                                                     std::nullopt,
-                                                     Bytes{4, 3, 0x09, 0x04},
-                                                     {},
-                                                     {}}),
-                         CaseName());
 
 TEST_F(OvlUTest, LanguageIdSurvivesCloseAndReopenUntilTheNextLoad) {
   device.strings[0] = {4, 3, 0x07, 0x04};

@@ -12,6 +12,7 @@
 #include "usblib/driver_interface.h"
 #include "usblib/module.h"
 #include "usblib/ovl_u.h"
+#include "tests/case_table.h"
 #include "tests/sim/scripted_device.h"
 
 namespace ovlu_test {
@@ -45,14 +46,6 @@ requires requires(const Case& c) {
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
-
-// Names parameterized cases by their name field.
-struct CaseName {
-  template <class Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
-    return std::string(p.param.name);
-  }
-};
 
 class OvlUTest : public ::testing::Test {
  protected:

@@ -65,7 +65,7 @@ const PendCase kPendCases[] = {
      [](std::uint8_t* b) { return OvlU_Open(0, b); }},
 };
 
-class PendingRequests : public ::testing::TestWithParam<PendCase> {
+class PendingRequests : public ::testing::Test, public lumetra_test::WithCase<PendCase> {
  protected:
   // One call, with the driver pending the case's requests for pendMs (0: completing at once).
   static Outcome Run(const PendCase& c, std::uint32_t pendMs) {
@@ -88,14 +88,11 @@ class PendingRequests : public ::testing::TestWithParam<PendCase> {
   }
 };
 
-TEST_P(PendingRequests, GiveWhatTheyGiveWhenCompletedAtOnce) {
+CASE_TEST(EveryRequest, PendingRequests, GiveWhatTheyGiveWhenCompletedAtOnce, kPendCases) {
   const PendCase& c = GetParam();
   const Outcome atOnce = Run(c, 0);
   EXPECT_EQ(Run(c, kPendMs), atOnce);
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryRequest, PendingRequests, ::testing::ValuesIn(kPendCases),
-                         CaseName());
 
 }  // namespace
 }  // namespace ovlu_test

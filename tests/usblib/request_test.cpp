@@ -21,9 +21,14 @@ struct DevDescCase {
   std::size_t copied;
 };
 
-class DevDesc : public OvlUTest, public ::testing::WithParamInterface<DevDescCase> {};
+constexpr DevDescCase kDevDescCases[] = {{"Length8", 18, 8, 8},
+                                         {"Length18", 18, 18, 18},
+                                         {"Length64", 18, 64, 18},
+                                         {"ShortAnswer", 12, 64, 12}};
 
-TEST_P(DevDesc, CopiesTheSmallerOfLengthAndReturnedBytes) {
+class DevDesc : public OvlUTest, public lumetra_test::WithCase<DevDescCase> {};
+
+CASE_TEST(Lengths, DevDesc, CopiesTheSmallerOfLengthAndReturnedBytes, kDevDescCases) {
   const DevDescCase& c = GetParam();
   OpenPipes(2);
   device.deviceDescriptor = Prefix(Descriptor(), c.returned);
@@ -39,13 +44,6 @@ TEST_P(DevDesc, CopiesTheSmallerOfLengthAndReturnedBytes) {
   EXPECT_EQ(requests[0].outputLength, 18U);
   EXPECT_TRUE(requests[0].overlapped);
 }
-
-INSTANTIATE_TEST_SUITE_P(Lengths, DevDesc,
-                         ::testing::Values(DevDescCase{"Length8", 18, 8, 8},
-                                           DevDescCase{"Length18", 18, 18, 18},
-                                           DevDescCase{"Length64", 18, 64, 18},
-                                           DevDescCase{"ShortAnswer", 12, 64, 12}),
-                         CaseName());
 
 // A string descriptor: the length byte, then at most length - 1 bytes of the string.
 struct StrDescCase {
@@ -65,9 +63,18 @@ Bytes TwelveWritten(std::size_t units) {
   return bytes;
 }
 
-class StrDesc : public OvlUTest, public ::testing::WithParamInterface<StrDescCase> {};
+const StrDescCase kStrDescCases[] = {
+    {"TwelveCharacters", Twelve(), 256, TwelveWritten(24)},
+    {"Length1WritesOnlyTheLengthByte", Twelve(), 1, {24}},
+    {"Length6CutsTheString", Twelve(), 6, TwelveWritten(5)},
+    {"LengthByte0FollowsReturnedCount", {0, 3, 'X', 0}, 256, {254, 'X', 0}},
+    {"LengthByte2", {2, 3}, 256, {0}},
+    {"OnlyTheLengthByteReturned", {26}, 256, {24}},
+};
 
-TEST_P(StrDesc, WritesLengthByteThenCodeUnits) {
+class StrDesc : public OvlUTest, public lumetra_test::WithCase<StrDescCase> {};
+
+CASE_TEST(Strings, StrDesc, WritesLengthByteThenCodeUnits, kStrDescCases) {
   const StrDescCase& c = GetParam();
   OpenPipes(2);
   device.strings[0x34] = c.descriptor;
@@ -82,17 +89,6 @@ TEST_P(StrDesc, WritesLengthByteThenCodeUnits) {
   EXPECT_EQ(requests[0].input, (Bytes{0x34, 0, 0, 0}));
   EXPECT_EQ(requests[0].outputLength, 256U);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Strings, StrDesc,
-    ::testing::Values(StrDescCase{"TwelveCharacters", Twelve(), 256, TwelveWritten(24)},
-                      StrDescCase{"Length1WritesOnlyTheLengthByte", Twelve(), 1, {24}},
-                      StrDescCase{"Length6CutsTheString", Twelve(), 6, TwelveWritten(5)},
-                      StrDescCase{
-                          "LengthByte0FollowsReturnedCount", {0, 3, 'X', 0}, 256, {254, 'X', 0}},
-                      StrDescCase{"LengthByte2", {2, 3}, 256, {0}},
-                      StrDescCase{"OnlyTheLengthByteReturned", {26}, 256, {24}}),
-    CaseName());
 
 TEST_F(OvlUTest, RefusedDescriptorsGiveIoErrorAndLeaveTheBuffer) {
   OpenPipes(2);
@@ -113,9 +109,17 @@ struct BlockCase {
   Bytes block;
 };
 
-class DevRequestBlock : public OvlUTest, public ::testing::WithParamInterface<BlockCase> {};
+const BlockCase kBlockCases[] = {
+    {"VendorIn0xC0", 0xC0, {1, 2, 0, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
+    {"ClassOutInterface0x21", 0x21, {0, 1, 1, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
+    {"StandardIn0x80IsType2", 0x80, {1, 2, 0, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
+    {"ReservedTypeIsType2", 0x7F, {0, 2, 0x1F, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
+};
 
-TEST_P(DevRequestBlock, CarriesDirectionTypeRecipientRequestValueIndex) {
+class DevRequestBlock : public OvlUTest, public lumetra_test::WithCase<BlockCase> {};
+
+CASE_TEST(RequestTypes, DevRequestBlock, CarriesDirectionTypeRecipientRequestValueIndex,
+          kBlockCases) {
   const BlockCase& c = GetParam();
   OpenPipes(2);
   device.controlAnswer = Bytes{0xA1, 0xA2};
@@ -141,15 +145,6 @@ TEST_P(DevRequestBlock, CarriesDirectionTypeRecipientRequestValueIndex) {
     EXPECT_EQ(device.controls[0].data, Bytes(4, kUntouched));
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    RequestTypes, DevRequestBlock,
-    ::testing::Values(
-        BlockCase{"VendorIn0xC0", 0xC0, {1, 2, 0, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
-        BlockCase{"ClassOutInterface0x21", 0x21, {0, 1, 1, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
-        BlockCase{"StandardIn0x80IsType2", 0x80, {1, 2, 0, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
-        BlockCase{"ReservedTypeIsType2", 0x7F, {0, 2, 0x1F, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}}),
-    CaseName());
 
 TEST_F(OvlUTest, DevRequestOfLength0PassesNoBufferAndRefusalIsIoError) {
   OpenPipes(2);

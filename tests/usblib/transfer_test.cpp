@@ -2,7 +2,7 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <vector>
 
 #include "tests/usblib/ovlu_fixture.h"
 
@@ -126,8 +126,23 @@ constexpr TransferCase kTransferCases[] = {
 
 enum class Direction { kRead, kWrite };
 
-class Transfers : public OvlUTest,
-                  public ::testing::WithParamInterface<std::tuple<TransferCase, Direction>> {
+// A case in one direction, named after both.
+struct TransferRun {
+  std::string name;
+  TransferCase c;
+  Direction direction;
+};
+
+std::vector<TransferRun> TransferRuns() {
+  std::vector<TransferRun> runs;
+  for (const TransferCase& c : kTransferCases) {
+    runs.push_back({std::string(c.name) + "Read", c, Direction::kRead});
+    runs.push_back({std::string(c.name) + "Write", c, Direction::kWrite});
+  }
+  return runs;
+}
+
+class Transfers : public OvlUTest, public lumetra_test::WithCase<TransferRun> {
  protected:
   static Bytes Pattern(std::size_t n) {
     Bytes bytes(n);
@@ -151,8 +166,9 @@ class Transfers : public OvlUTest,
   }
 };
 
-TEST_P(Transfers, ResultClockAndAbort) {
-  const auto& [c, direction] = GetParam();
+CASE_TEST(DeviceAnswers, Transfers, ResultClockAndAbort, TransferRuns()) {
+  const TransferCase& c = GetParam().c;
+  const Direction direction = GetParam().direction;
   const std::uint32_t pipe = direction == Direction::kRead ? 0 : 1;
   const DWORD code = direction == Direction::kRead ? IOCTL_UDRV_READ_PIPE : IOCTL_UDRV_WRITE_PIPE;
   OpenPipes(4);
@@ -202,20 +218,15 @@ TEST_P(Transfers, ResultClockAndAbort) {
   EXPECT_EQ(driver.NowMs(), c.endsAtMs + c.pendMs + 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceAnswers, Transfers,
-                         ::testing::Combine(::testing::ValuesIn(kTransferCases),
-                                            ::testing::Values(Direction::kRead, Direction::kWrite)),
-                         [](const auto& p) {
-                           return std::string(std::get<0>(p.param).name) +
-                                  (std::get<1>(p.param) == Direction::kRead ? "Read" : "Write");
-                         });
-
 // A device pulled out while a transfer is under way: the transfer fails at once without an
 // abort, the device never saw it, and the slot still closes cleanly.
 class PulledOut : public Transfers {};
 
-TEST_P(PulledOut, TransferFailsAndTheSlotStillCloses) {
-  const Direction direction = std::get<1>(GetParam());
+const TransferRun kPulledOutRuns[] = {{"Read", kTransferCases[0], Direction::kRead},
+                                      {"Write", kTransferCases[0], Direction::kWrite}};
+
+CASE_TEST(MidTransfer, PulledOut, TransferFailsAndTheSlotStillCloses, kPulledOutRuns) {
+  const Direction direction = GetParam().direction;
   OpenPipes(2);
   Answer(direction, State::kDone, 9, 0);
   driver.UnplugDuring(direction == Direction::kRead ? IOCTL_UDRV_READ_PIPE : IOCTL_UDRV_WRITE_PIPE,
@@ -232,13 +243,6 @@ TEST_P(PulledOut, TransferFailsAndTheSlotStillCloses) {
   EXPECT_EQ(driver.OpenFiles(), 0U);
   EXPECT_EQ(driver.OpenEvents(), 0U);
 }
-
-INSTANTIATE_TEST_SUITE_P(MidTransfer, PulledOut,
-                         ::testing::Combine(::testing::Values(kTransferCases[0]),
-                                            ::testing::Values(Direction::kRead, Direction::kWrite)),
-                         [](const auto& p) {
-                           return std::get<1>(p.param) == Direction::kRead ? "Read" : "Write";
-                         });
 
 // Abort and reset go on the pipe's own handle and return 0 whatever the driver answers.
 struct PipeRequestCase {
@@ -263,9 +267,16 @@ TEST_F(OvlUTest, AnAbortThatNeverEndsIsCancelledAndSoIsTheTransfer) {
   EXPECT_EQ(driver.OpenEvents(), 4U) << "the abort's own event is closed again";
 }
 
-class PipeRequests : public OvlUTest, public ::testing::WithParamInterface<PipeRequestCase> {};
+const PipeRequestCase kPipeRequestCases[] = {
+    {"Abort", OvlU_AbortPipe, IOCTL_UDRV_ABORT_PIPE, false},
+    {"AbortRefused", OvlU_AbortPipe, IOCTL_UDRV_ABORT_PIPE, true},
+    {"Reset", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, false},
+    {"ResetRefused", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, true},
+};
 
-TEST_P(PipeRequests, ReturnZeroWhateverTheDriverAnswers) {
+class PipeRequests : public OvlUTest, public lumetra_test::WithCase<PipeRequestCase> {};
+
+CASE_TEST(Pipe3, PipeRequests, ReturnZeroWhateverTheDriverAnswers, kPipeRequestCases) {
   const PipeRequestCase& c = GetParam();
   OpenPipes(4);
   if (c.refused) driver.Refuse(c.code);
@@ -280,14 +291,6 @@ TEST_P(PipeRequests, ReturnZeroWhateverTheDriverAnswers) {
   EXPECT_FALSE(request.output);
   EXPECT_TRUE(request.overlapped);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Pipe3, PipeRequests,
-    ::testing::Values(PipeRequestCase{"Abort", OvlU_AbortPipe, IOCTL_UDRV_ABORT_PIPE, false},
-                      PipeRequestCase{"AbortRefused", OvlU_AbortPipe, IOCTL_UDRV_ABORT_PIPE, true},
-                      PipeRequestCase{"Reset", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, false},
-                      PipeRequestCase{"ResetRefused", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, true}),
-    CaseName());
 
 }  // namespace
 }  // namespace ovlu_test
