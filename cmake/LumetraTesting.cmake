@@ -12,10 +12,10 @@ else()
 endif()
 include(GoogleTest)
 
-# One test program of the tree. Natively each case is its own CTest test. Under Wine, where
-# listing cases means one start of Wine per program, and under the sanitizers, whose every
-# process start costs (the asan preset's cases took 124 s one process each, 27 s one process a
-# program), each program is one test (LUMETRA_TEST_EACH_CASE off).
+# One test program of the tree, one CTest test: a process for each case costs more than the
+# cases themselves (the asan preset's took 124 s one process each, 27 s one process a
+# program; natively 26 CPU-s against 10). LUMETRA_TEST_EACH_CASE makes each case its own test
+# natively; under Wine, listing cases would mean one more start of Wine per program.
 function(lumetra_test name)
   add_executable(${name} ${ARGN})
   # The test files of a program share most of their headers and GoogleTest's templates:
