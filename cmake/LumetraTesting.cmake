@@ -12,6 +12,24 @@ else()
 endif()
 include(GoogleTest)
 
+# The tests' own code is not worth optimising (the code under test is built as it ships): at
+# -O0 it compiles in 40 % less time than at -O2. MinGW's linker is slow on the many sections
+# of unoptimised templates, and links -O1 code, which compiles as fast, ten times faster.
+function(lumetra_test_code target)
+  if(MINGW)
+    target_compile_options(${target} PRIVATE -O1)
+  elseif(NOT MSVC)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+if(CMAKE_CROSSCOMPILING)
+  # Built here only for the tests.
+  foreach(library gtest gmock gtest_main)
+    lumetra_test_code(${library})
+  endforeach()
+endif()
+
 # One test program of the tree, one CTest test: a process for each case costs more than the
 # cases themselves (the asan preset's took 124 s one process each, 27 s one process a
 # program; natively 26 CPU-s against 10). LUMETRA_TEST_EACH_CASE makes each case its own test
@@ -21,15 +39,7 @@ function(lumetra_test name)
   # The test files of a program share most of their headers and GoogleTest's templates:
   # compiled as one, the whole build takes a third less time.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-  # The tests' own code is not worth optimising (the code under test is built as it ships):
-  # at -O0 it compiles in 40 % less time than at -O2. MinGW's linker is slow on the many
-  # sections of unoptimised templates, and links -O1 code, which compiles as fast, ten times
-  # faster.
-  if(MINGW)
-    target_compile_options(${name} PRIVATE -O1)
-  elseif(NOT MSVC)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  lumetra_test_code(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   lumetra_warnings(${name})
   if(CMAKE_CROSSCOMPILING OR NOT LUMETRA_TEST_EACH_CASE)
