@@ -51,7 +51,4 @@ std::int64_t WriteFile(const std::string& path, const FileWriter& write);
 // Writes the bytes as the whole file; false when it cannot be created or written.
 bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Whether both paths name one existing file, through links too.
-bool IsSameFile(const std::string& a, const std::string& b);
-
 }  // namespace cli

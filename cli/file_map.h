@@ -21,6 +21,9 @@ using MappedFile = std::unique_ptr<const std::uint8_t, UnmapWholeFile>;
 // map; else empty, and the caller reads it instead.
 MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes);
 
+// Whether both paths name one existing file, through links too.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Whether path is a regular file itself: not a link to one, a directory or a device.
 bool IsPlainFile(const std::string& path);
 

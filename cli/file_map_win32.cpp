@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "cli/file_io.h"
 #include "cli/file_map.h"
 
 namespace cli {

@@ -24,7 +24,7 @@ bool SinkBuffer::Pass() {
 }
 
 std::uint8_t* SinkBuffer::Room(std::size_t n) {
-  if (capacity_ - used_ < n && !Pass()) return nullptr;
+  if (capacity_ - used_ < n) Pass();
   return failed_ ? nullptr : buffer_.get() + used_;
 }
 
