@@ -24,6 +24,7 @@
 #include "sim/environment_projector.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_state.h"
+#include "tests/case_table.h"
 #include "tests/temp_dir.h"
 #include "tests/ui/loader_session.h"
 
@@ -205,9 +206,16 @@ struct RefusalCase {
   UINT messageId;
 };
 
-class EndToEndRefusal : public EndToEnd, public testing::WithParamInterface<RefusalCase> {};
+const RefusalCase kRefusalCases[] = {
+    {"NoProjector", RefusalCase::kNone, false, lumetra::kTextNoConnection},
+    {"ProjectorDirectoryMissing", RefusalCase::kNowhere, false, lumetra::kTextNoConnection},
+    {"OtherModel", RefusalCase::kOtherModel, false, lumetra::kTextDifferentModel},
+    {"LogoTooLargeForTheArea", RefusalCase::kSample, true, lumetra::kTextTooLarge}};
 
-TEST_P(EndToEndRefusal, EndsWithItsMessageAndLeavesTheFlashWithoutALogo) {
+class EndToEndRefusal : public EndToEnd, public lumetra_test::WithCase<RefusalCase> {};
+
+CASE_TEST(Outcomes, EndToEndRefusal, EndsWithItsMessageAndLeavesTheFlashWithoutALogo,
+          kRefusalCases) {
   const RefusalCase& c = GetParam();
   std::optional<std::wstring> projector;
   if (c.projector == RefusalCase::kNowhere) projector = Dir("no-such-projector");
@@ -234,15 +242,5 @@ TEST_P(EndToEndRefusal, EndsWithItsMessageAndLeavesTheFlashWithoutALogo) {
     EXPECT_FALSE(state.committed);
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, EndToEndRefusal,
-    testing::Values(
-        RefusalCase{"NoProjector", RefusalCase::kNone, false, lumetra::kTextNoConnection},
-        RefusalCase{"ProjectorDirectoryMissing", RefusalCase::kNowhere, false,
-                    lumetra::kTextNoConnection},
-        RefusalCase{"OtherModel", RefusalCase::kOtherModel, false, lumetra::kTextDifferentModel},
-        RefusalCase{"LogoTooLargeForTheArea", RefusalCase::kSample, true, lumetra::kTextTooLarge}),
-    [](const testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

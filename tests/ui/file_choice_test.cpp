@@ -21,6 +21,7 @@
 #include "loader/engine/logo_header_writer.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
+#include "tests/case_table.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixtures.h"
 
@@ -94,9 +95,9 @@ const ChoiceCase kChoiceCases[] = {
      lumetra::kTextCannotOpen, MB_OK},
 };
 
-class FileChoice : public DialogScript, public testing::WithParamInterface<ChoiceCase> {};
+class FileChoice : public DialogScript, public lumetra_test::WithCase<ChoiceCase> {};
 
-TEST_P(FileChoice, ShowsThePathTheVerdictAndTheMessage) {
+CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCases) {
   const ChoiceCase& c = GetParam();
   const bool header = c.kind == Kind::kHeader;
   const std::string name = header ? "chosen.oph" : "chosen.bmp";
@@ -165,16 +166,18 @@ TEST_P(FileChoice, ShowsThePathTheVerdictAndTheMessage) {
   if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, FileChoice, testing::ValuesIn(kChoiceCases),
-                         [](const testing::TestParamInfo<ChoiceCase>& p) {
-                           return std::string(p.param.name);
-                         });
-
 // Both files good, chosen in either order: Upload is enabled by the second choice only.
-class UploadRule : public DialogScript, public testing::WithParamInterface<bool> {};
+struct OrderCase {
+  const char* name;
+  bool headerFirst;
+};
 
-TEST_P(UploadRule, EnablesUploadOnceBothFilesAreGood) {
-  const bool headerFirst = GetParam();
+constexpr OrderCase kOrderCases[] = {{"HeaderFirst", true}, {"ImageFirst", false}};
+
+class UploadRule : public DialogScript, public lumetra_test::WithCase<OrderCase> {};
+
+CASE_TEST(Orders, UploadRule, EnablesUploadOnceBothFilesAreGood, kOrderCases) {
+  const bool headerFirst = GetParam().headerFirst;
   const std::wstring header = File("good.oph", ui_fixtures::SampleHeaderFile(2));
   const std::wstring image = File("good.bmp", ui_fixtures::BitmapFile(800, 600));
   dlg_.answers = {headerFirst ? header : image, headerFirst ? image : header};
@@ -187,11 +190,6 @@ TEST_P(UploadRule, EnablesUploadOnceBothFilesAreGood) {
          d.PostMessage(WM_CLOSE);
        })});
 }
-
-INSTANTIATE_TEST_SUITE_P(Orders, UploadRule, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return std::string(p.param ? "HeaderFirst" : "ImageFirst");
-                         });
 
 // Both good; a cancelled file dialog changes nothing, and a file that cannot be opened then
 // takes away what was held of its kind and the Upload button.
@@ -401,9 +399,9 @@ const DropCase kDropCases[] = {
      0},
 };
 
-class DroppedFiles : public DialogScript, public testing::WithParamInterface<DropCase> {};
+class DroppedFiles : public DialogScript, public lumetra_test::WithCase<DropCase> {};
 
-TEST_P(DroppedFiles, AreChosenByTheirContent) {
+CASE_TEST(Drops, DroppedFiles, AreChosenByTheirContent, kDropCases) {
   const DropCase& c = GetParam();
   std::vector<std::wstring> paths;
   std::wstring headerPath;
@@ -444,11 +442,6 @@ TEST_P(DroppedFiles, AreChosenByTheirContent) {
   }));
   Run(steps);
 }
-
-INSTANTIATE_TEST_SUITE_P(Drops, DroppedFiles, testing::ValuesIn(kDropCases),
-                         [](const testing::TestParamInfo<DropCase>& p) {
-                           return std::string(p.param.name);
-                         });
 
 // As the Choose buttons are, drops are off while an upload runs.
 TEST_F(DialogScript, DropWhileUploadingChangesNothing) {

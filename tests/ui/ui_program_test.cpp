@@ -18,6 +18,7 @@
 #include "base/program_dir.h"
 #include "loader/ui/resource.h"
 #include "loader/texts/text_table.h"
+#include "tests/case_table.h"
 #include "tests/temp_dir.h"
 #include "tests/ui/ui_fixtures.h"
 #include "tests/ui/window_probe.h"
@@ -189,24 +190,20 @@ struct CloseCase {
   LPARAM lParam;
 };
 
-class ClosingWhenIdle : public MainDialog, public testing::WithParamInterface<CloseCase> {};
+constexpr CloseCase kCloseCases[] = {{"CloseBox", WM_CLOSE, 0, 0},
+                                     {"SystemMenuClose", WM_SYSCOMMAND, SC_CLOSE, 0},
+                                     {"AltF4", WM_SYSKEYDOWN, VK_F4, 1 << 29},
+                                     {"Enter", WM_COMMAND, IDOK, 0},
+                                     {"Cancel", WM_COMMAND, IDCANCEL, 0}};
 
-TEST_P(ClosingWhenIdle, EndsTheProgram) {
+class ClosingWhenIdle : public MainDialog, public lumetra_test::WithCase<CloseCase> {};
+
+CASE_TEST(Ways, ClosingWhenIdle, EndsTheProgram, kCloseCases) {
   const CloseCase& c = GetParam();
   ::PostMessageW(dlg_, c.message, c.wParam, c.lParam);
   ASSERT_TRUE(program_.Ends()) << c.name;
   EXPECT_EQ(program_.ExitCode(), 0u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Ways, ClosingWhenIdle,
-                         testing::Values(CloseCase{"CloseBox", WM_CLOSE, 0, 0},
-                                         CloseCase{"SystemMenuClose", WM_SYSCOMMAND, SC_CLOSE, 0},
-                                         CloseCase{"AltF4", WM_SYSKEYDOWN, VK_F4, 1 << 29},
-                                         CloseCase{"Enter", WM_COMMAND, IDOK, 0},
-                                         CloseCase{"Cancel", WM_COMMAND, IDCANCEL, 0}),
-                         [](const testing::TestParamInfo<CloseCase>& p) {
-                           return std::string(p.param.name);
-                         });
 
 TEST_F(MainDialog, SystemCommands16To31OpenTheAboutBoxAndEscapeClosesIt) {
   for (WPARAM command = 16; command <= 31; ++command) {
