@@ -79,14 +79,15 @@ for preset in native asan; do
   start linux "$preset: test" ctest --preset "$preset"
 done
 
-build tsan
-finish linux
-# Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
-start linux "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
-
 build fuzz
 finish linux
+# The fuzzers run for a set time, one a core, and one core is left when their number is odd:
+# the last build takes it.
 start linux "fuzz: run" scripts/fuzz.sh 10
+
+build tsan
+# Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
+start linux "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
 finish linux
 finish windows
 say "every build and test passed"
