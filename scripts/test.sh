@@ -45,12 +45,13 @@ finish() {
   steps=()
 }
 
-# Builds run niced, so that the tests running beside them keep their timing.
+# Builds run niced, so that the tests running beside them keep their timing, and one compile a
+# core: ninja's default of two more took 5-15% more CPU time for the same build here.
 build() {
   local preset="$1"
   say "$preset: build"
   cmake --preset "$preset" >/dev/null
-  nice -n 10 cmake --build --preset "$preset"
+  nice -n 10 cmake --build --preset "$preset" -j "$(nproc)"
 }
 
 # Windows first: its tests under Wine wait more than they compute, so they run while the
