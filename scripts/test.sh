@@ -80,15 +80,15 @@ for preset in native asan; do
   start linux "$preset: test" ctest --preset "$preset"
 done
 
-build fuzz
-finish linux
-# The fuzzers run for a set time, one a core, and one core is left when their number is odd:
-# the last build takes it.
-start linux "fuzz: run" scripts/fuzz.sh 10
-
 build tsan
+finish linux
 # Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
 start linux "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
+
+# The fuzzers last and alone: beside a build they made a fifth fewer runs in their time.
+build fuzz
+finish linux
+start linux "fuzz: run" scripts/fuzz.sh 10
 finish linux
 finish windows
 say "every build and test passed"
