@@ -46,7 +46,7 @@ finish() {
 }
 
 # Builds run niced, so that the tests running beside them keep their timing, and one compile a
-# core: ninja's default of two more took 5-15% more CPU time for the same build here.
+# core: ninja's default of two more took 4-18% more CPU time for the same build here.
 build() {
   local preset="$1"
   say "$preset: build"
