@@ -85,7 +85,7 @@ finish linux
 # Some kernels' high-entropy ASLR places mappings where ThreadSanitizer cannot run.
 start linux "tsan: test" setarch "$(uname -m)" -R ctest --preset tsan
 
-# The fuzzers last and alone: beside a build they made a fifth fewer runs in their time.
+# The fuzzers last and alone, so that their seconds are all theirs.
 build fuzz
 finish linux
 start linux "fuzz: run" scripts/fuzz.sh 10
