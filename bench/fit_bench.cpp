@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "cli/convert/fit_to_room.h"
+#include "picture/fit_to_room.h"
 #include "loader/image/bmp_writer.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
@@ -60,7 +60,7 @@ void Fit(benchmark::State& state, lumetra::Picture (*make)(), std::uint32_t room
   std::uint32_t size = 0;
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
-    auto fit = lumetra::convert::FitToRoom(picture, room);
+    auto fit = lumetra::picture::FitToRoom(picture, room);
     benchmark::DoNotOptimize(fit);
     size = fit ? fit->encodedSize : 0;
   }

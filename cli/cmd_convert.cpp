@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/convert/convert_picture.h"
-#include "cli/convert/fit_to_room.h"
-#include "cli/convert/source_image.h"
+#include "picture/convert_picture.h"
+#include "picture/fit_to_room.h"
+#include "picture/source_image.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
 #include "base/numbers.h"
@@ -28,7 +28,7 @@ using lumetra::Hex32;
 
 namespace {
 
-namespace lc = lumetra::convert;
+namespace lc = lumetra::picture;
 
 // Where a command reports about one of its files.
 struct Reporter {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cli/command.h"
-#include "cli/convert/source_image.h"
+#include "picture/source_image.h"
 #include "cli/file_io.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bitmap_layout.h"
@@ -30,7 +30,7 @@ inline constexpr InputKind kLogoBitmap{lumetra::RowStride(1280) * 800 + kBitmapH
                                        lumetra::kTextUnsupportedImage};
 // encode --any-size's bitmaps and convert's pictures: as many bytes as the largest picture
 // convert decodes takes as RGBA.
-inline constexpr InputKind kAnyPicture{lumetra::convert::kMaxSourcePixels * 4 + kBitmapHeadersRoom,
+inline constexpr InputKind kAnyPicture{lumetra::picture::kMaxSourcePixels * 4 + kBitmapHeadersRoom,
                                        "a picture this tool reads", kExitUnsupportedImage,
                                        lumetra::kTextUnsupportedImage};
 // The encoder's block for a 1280 x 800 picture, whose total length is the longest there is.

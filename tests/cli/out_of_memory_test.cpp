@@ -11,7 +11,7 @@
 
 #include "loader/engine/logo_header_writer.h"
 #include "tests/cli/run_tool.h"
-#include "tests/convert/picture_files.h"
+#include "tests/picture/picture_files.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
@@ -91,7 +91,7 @@ TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
   const std::string large = write("large.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
   // 64 x 40 pixels, scaled to 1024 x 640 for the logo.
   const std::string small =
-      write("small.png", convert_test::MakeRgbaPng(64, 40, [](std::uint32_t x, std::uint32_t y) {
+      write("small.png", picture_test::MakeRgbaPng(64, 40, [](std::uint32_t x, std::uint32_t y) {
               return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x), 9,
                                                  static_cast<std::uint8_t>(y), 255};
             }));

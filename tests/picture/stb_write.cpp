@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "tests/convert/picture_files.h"
+#include "tests/picture/picture_files.h"
 
-namespace convert_test {
+namespace picture_test {
 namespace {
 
 void Append(void* context, void* data, int size) {
@@ -32,4 +32,4 @@ Bytes WriteTga(std::uint32_t width, std::uint32_t height, const Bytes& rgb) {
   return out;
 }
 
-}  // namespace convert_test
+}  // namespace picture_test

@@ -2,7 +2,7 @@
 // Where a picture lands in a logo: the logo's size, and the picture's place in it.
 #include <cstdint>
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 
 struct Size {
   std::uint32_t width = 0;
@@ -36,4 +36,4 @@ struct Placement {
 
 Placement PlacePicture(Size picture, Size logo, Fit fit);
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

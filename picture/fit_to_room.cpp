@@ -1,4 +1,4 @@
-#include "cli/convert/fit_to_room.h"
+#include "picture/fit_to_room.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "stb_image_resize.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
 constexpr std::uint32_t kHeaderBytes = 32;
@@ -412,4 +412,4 @@ std::optional<Picture> ScalePicture(const Picture& picture, Size size) try {
   return std::nullopt;
 }
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

@@ -1,4 +1,4 @@
-#include "cli/convert/source_image.h"
+#include "picture/source_image.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 
 #include "stb_image.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 
 void SourceImage::Free::operator()(std::uint8_t* p) const {
   stbi_image_free(p);
@@ -106,4 +106,4 @@ DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file) {
   return SourceDecoding::Decode(file);
 }
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

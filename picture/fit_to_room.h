@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/convert/logo_geometry.h"
+#include "picture/logo_geometry.h"
 #include "loader/image/picture.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 
 // The length of the logo data of a picture whose rows hold `words` words in all, run words
 // and end-of-row words together: the header and the zero fill included.
@@ -45,4 +45,4 @@ std::optional<Size> SmallestLogoSize(Size logo);
 // memory runs out.
 std::optional<Picture> ScalePicture(const Picture& picture, Size size);
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

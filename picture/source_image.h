@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 
 // Pictures above this many pixels are refused before decoding: 64 Mi pixels take 256 MiB.
 inline constexpr std::uint64_t kMaxSourcePixels = std::uint64_t{1} << 26;
@@ -38,4 +38,4 @@ struct DecodedSource {
 
 DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file);
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

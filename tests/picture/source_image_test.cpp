@@ -1,4 +1,4 @@
-#include "cli/convert/source_image.h"
+#include "picture/source_image.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/convert/picture_files.h"
+#include "tests/picture/picture_files.h"
 #include "tests/image/bmp_fixture.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
-using convert_test::Bytes;
+using picture_test::Bytes;
 using Rgba = std::array<std::uint8_t, 4>;
 
 Rgba PixelAt(const SourceImage& image, std::uint32_t x, std::uint32_t y) {
@@ -29,7 +29,7 @@ struct KnownPicture {
 };
 
 std::vector<KnownPicture> KnownPictures() {
-  using namespace convert_test;
+  using namespace picture_test;
   std::vector<KnownPicture> cases;
   cases.push_back(
       {"grey 8-bit PNG",
@@ -100,7 +100,7 @@ TEST(SourceImage, ReadsEveryKindIntoRgbaTopRowFirst) {
 TEST(SourceImage, ReadsJpegCloseToItsColours) {
   Bytes rgb;
   for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {200, 100, 50});
-  const DecodedSource decoded = DecodeSourceImage(convert_test::WriteJpeg(16, 16, rgb));
+  const DecodedSource decoded = DecodeSourceImage(picture_test::WriteJpeg(16, 16, rgb));
   ASSERT_TRUE(decoded.image) << decoded.reason;
   const Rgba p = PixelAt(decoded.image, 8, 8);
   EXPECT_NEAR(p[0], 200, 3);
@@ -110,9 +110,9 @@ TEST(SourceImage, ReadsJpegCloseToItsColours) {
 }
 
 TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
-  const Bytes png = convert_test::MakePng({2, 2, convert_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
+  const Bytes png = picture_test::MakePng({2, 2, picture_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
   // A picture that claims 20000 x 20000 pixels: refused before anything is allocated.
-  convert_test::PngLayout huge{20000, 20000, convert_test::kGrey, 8, Bytes(20000), {}, {}};
+  picture_test::PngLayout huge{20000, 20000, picture_test::kGrey, 8, Bytes(20000), {}, {}};
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"empty", {}},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
@@ -123,32 +123,32 @@ TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
          damaged[46] ^= 0xFF;  // NLEN of the first deflate block
          return damaged;
        }()},
-      {"huge", convert_test::MakePng(huge)},
+      {"huge", picture_test::MakePng(huge)},
   };
   for (const auto& [what, file] : cases) {
     const DecodedSource decoded = DecodeSourceImage(file);
     EXPECT_FALSE(decoded.image) << what;
     EXPECT_NE(decoded.reason, "") << what;
   }
-  EXPECT_NE(DecodeSourceImage(convert_test::MakePng(huge)).reason.find("20000 x 20000"),
+  EXPECT_NE(DecodeSourceImage(picture_test::MakePng(huge)).reason.find("20000 x 20000"),
             std::string::npos);
 }
 
 // stb takes zeros for bytes past the end, and divides by a width or height of 0: a file that
 // ends before its pixels do, or holds none, is no picture.
 TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
-  using convert_test::Bytes;
+  using picture_test::Bytes;
   const Bytes bmp = lumetra::fixture::MakeBmp(800, 600, lumetra::fixture::AllDifferent);
   Bytes noWidth = lumetra::fixture::MakeBmp(2, 2, lumetra::fixture::AllDifferent);
   lumetra::PutU32Le(noWidth.data() + 18, 0);
-  const Bytes gif = convert_test::MakeGif(2, 2, Bytes(12, 7), {{0, 1, 2, 3}});
+  const Bytes gif = picture_test::MakeGif(2, 2, Bytes(12, 7), {{0, 1, 2, 3}});
   Bytes noHeight = gif;
   noHeight[8] = 0;   // logical screen height
   noHeight[32] = 0;  // the frame's height
-  const Bytes tga = convert_test::WriteTga(16, 16, Bytes(16 * 16 * 3, 40));
+  const Bytes tga = picture_test::WriteTga(16, 16, Bytes(16 * 16 * 3, 40));
   Bytes jpegRgb;
   for (int i = 0; i < 64 * 64; ++i) jpegRgb.insert(jpegRgb.end(), {200, std::uint8_t(i), 50});
-  const Bytes jpeg = convert_test::WriteJpeg(64, 64, jpegRgb);
+  const Bytes jpeg = picture_test::WriteJpeg(64, 64, jpegRgb);
   auto cut = [](const Bytes& file, std::size_t keep) {
     return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
   };
@@ -178,4 +178,4 @@ TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
 }
 
 }  // namespace
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

@@ -1,8 +1,8 @@
-#include "cli/convert/logo_geometry.h"
+#include "picture/logo_geometry.h"
 
 #include <algorithm>
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
 // a * b / c rounded to nearest, at least 1; c > 0.
@@ -69,4 +69,4 @@ Placement PlacePicture(Size picture, Size logo, Fit fit) {
   return p;
 }
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

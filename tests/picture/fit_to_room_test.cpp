@@ -1,4 +1,4 @@
-#include "cli/convert/fit_to_room.h"
+#include "picture/fit_to_room.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "tests/cli/run_tool.h"
 #include "tests/temp_dir.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
 using PixelFn = std::function<Bgr(std::uint32_t x, std::uint32_t y)>;
@@ -338,4 +338,4 @@ TEST_F(ConvertHeader, AnAddressAskedOfTheProjectorFitsFromTheFirstBlock) {
 }
 
 }  // namespace
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

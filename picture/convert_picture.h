@@ -3,11 +3,11 @@
 // filters, placed by the fit, and composed over the background where it is transparent.
 #include <optional>
 
-#include "cli/convert/logo_geometry.h"
-#include "cli/convert/source_image.h"
+#include "picture/logo_geometry.h"
+#include "picture/source_image.h"
 #include "loader/image/picture.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 
 struct ConvertOptions {
   std::optional<Size> size;  // DefaultLogoSize of the picture when not given
@@ -18,4 +18,4 @@ struct ConvertOptions {
 // The logo picture; nothing when memory for the scaling runs out.
 std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options);
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

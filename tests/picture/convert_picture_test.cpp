@@ -1,4 +1,4 @@
-#include "cli/convert/convert_picture.h"
+#include "picture/convert_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "tests/convert/picture_files.h"
+#include "tests/picture/picture_files.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
 using Rgba = std::array<std::uint8_t, 4>;
@@ -26,7 +26,7 @@ Rgba Opaque(Bgr c) {
 Picture Convert(std::uint32_t width, std::uint32_t height,
                 const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel,
                 const ConvertOptions& options) {
-  const DecodedSource source = DecodeSourceImage(convert_test::MakeRgbaPng(width, height, pixel));
+  const DecodedSource source = DecodeSourceImage(picture_test::MakeRgbaPng(width, height, pixel));
   EXPECT_TRUE(source.image) << source.reason;
   std::optional<Picture> picture = ConvertPicture(source.image, options);
   EXPECT_TRUE(picture.has_value());
@@ -124,4 +124,4 @@ TEST(ConvertPicture, KeepsAPictureOfAnAcceptedSizeAsItIs) {
 }
 
 }  // namespace
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

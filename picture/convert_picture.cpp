@@ -1,4 +1,4 @@
-#include "cli/convert/convert_picture.h"
+#include "picture/convert_picture.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "stb_image_resize.h"
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
 constexpr int kRgbaChannels = 4;
@@ -85,4 +85,4 @@ std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOp
   return picture;
 }
 
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture

@@ -11,14 +11,14 @@
 #include "base/little_endian.h"
 #include "loader/texts/text_table.h"
 #include "tests/cli/run_tool.h"
-#include "tests/convert/picture_files.h"
+#include "tests/picture/picture_files.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace cli {
 namespace {
 
-using convert_test::Bytes;
+using picture_test::Bytes;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -44,7 +44,7 @@ class ConvertCli : public testing::Test {
   }
   std::string Png(const std::string& name, std::uint32_t width, std::uint32_t height) {
     return Write(name,
-                 convert_test::MakeRgbaPng(width, height, [](std::uint32_t x, std::uint32_t y) {
+                 picture_test::MakeRgbaPng(width, height, [](std::uint32_t x, std::uint32_t y) {
                    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 7),
                                                       static_cast<std::uint8_t>(y * 3),
                                                       static_cast<std::uint8_t>(x ^ y), 255};
@@ -58,10 +58,10 @@ class ConvertCli : public testing::Test {
 TEST_F(ConvertCli, WritesABitmapTheLoaderAccepts) {
   const std::vector<std::pair<std::string, Bytes>> inputs = {
       {"small.png",
-       convert_test::MakePng(
-           {2, 2, convert_test::kGreyAlpha, 8, {200, 0, 200, 128, 200, 255, 10, 255}, {}, {}})},
-      {"photo.jpg", convert_test::WriteJpeg(64, 48, Bytes(64 * 48 * 3, 90))},
-      {"one.gif", convert_test::MakeGif(1, 1, Bytes(12, 50), {{2}})},
+       picture_test::MakePng(
+           {2, 2, picture_test::kGreyAlpha, 8, {200, 0, 200, 128, 200, 255, 10, 255}, {}, {}})},
+      {"photo.jpg", picture_test::WriteJpeg(64, 48, Bytes(64 * 48 * 3, 90))},
+      {"one.gif", picture_test::MakeGif(1, 1, Bytes(12, 50), {{2}})},
   };
   for (const auto& [name, bytes] : inputs) {
     const std::string out = Out(name + ".bmp");

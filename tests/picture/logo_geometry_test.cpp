@@ -1,8 +1,8 @@
-#include "cli/convert/logo_geometry.h"
+#include "picture/logo_geometry.h"
 
 #include <gtest/gtest.h>
 
-namespace lumetra::convert {
+namespace lumetra::picture {
 namespace {
 
 TEST(LogoGeometry, DefaultSizeIsTheLeastScalingIntoTheRange) {
@@ -65,4 +65,4 @@ TEST(LogoGeometry, CoverFillsTheLogoAndCropsEvenly) {
 }
 
 }  // namespace
-}  // namespace lumetra::convert
+}  // namespace lumetra::picture
