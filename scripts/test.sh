@@ -10,6 +10,12 @@ scripts/install-deps.sh
 logs="$(mktemp -d)"
 # Each step's line says when, in seconds since the start, so a slow step shows itself.
 say() { echo "== [${SECONDS}s] $*"; }
+
+# The project's own C and C++ files as .clang-format has them; the include check's sample
+# tree is data, not code.
+say "format"
+git ls-files -z -- '*.c' '*.cpp' '*.h' ':!tests/boundaries/tree' |
+  xargs -0 clang-format --dry-run -Werror
 trap 'rm -rf "$logs"' EXIT
 linux=()
 windows=()

@@ -30,9 +30,9 @@ TEST(TextTable, ErrorTextsEndWithTheirNumbers) {
     unsigned id;
     const wchar_t* ending;
   };
-  for (auto [id, ending] : {Case{137, L"\n\nID-01"}, Case{138, L"\n\nID-02"},
-                            Case{145, L"\n\nID-04"}, Case{141, L"\n\nID-05"},
-                            Case{142, L"\n\nID-06"}}) {
+  for (auto [id, ending] :
+       {Case{137, L"\n\nID-01"}, Case{138, L"\n\nID-02"}, Case{145, L"\n\nID-04"},
+        Case{141, L"\n\nID-05"}, Case{142, L"\n\nID-06"}}) {
     std::wstring text = TableText(id);
     ASSERT_GT(text.size(), 7u) << id;
     EXPECT_EQ(text.substr(text.size() - 7), ending) << id;
