@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loader/engine/logo_header.h"
@@ -388,6 +389,66 @@ TEST(Upload, ProgressEndsAtExactly100Percent) {
   EXPECT_EQ(UploadProgressSteps(0, 0, 10'000, 2), 4) << "one block, L 10,000, two waits";
   EXPECT_EQ(UploadProgressSteps(0, 3, 51'200, 0), 4);
   EXPECT_EQ(UploadProgressSteps(0, 0, 102'401, 0xFFFFFFFF), 0x7FFFFFFF) << "capped";
+}
+
+// Each final wait follows its step, so the bar has moved before the projector is given
+// its second.
+TEST(Upload, EachFinalWaitFollowsItsStep) {
+  class StepNotingClock final : public UploadClock {
+   public:
+    explicit StepNotingClock(const RecordingOwner& owner) : owner_(owner) {}
+    void Wait(std::uint32_t milliseconds) override {
+      if (milliseconds == 1000) stepsAtWaits.push_back(owner_.steps);
+    }
+    std::vector<std::int32_t> stepsAtWaits;
+
+   private:
+    const RecordingOwner& owner_;
+  };
+  LogoHeaderFields fields = SampleFields();
+  fields.waitCount = 3;
+  sim::VirtualProjector projector;
+  RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
+  StepNotingClock clock(owner);
+  sim::ProjectorRig rig(&projector);
+  EXPECT_EQ(UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()), 0u);
+  ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete);
+  // One erase step and one data step come first.
+  EXPECT_EQ(clock.stepsAtWaits, (std::vector<std::int32_t>{3, 4, 5}));
+}
+
+// The product string must begin with the header's 24 name bytes; a shorter text leaves
+// zeros in the buffer, which the header's name must have there too.
+TEST(Upload, TheModelNameIsComparedOverAllItsBytes) {
+  using namespace std::string_view_literals;
+  struct Case {
+    const char* name;
+    std::u16string_view product;
+    std::u16string_view headerName;  // up to 12 characters
+    bool matches;
+  } cases[] = {
+      {"short product, name padded with zeros", u"LX-81", u"LX-81", true},
+      {"short product, name longer at its last character", u"LX-81", u"LX-81\0\0\0\0\0\0X"sv,
+       false},
+      {"short product, name longer just after it", u"LX-81", u"LX-81X", false},
+      {"product of 12 characters, name differs at the last", u"ORVEL LX-810", u"ORVEL LX-81X",
+       false},
+      {"longer product that begins with the name", u"ORVEL LX-8100 Projector", u"ORVEL LX-810",
+       true},
+  };
+  for (const Case& c : cases) {
+    sim::ProjectorModel model = sim::SampleModel();
+    model.product = std::u16string(c.product);
+    LogoHeaderFields fields = SampleFields();
+    fields.model = std::u16string(c.headerName);
+    sim::VirtualProjector projector(model);
+    RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ASSERT_EQ(owner.posted.size(), 1u) << c.name;
+    EXPECT_EQ(owner.posted[0].textId, c.matches ? kTextUploadComplete : kTextDifferentModel)
+        << c.name;
+  }
 }
 
 // An address the header leaves open is asked once and kept in the held header; reading
