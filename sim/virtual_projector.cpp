@@ -16,20 +16,20 @@ VirtualProjector::VirtualProjector(ProjectorModel model)
 std::optional<std::vector<std::uint8_t>> VirtualProjector::DeviceDescriptor() {
   if (refuseDeviceDescriptor_) return std::nullopt;
   return std::vector<std::uint8_t>{
-      18,
-      0x01,  // bLength, DEVICE
+      18,    // bLength
+      0x01,  // DEVICE
+      0x00,  // USB 2.0, low byte first
+      0x02,
+      0xFF,  // vendor-specific class, no subclass, no protocol
       0x00,
-      0x02,  // USB 2.0
-      0xFF,
       0x00,
-      0x00,  // vendor-specific class
       64,    // endpoint 0 packet size
-      0x4C,
+      0x4C,  // vendor 0x0E4C
       0x0E,
-      0x10,
-      0x81,  // vendor 0x0E4C, product 0x8110
-      0x00,
-      0x01,  // device release 1.00
+      0x10,  // product 0x8110
+      0x81,
+      0x00,  // device release 1.00
+      0x01,
       kManufacturerIndex,
       kProductIndex,
       kSerialIndex,
