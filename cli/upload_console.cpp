@@ -13,9 +13,9 @@ void ConsoleOwner::SetStatusById(unsigned textId) {
 
 void ConsoleOwner::StepProgress() {
   ++steps_;
-  // The dialog's label: steps x 100 / upper bound, truncated, in 64 bits; it stops at 100.
+  // The bar cannot be drawn past full.
   const auto percent =
-      static_cast<int>(upper_ > 0 ? std::min<std::int64_t>(steps_ * 100 / upper_, 100) : 0);
+      static_cast<int>(std::min<std::int64_t>(lumetra::ProgressPercent(steps_, upper_), 100));
   if (percent == percent_) return;
   percent_ = percent;
   if (terminal_) {

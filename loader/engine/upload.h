@@ -35,6 +35,13 @@ class UploadOwner {
   virtual void PostUploadComplete(unsigned textId, std::int32_t code) = 0;
 };
 
+// The percentage that `steps` of a bar whose upper bound is `upper` show: truncated, in 64
+// bits so that no count overflows it, 0 for an empty range. A bar passed by a step shows
+// more than 100.
+constexpr std::int64_t ProgressPercent(std::int64_t steps, std::int64_t upper) {
+  return steps == 0 || upper == 0 ? 0 : steps * 100 / upper;
+}
+
 // The upload's pauses: 100 ms after each stage text, 1000 ms per final wait.
 class UploadClock {
  public:

@@ -359,12 +359,9 @@ void CLumetraDlg::UpdatePercent() const {
   int lower = 0;
   int upper = 0;
   m_progress.GetRange(lower, upper);
-  const INT32 steps = m_session.Steps();
-  // Wide enough for any count; an empty range reads as 0 rather than dividing by zero.
-  const long long percent =
-      steps == 0 || upper == 0 ? 0 : static_cast<long long>(steps) * 100 / upper;
   wchar_t figure[24] = {};
-  std::swprintf(figure, std::size(figure), L"%lld", percent);
+  std::swprintf(figure, std::size(figure), L"%lld",
+                static_cast<long long>(ProgressPercent(m_session.Steps(), upper)));
   GetDlgItem(IDC_PERCENT).SetWindowText(figure + LoadText(kTextPercent));
 }
 

@@ -25,7 +25,7 @@ class RecordingOwner final : public UploadOwner {
   struct Posted {
     unsigned textId;
     std::int32_t code;
-    bool busy;              // m_bBusy when the outcome was posted
+    bool busy;              // the busy flag when the outcome was posted
     std::size_t openFiles;  // handles the driver still had open then
   };
 
@@ -43,8 +43,7 @@ class RecordingOwner final : public UploadOwner {
   void StepProgress() override {
     ++steps;
     stepBeforeRange = stepBeforeRange || !upper;
-    // The percentage as the dialog's label shows it.
-    percent = upper && *upper != 0 ? steps * 100 / *upper : 0;
+    percent = static_cast<std::int32_t>(ProgressPercent(steps, upper.value_or(0)));
   }
   void PostUploadComplete(unsigned textId, std::int32_t code) override {
     posted.push_back({textId, code, busy, driver ? driver->OpenFiles() : 0});

@@ -39,7 +39,10 @@ class ThreadedOwner final : public UploadOwner {
   void SetBusy(bool value) override { busy.store(value); }
   void SetStatusById(unsigned textId) override { status.store(textId); }
   void SetProgressRange(std::int32_t upper) override { range.store(upper); }
-  void StepProgress() override { steps.fetch_add(1); }
+  // The percentage is worked out on the worker's thread, as the dialog's label is.
+  void StepProgress() override {
+    percent.store(ProgressPercent(steps.fetch_add(1) + 1, range.load()));
+  }
   void PostUploadComplete(unsigned textId, std::int32_t code) override {
     std::lock_guard lock(mutex_);
     outcome_ = Outcome{textId, code};
@@ -60,6 +63,7 @@ class ThreadedOwner final : public UploadOwner {
   std::atomic<unsigned> status{0};
   std::atomic<std::int32_t> range{0};
   std::atomic<std::int32_t> steps{0};
+  std::atomic<std::int64_t> percent{0};
 
  private:
   LogoHeader header_;
@@ -79,10 +83,10 @@ TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   std::thread worker(
       [&] { UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()); });
   // The user-interface thread never waits for the worker; it keeps reading what it shows.
-  std::int32_t lastSeen = 0;
+  std::int64_t lastSeen = 0;
   while (!owner.HasOutcome()) {
-    const std::int32_t now = owner.steps.load();
-    EXPECT_GE(now, lastSeen) << "progress only moves forward";
+    const std::int64_t now = owner.percent.load();
+    EXPECT_GE(now, lastSeen) << "the percentage only moves forward";
     lastSeen = now;
     std::this_thread::yield();
   }
@@ -92,7 +96,8 @@ TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   EXPECT_EQ(outcome.textId, kTextUploadComplete);
   EXPECT_GE(outcome.code, 0);
   EXPECT_FALSE(owner.busy.load()) << "cleared after the outcome was posted";
-  EXPECT_EQ(owner.steps.load(), owner.range.load()) << "the bar ends at 100 %";
+  EXPECT_EQ(owner.steps.load(), owner.range.load()) << "the bar ends full";
+  EXPECT_EQ(owner.percent.load(), 100);
   EXPECT_TRUE(projector.State().committed);
   EXPECT_TRUE(projector.Deviations().empty());
 }
