@@ -1,0 +1,102 @@
+#include "picture/fit_logo.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+#include "tests/case_table.h"
+#include "tests/picture/picture_files.h"
+
+namespace lumetra::picture::fit_logo_test {
+namespace {
+
+enum class Content : std::uint8_t { kFlat, kNoise };
+
+// An 800 x 600 picture: flat bands, or noise that needs a word for nearly every pixel.
+SourceImage Source(Content content) {
+  std::minstd_rand random(7);
+  DecodedSource decoded =
+      DecodeSourceImage(picture_test::MakeRgbaPng(800, 600, [&](std::uint32_t x, std::uint32_t) {
+        const auto v =
+            static_cast<std::uint8_t>(content == Content::kFlat ? x / 200 * 60 : random());
+        return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), 40, 255};
+      }));
+  EXPECT_TRUE(decoded.image) << decoded.reason;
+  return std::move(decoded.image);
+}
+
+struct FitCase {
+  const char* name;
+  Content content;
+  std::uint32_t room;
+  std::optional<Size> size;  // asked for
+  bool fits;
+  Size taken;
+  bool smallerTaken;
+};
+
+// One colour a row needs 5 words a row at 800 x 600 (12,032 bytes of logo data) and 4 at
+// 640 x 480 (7,712 bytes).
+const FitCase kFitCases[] = {
+    {"FlatPictureKeptAtItsOwnSize", Content::kFlat, 65536, std::nullopt, true, {800, 600}, false},
+    {"OnlyTheSmallerSizeFits", Content::kNoise, 10000, std::nullopt, true, {640, 480}, true},
+    {"AskedSizeIsNeverGivenUp", Content::kNoise, 10000, Size{800, 600}, false, {800, 600}, false},
+    {"NeitherSizeFits", Content::kNoise, 7000, std::nullopt, false, {800, 600}, false},
+};
+
+class FitLogoCases : public testing::Test, public lumetra_test::WithCase<FitCase> {};
+
+CASE_TEST(Sizes, FitLogoCases, TakesTheSizeThatFits, kFitCases) {
+  const FitCase& c = GetParam();
+  const SourceImage source = Source(c.content);
+  const LogoFit logo = FitLogo(source, {.size = c.size}, c.room);
+  ASSERT_EQ(logo.outOfMemory, FitStep::kNone);
+  EXPECT_EQ(logo.room, c.room);
+  EXPECT_EQ(logo.fit.fits, c.fits);
+  EXPECT_EQ((Size{logo.unreduced.width, logo.unreduced.height}), c.taken);
+  EXPECT_EQ((Size{logo.fit.picture.width, logo.fit.picture.height}), c.taken);
+  ASSERT_EQ(logo.smaller.has_value(), c.smallerTaken);
+  if (c.fits) {
+    EXPECT_LE(logo.fit.encodedSize, c.room);
+  }
+  if (logo.smaller) {
+    EXPECT_EQ(logo.smaller->own, (Size{800, 600}));
+    EXPECT_FALSE(logo.smaller->ownFits);
+  }
+}
+
+TEST(FitLogo, KeepsThePictureAsItIsWhenItFits) {
+  const LogoFit logo = FitLogo(Source(Content::kFlat), {}, 65536);
+  EXPECT_FALSE(logo.fit.reduced);
+  EXPECT_EQ(logo.fit.picture, logo.unreduced);
+  EXPECT_FALSE(logo.Psnr().has_value());
+}
+
+// Where both sizes fit reduced, the one taken is the one closer to the unreduced logo at the
+// logo's own size, each measured as an independent fit of that size gives it.
+TEST(FitLogo, TakesTheSizeThatKeepsMoreDetail) {
+  const SourceImage source = Source(Content::kNoise);
+  for (const std::uint32_t room : {16384u, 65536u, 262144u}) {
+    const LogoFit logo = FitLogo(source, {}, room);
+    const std::optional<Picture> own = ConvertPicture(source, {});
+    const std::optional<FitResult> ownFit = FitToRoom(*own, room);
+    const std::optional<Picture> small = ConvertPicture(source, {.size = Size{640, 480}});
+    const std::optional<FitResult> smallFit = FitToRoom(*small, room);
+    ASSERT_TRUE(ownFit && ownFit->fits && smallFit && smallFit->fits) << room;
+    const std::optional<Picture> enlarged = ScalePicture(smallFit->picture, {800, 600});
+    const std::uint64_t smallError = SquaredError(*enlarged, *own);
+    const bool smallerWins = smallError < ownFit->squaredError;
+    ASSERT_EQ(logo.smaller.has_value(), smallerWins) << room;
+    EXPECT_EQ(logo.fit.picture, smallerWins ? smallFit->picture : ownFit->picture) << room;
+    if (logo.smaller) {
+      EXPECT_TRUE(logo.smaller->ownFits);
+      EXPECT_GT(*logo.smaller->psnr, *logo.smaller->ownPsnr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumetra::picture::fit_logo_test
