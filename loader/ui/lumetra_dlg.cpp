@@ -157,9 +157,11 @@ BOOL CLumetraDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (HMENU menu = GetSystemMenu(FALSE)) {
     const std::wstring item = L"&" + LoadText(kTextVersion);
+    // The preview before the Version item, which stays last.
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING | MF_GRAYED, IDM_PREVIEW, LoadText(kTextPreviewLogo).c_str());
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, item.c_str());
-    ::AppendMenuW(menu, MF_STRING | MF_GRAYED, IDM_PREVIEW, LoadText(kTextPreviewLogo).c_str());
   }
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));

@@ -152,7 +152,9 @@ class EndToEnd : public testing::Test {
     if (session.Dialog() == nullptr) return messages;
     EXPECT_TRUE(session.Choose(IDC_CHOOSE_HEADER, header));
     EXPECT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, image));
-    if (answer != 0) EXPECT_TRUE(session.Answer(answer, 30s).has_value()) << "no question";
+    if (answer != 0) {
+      EXPECT_TRUE(session.Answer(answer, 30s).has_value()) << "no question";
+    }
     EXPECT_EQ(session.ItemText(IDC_HEADER_PATH), header);
     EXPECT_EQ(session.ItemText(IDC_IMAGE_PATH), image);
     for (int i = 0; i < uploads; ++i) {
