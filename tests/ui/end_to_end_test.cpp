@@ -385,7 +385,11 @@ class PictureEndToEnd : public EndToEnd {
         lumetra::GroupedNumber(room)};
     EXPECT_EQ(line.rfind(lumetra::FillText(TableText(lumetra::kTextPreviewLine), values), 0), 0u)
         << line;
-    if (screenshot != nullptr) ui_probe::SaveScreenshot(preview, screenshot);
+    if (screenshot != nullptr) {
+      // Painted whole before it is taken: the window may have just appeared.
+      ::RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      ui_probe::SaveScreenshot(preview, screenshot);
+    }
     if (keyboard) {
       session.Key(VK_ESCAPE);
     } else {
