@@ -24,14 +24,12 @@ LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t
     LogoFit logo = FitLogo(source, {}, *room);
     if (logo.outOfMemory != FitStep::kNone) return OutOfMemory();
     made.room = room;
-    made.encodedSize = logo.fit.encodedSize;
     made.psnr = logo.Psnr();
     picture = std::move(logo.fit.picture);
   } else {
     std::optional<Picture> converted = ConvertPicture(source, {});
     if (!converted) return OutOfMemory();
     picture = std::move(*converted);
-    made.encodedSize = EncodedLength(picture);
   }
   made.width = picture.width;
   made.height = picture.height;

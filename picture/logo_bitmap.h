@@ -14,7 +14,6 @@ struct LogoBitmap {
   std::vector<std::uint8_t> bmp;  // a 24-bit bitmap the acceptance rule takes
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint32_t encodedSize = 0;      // of its logo data
   std::optional<std::uint32_t> room;  // the room it was fitted to, if any
   // Against the picture converted unreduced; nothing when nothing was reduced.
   std::optional<double> psnr;

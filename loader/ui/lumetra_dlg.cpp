@@ -209,7 +209,8 @@ void CLumetraDlg::OnCancel() {
 
 LRESULT CLumetraDlg::OnSysCommand(WPARAM nID, LPARAM) {
   if ((nID & 0xFFF0) == IDM_PREVIEW) {
-    if (m_session.CanUpload()) {
+    // While an upload runs the worker may write the held header.
+    if (m_session.CanUpload() && !m_session.Busy()) {
       m_pictures.ShowPreview();
     }
     return 0;

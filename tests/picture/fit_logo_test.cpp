@@ -7,6 +7,9 @@
 #include <optional>
 #include <random>
 
+#include "picture/logo_bitmap.h"
+#include "loader/image/image_acceptance.h"
+#include "loader/image/logo_data.h"
 #include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
 
@@ -96,6 +99,25 @@ TEST(FitLogo, TakesTheSizeThatKeepsMoreDetail) {
       EXPECT_GT(*logo.smaller->psnr, *logo.smaller->ownPsnr);
     }
   }
+}
+
+// What the dialog holds: a bitmap the loader accepts whose logo data fits the room it was
+// fitted to, or the picture converted to size only when no room is known.
+TEST(MakeLogoBitmap, IsAnAcceptedBitmapThatFitsItsRoom) {
+  const SourceImage source = Source(Content::kNoise);
+  const LogoBitmap fitted = MakeLogoBitmap(source, 10000);
+  ASSERT_FALSE(fitted.outOfMemory);
+  ASSERT_TRUE(IsSupportedImage(fitted.bmp.data(), fitted.bmp.size()));
+  EXPECT_LE(EncodeLogoData(fitted.bmp.data()).TotalLength(), 10000u);
+  EXPECT_EQ((Size{fitted.width, fitted.height}), (Size{640, 480}));
+  EXPECT_EQ(fitted.room, 10000u);
+  EXPECT_TRUE(fitted.psnr.has_value());
+
+  const LogoBitmap converted = MakeLogoBitmap(source, std::nullopt);
+  ASSERT_TRUE(IsSupportedImage(converted.bmp.data(), converted.bmp.size()));
+  EXPECT_EQ((Size{converted.width, converted.height}), (Size{800, 600}));
+  EXPECT_FALSE(converted.room.has_value());
+  EXPECT_FALSE(converted.psnr.has_value());
 }
 
 }  // namespace
