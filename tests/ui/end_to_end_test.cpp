@@ -279,7 +279,7 @@ Bytes Rgb(const lumetra::Picture& p) {
   return rgb;
 }
 
-enum class Kind : std::uint8_t { kPng, kJpeg, kOversizeBmp, kRichBmp, kText };
+enum class Kind : std::uint8_t { kPng, kJpeg, kOversizeBmp, kRichBmp, kBandsGif, kText };
 
 struct PictureFile {
   const char* name;
@@ -309,6 +309,18 @@ PictureFile Make(Kind kind) {
       return {"big.bmp", lumetra::WriteBmp24(Photo(2000, 1500)), L"BMP", 2000, 1500};
     case Kind::kRichBmp:
       return {"rich.bmp", lumetra::WriteBmp24(Photo(800, 600)), L"BMP", 800, 600};
+    case Kind::kBandsGif: {
+      // Four flat bands: few runs, so the logo fits any area as it is.
+      Bytes indices;
+      for (std::uint32_t y = 0; y < 1200; ++y) {
+        for (std::uint32_t x = 0; x < 1600; ++x)
+          indices.push_back(static_cast<std::uint8_t>(x / 400));
+      }
+      return {"bands.gif",
+              picture_test::MakeGif(
+                  1600, 1200, {200, 30, 30, 30, 200, 30, 30, 30, 200, 240, 240, 240}, {indices}),
+              L"GIF", 1600, 1200};
+    }
     case Kind::kText:
       break;
   }
@@ -553,6 +565,46 @@ TEST_F(PictureEndToEnd, ANewHeaderFitsTheConvertedPictureAgain) {
   EXPECT_EQ(UploadAndClose(session), TableText(lumetra::kTextUploadComplete));
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
   ExpectFlashHolds(projector, second.bmp);
+}
+
+// The projector tells an asked logo address only during the upload: the picture is converted
+// to size only, as convert without a header makes it, and its preview has no PSNR.
+TEST_F(PictureEndToEnd, AnAskedLogoAddressConvertsToSizeOnly) {
+  const PictureFile file = Make(Kind::kBandsGif);
+  const std::wstring picture = Write(file.name, file.bytes);
+  const std::wstring header = Dir("asked.oph");
+  ASSERT_EQ(Cli(L"make-header \"" + header +
+                L"\" --model \"ORVEL LX-8100 Projector\" --mask 1 --address ask --wait 0 "
+                L"--end 0x140000 --blocks 0x100000,0x110000,0x120000,0x130000")
+                .code,
+            0u);
+  const std::wstring expected = Dir("expected.bmp");
+  ASSERT_EQ(Cli(L"convert \"" + picture + L"\" \"" + expected + L"\"").code, 0u);
+  const lumetra::Picture logo = PictureOf(ReadAll(expected));
+  const std::wstring projector = Projector();
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
+  ui_driver::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  ASSERT_NE(session.WaitForDialog(), nullptr);
+  ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, header));
+  ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
+  const auto question = session.Answer(IDYES, 60s);
+  ASSERT_TRUE(question.has_value());
+  const std::vector<std::wstring> asked{L"bands.gif", L"GIF",           L"1600",
+                                        L"1200",      Wide(logo.width), Wide(logo.height)};
+  EXPECT_EQ(question->text, lumetra::FillText(TableText(lumetra::kTextAskConvert), asked));
+  const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE);
+  ASSERT_NE(preview, nullptr);
+  const std::vector<std::uint8_t> bmp = ReadAll(expected);
+  const std::vector<std::wstring> figures{
+      Wide(logo.width), Wide(logo.height),
+      lumetra::GroupedNumber(lumetra::EncodeLogoData(bmp.data()).TotalLength()),
+      lumetra::GroupedNumber(0x40000)};
+  EXPECT_EQ(ui_probe::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE)),
+            lumetra::FillText(TableText(lumetra::kTextPreviewLine), figures));
+  ui_probe::Press(preview, IDOK);
+  EXPECT_EQ(UploadAndClose(session), TableText(lumetra::kTextUploadComplete));
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
+  ExpectFlashHolds(projector, expected);
 }
 
 }  // namespace
