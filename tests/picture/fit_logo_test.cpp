@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -16,13 +18,20 @@
 namespace lumetra::picture::fit_logo_test {
 namespace {
 
-enum class Content : std::uint8_t { kFlat, kNoise };
+enum class Content : std::uint8_t { kFlat, kNoise, kDisc };
 
-// An 800 x 600 picture: flat bands, or noise that needs a word for nearly every pixel.
+// An 800 x 600 picture: flat bands; noise along the rows, which needs a word for nearly every
+// pixel; or a disc whose edge is blended over one pixel.
 SourceImage Source(Content content) {
   std::minstd_rand random(7);
   DecodedSource decoded =
-      DecodeSourceImage(picture_test::MakeRgbaPng(800, 600, [&](std::uint32_t x, std::uint32_t) {
+      DecodeSourceImage(picture_test::MakeRgbaPng(800, 600, [&](std::uint32_t x, std::uint32_t y) {
+        if (content == Content::kDisc) {
+          const double dx = x - 400.0, dy = y - 300.0;
+          const double edge = std::clamp(std::sqrt(dx * dx + dy * dy) - 200.0, 0.0, 1.0);
+          return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(220 - 200 * edge), 60,
+                                             static_cast<std::uint8_t>(40 + 200 * edge), 255};
+        }
         const auto v =
             static_cast<std::uint8_t>(content == Content::kFlat ? x / 200 * 60 : random());
         return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), 40, 255};
@@ -78,26 +87,41 @@ TEST(FitLogo, KeepsThePictureAsItIsWhenItFits) {
   EXPECT_FALSE(logo.Psnr().has_value());
 }
 
-// Where both sizes fit reduced, the one taken is the one closer to the unreduced logo at the
-// logo's own size, each measured as an independent fit of that size gives it.
-TEST(FitLogo, TakesTheSizeThatKeepsMoreDetail) {
-  const SourceImage source = Source(Content::kNoise);
-  for (const std::uint32_t room : {16384u, 65536u, 262144u}) {
-    const LogoFit logo = FitLogo(source, {}, room);
-    const std::optional<Picture> own = ConvertPicture(source, {});
-    const std::optional<FitResult> ownFit = FitToRoom(*own, room);
-    const std::optional<Picture> small = ConvertPicture(source, {.size = Size{640, 480}});
-    const std::optional<FitResult> smallFit = FitToRoom(*small, room);
-    ASSERT_TRUE(ownFit && ownFit->fits && smallFit && smallFit->fits) << room;
-    const std::optional<Picture> enlarged = ScalePicture(smallFit->picture, {800, 600});
-    const std::uint64_t smallError = SquaredError(*enlarged, *own);
-    const bool smallerWins = smallError < ownFit->squaredError;
-    ASSERT_EQ(logo.smaller.has_value(), smallerWins) << room;
-    EXPECT_EQ(logo.fit.picture, smallerWins ? smallFit->picture : ownFit->picture) << room;
-    if (logo.smaller) {
-      EXPECT_TRUE(logo.smaller->ownFits);
-      EXPECT_GT(*logo.smaller->psnr, *logo.smaller->ownPsnr);
-    }
+struct DetailCase {
+  const char* name;
+  Content content;
+  std::uint32_t room;
+  bool smallerWins;
+};
+
+// Both sizes fit, reduced. Noise along the rows loses more by scaling than by merging; a
+// disc's blended edge costs the larger size words that the smaller one spends on rows.
+const DetailCase kDetailCases[] = {
+    {"NoiseKeepsItsOwnSize", Content::kNoise, 16384, false},
+    {"DiscIsCloserSmaller", Content::kDisc, 12496, true},
+    {"DiscWithMoreRoomKeepsItsOwnSize", Content::kDisc, 16384, false},
+};
+
+class FitLogoDetail : public testing::Test, public lumetra_test::WithCase<DetailCase> {};
+
+// The one taken is the one closer to the unreduced logo at the logo's own size, each measured
+// as an independent fit of that size gives it.
+CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatKeepsMoreDetail, kDetailCases) {
+  const DetailCase& c = GetParam();
+  const SourceImage source = Source(c.content);
+  const LogoFit logo = FitLogo(source, {}, c.room);
+  const std::optional<Picture> own = ConvertPicture(source, {});
+  const std::optional<FitResult> ownFit = FitToRoom(*own, c.room);
+  const std::optional<Picture> small = ConvertPicture(source, {.size = Size{640, 480}});
+  const std::optional<FitResult> smallFit = FitToRoom(*small, c.room);
+  ASSERT_TRUE(ownFit && ownFit->fits && ownFit->reduced && smallFit && smallFit->fits);
+  const std::optional<Picture> enlarged = ScalePicture(smallFit->picture, {800, 600});
+  ASSERT_EQ(SquaredError(*enlarged, *own) < ownFit->squaredError, c.smallerWins);
+  ASSERT_EQ(logo.smaller.has_value(), c.smallerWins);
+  EXPECT_EQ(logo.fit.picture, c.smallerWins ? smallFit->picture : ownFit->picture);
+  if (logo.smaller) {
+    EXPECT_TRUE(logo.smaller->ownFits);
+    EXPECT_GT(*logo.smaller->psnr, *logo.smaller->ownPsnr);
   }
 }
 
