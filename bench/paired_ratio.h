@@ -36,25 +36,35 @@ class WarmCopy {
   std::vector<std::uint8_t> to_;
 };
 
-// Runs work and baseline in turns every iteration; the benchmark's time is the work's (set
-// the benchmark to UseManualTime), and the counter `name` the ratio of the minima.
-template <typename Work, typename Baseline>
-void RunPaired(benchmark::State& state, const char* name, Work&& work, Baseline&& baseline) {
+// As RunPaired below, with a baseline that measures its own time and returns it in seconds,
+// such as the CPU time of another process.
+template <typename Work, typename TimedBaseline>
+void RunPairedTimed(benchmark::State& state, const char* name, Work&& work,
+                    TimedBaseline&& baseline) {
   double best = std::numeric_limits<double>::infinity();
   double bestBaseline = best;
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
     work();
     const double middle = ThreadCpuSeconds();
-    baseline();
-    const double end = ThreadCpuSeconds();
     state.SetIterationTime(middle - start);
     best = std::min(best, middle - start);
-    bestBaseline = std::min(bestBaseline, end - middle);
+    bestBaseline = std::min(bestBaseline, baseline());
   }
   state.counters[name] = best / bestBaseline;
   state.counters["min_ms"] = best * 1e3;
   state.counters["baseline_min_ms"] = bestBaseline * 1e3;
+}
+
+// Runs work and baseline in turns every iteration; the benchmark's time is the work's (set
+// the benchmark to UseManualTime), and the counter `name` the ratio of the minima.
+template <typename Work, typename Baseline>
+void RunPaired(benchmark::State& state, const char* name, Work&& work, Baseline&& baseline) {
+  RunPairedTimed(state, name, work, [&] {
+    const double start = ThreadCpuSeconds();
+    baseline();
+    return ThreadCpuSeconds() - start;
+  });
 }
 
 }  // namespace bench

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "picture/convert_picture.h"
-#include "picture/fit_to_room.h"
+#include "picture/fit_logo.h"
 #include "picture/source_image.h"
 #include "cli/file_io.h"
 #include "cli/inputs.h"
@@ -115,7 +115,6 @@ void PrintLogo(Out& out, lc::Size size, lc::Fit fit) {
 // A PSNR; nothing stands for identical pictures.
 struct Db {
   std::optional<double> value;
-  double Ranked() const { return value.value_or(1e9); }
   friend Out& operator<<(Out& out, Db db) {
     if (!db.value) return out << "identical";
     char text[48];
@@ -124,50 +123,30 @@ struct Db {
   }
 };
 
-Db PsnrOf(std::uint64_t squaredError, const lumetra::Picture& picture) {
-  return {lc::Psnr(squaredError, std::uint64_t{picture.width} * picture.height)};
+int OutOfMemory(const Reporter& report, lc::FitStep step) {
+  switch (step) {
+    case lc::FitStep::kScale:
+      return report.NoMemory("scale the picture");
+    case lc::FitStep::kFit:
+      return report.NoMemory("fit the logo");
+    case lc::FitStep::kCompare:
+      return report.NoMemory("compare the sizes");
+    case lc::FitStep::kNone:
+      break;
+  }
+  return kExitOk;
 }
 
-// Below this the fitted logo is likely unrecognisable.
-constexpr double kLowPsnrDb = 15;
-
-struct Fitted {
-  lumetra::Picture unreduced;
-  lc::FitResult fit;
-};
-
-// When the size was not given, the logo at the smallest accepted size of its aspect also
-// fitted, and taken when that keeps more detail in the room. Both fits are compared at the
-// logo's size against the unreduced logo, the smaller one enlarged as a viewer would.
-int TrySmallerSize(const Reporter& report, const lc::SourceImage& source, const ConvertArgs& parsed,
-                   std::uint32_t room, Fitted& logo) {
-  const lc::Size size{logo.unreduced.width, logo.unreduced.height};
-  const std::optional<lc::Size> smaller = lc::SmallestLogoSize(size);
-  if (parsed.options.size || (logo.fit.fits && !logo.fit.reduced) || !smaller) return kExitOk;
-  lc::ConvertOptions options = parsed.options;
-  options.size = smaller;
-  std::optional<lumetra::Picture> small = lc::ConvertPicture(source, options);
-  if (!small) return report.NoMemory("scale the picture");
-  std::optional<lc::FitResult> fit = lc::FitToRoom(*small, room);
-  if (!fit) return report.NoMemory("fit the logo");
-  if (!fit->fits) return kExitOk;
-  Out& out = report.io.out;
-  if (logo.fit.fits) {
-    std::optional<lumetra::Picture> enlarged = lc::ScalePicture(fit->picture, size);
-    if (!enlarged) return report.NoMemory("compare the sizes");
-    const Db smallDb = PsnrOf(lc::SquaredError(*enlarged, logo.unreduced), logo.unreduced);
-    const Db ownDb = PsnrOf(logo.fit.squaredError, logo.unreduced);
-    if (smallDb.Ranked() <= ownDb.Ranked()) return kExitOk;
-    out << "size          " << smaller->width << " x " << smaller->height << " rather than "
-        << size.width << " x " << size.height << ": " << smallDb << " against " << ownDb
-        << ", both measured at " << size.width << " x " << size.height << '\n';
+void PrintSmallerSize(Out& out, const lc::LogoFit& logo) {
+  const lc::SmallerSize& smaller = *logo.smaller;
+  out << "size          " << logo.unreduced.width << " x " << logo.unreduced.height
+      << " rather than " << smaller.own.width << " x " << smaller.own.height;
+  if (smaller.ownFits) {
+    out << ": " << Db{smaller.psnr} << " against " << Db{smaller.ownPsnr} << ", both measured at "
+        << smaller.own.width << " x " << smaller.own.height << '\n';
   } else {
-    out << "size          " << smaller->width << " x " << smaller->height << " rather than "
-        << size.width << " x " << size.height
-        << ", which does not fit even with one colour a row\n";
+    out << ", which does not fit even with one colour a row\n";
   }
-  logo = {std::move(*small), std::move(*fit)};
-  return kExitOk;
 }
 
 // Fits the logo into the header's logo area and says how: the room, the size reached and
@@ -180,10 +159,9 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   const bool asked = header.LogoAddress() == lumetra::kAskLogoAddress;
   const AreaRoom area = RoomFrom(header, asked ? header.BlockStart(0) : header.LogoAddress());
   const std::uint32_t room = area.bytes;
-  std::optional<lc::FitResult> fit = lc::FitToRoom(picture, room);
-  if (!fit) return report.NoMemory("fit the logo");
-  Fitted logo{std::move(picture), std::move(*fit)};
-  if (int code = TrySmallerSize(report, source, parsed, room, logo)) return code;
+  lc::LogoFit logo = lc::FitLogo(source, parsed.options, room);
+  if (logo.outOfMemory != lc::FitStep::kNone) return OutOfMemory(report, logo.outOfMemory);
+  if (logo.smaller) PrintSmallerSize(out, logo);
   PrintLogo(out, {logo.unreduced.width, logo.unreduced.height}, parsed.options.fit);
   if (asked) {
     out << "room          " << room << " bytes from the area's first block start "
@@ -203,7 +181,7 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
       << '\n'
       << "encoded size  " << logo.fit.encodedSize << " bytes, room " << room << " bytes, unreduced "
       << logo.fit.unreducedSize << " bytes\n";
-  const Db db = PsnrOf(logo.fit.squaredError, logo.unreduced);
+  const Db db{logo.Psnr()};
   out << "PSNR          " << db << " against the unreduced " << logo.unreduced.width << " x "
       << logo.unreduced.height << " logo\n";
   const std::optional<std::uint32_t> highest =
@@ -212,8 +190,8 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
     out << "address       fits when the projector's logo address is at most " << Hex32(*highest)
         << '\n';
   }
-  if (db.Ranked() < kLowPsnrDb) {
-    report.About(parsed.out) << "warning: PSNR " << db << " is below " << kLowPsnrDb
+  if (db.value && *db.value < lc::kLowPsnrDb) {
+    report.About(parsed.out) << "warning: PSNR " << db << " is below " << lc::kLowPsnrDb
                              << " dB: the fitted logo may be unrecognisable\n";
   }
   picture = std::move(logo.fit.picture);
@@ -240,20 +218,21 @@ int RunConvert(Args args, Io io) {
                             << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
     return kExitUnsupportedImage;
   }
-  std::optional<lumetra::Picture> picture = lc::ConvertPicture(source.image, parsed.options);
-  if (!picture) return report.NoMemory("scale the picture");
-
   Out& out = io.out;
   out << "picture       " << source.image.width() << " x " << source.image.height() << '\n';
+  lumetra::Picture picture;
   if (parsed.header) {
     if (int code =
-            FitLogo(report, source.image, parsed, lumetra::LogoHeaderView(header), *picture)) {
+            FitLogo(report, source.image, parsed, lumetra::LogoHeaderView(header), picture)) {
       return code;
     }
   } else {
-    PrintLogo(out, {picture->width, picture->height}, parsed.options.fit);
+    std::optional<lumetra::Picture> converted = lc::ConvertPicture(source.image, parsed.options);
+    if (!converted) return report.NoMemory("scale the picture");
+    picture = std::move(*converted);
+    PrintLogo(out, {picture.width, picture.height}, parsed.options.fit);
   }
-  if (!WriteFileBytes(parsed.out, lumetra::WriteBmp24(*picture))) {
+  if (!WriteFileBytes(parsed.out, lumetra::WriteBmp24(picture))) {
     report.About(parsed.out) << "cannot be written\n";
     return kExitCannotCreate;
   }

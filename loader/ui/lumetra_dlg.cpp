@@ -29,6 +29,7 @@ struct CLumetraDlg::FileKind {
   void (CLumetraDlg::*setStatus)(int) const;
   UINT refusalId;  // the message when the file is read but refused
   UINT refusalStyle;
+  std::wstring (*moreFilters)();  // after its own filter, or nullptr
 };
 
 const CLumetraDlg::FileKind& CLumetraDlg::KindOf(HeldFile held) {
@@ -38,13 +39,15 @@ const CLumetraDlg::FileKind& CLumetraDlg::KindOf(HeldFile held) {
                                      .editId = IDC_HEADER_PATH,
                                      .setStatus = &CLumetraDlg::SetHeaderStatus,
                                      .refusalId = kTextBadFormat,
-                                     .refusalStyle = MB_ICONERROR},
+                                     .refusalStyle = MB_ICONERROR,
+                                     .moreFilters = nullptr},
                                     {.filterId = kTextImageFilter,
                                      .patternId = kTextImagePattern,
                                      .editId = IDC_IMAGE_PATH,
                                      .setStatus = &CLumetraDlg::SetImageStatus,
                                      .refusalId = kTextUnsupportedImage,
-                                     .refusalStyle = MB_OK}};
+                                     .refusalStyle = MB_OK,
+                                     .moreFilters = &PictureChoice::MoreFilters}};
   return kKinds[static_cast<std::size_t>(held)];
 }
 
@@ -112,7 +115,8 @@ std::wstring FileStatusLine(UINT kindId, const wchar_t* tabs, int nVerdictId) {
 CLumetraDlg::CLumetraDlg(const ovlu::Table& ovlu)
     : CDialog(IDD_LUMETRA_DIALOG),
       m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MakeIntResource(IDR_MAINFRAME))),
-      m_session(*this, ovlu) {}
+      m_session(*this, ovlu),
+      m_pictures(m_session) {}
 
 CLumetraDlg::~CLumetraDlg() {
   if (m_hWorker != nullptr) {
@@ -153,6 +157,9 @@ BOOL CLumetraDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (HMENU menu = GetSystemMenu(FALSE)) {
     const std::wstring item = L"&" + LoadText(kTextVersion);
+    // The preview before the Version item, which stays last.
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING | MF_GRAYED, IDM_PREVIEW, LoadText(kTextPreviewLogo).c_str());
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, item.c_str());
   }
@@ -201,6 +208,13 @@ void CLumetraDlg::OnCancel() {
 }
 
 LRESULT CLumetraDlg::OnSysCommand(WPARAM nID, LPARAM) {
+  if ((nID & 0xFFF0) == IDM_PREVIEW) {
+    // While an upload runs the worker may write the held header.
+    if (m_session.CanUpload() && !m_session.Busy()) {
+      m_pictures.ShowPreview();
+    }
+    return 0;
+  }
   if ((nID & 0xFFF0) != IDM_ABOUTBOX) {
     return Default();
   }
@@ -233,7 +247,10 @@ INT_PTR CLumetraDlg::RunFileDialog(CFileDialog& dialog) {
 
 bool CLumetraDlg::AskForFile(const FileKind& kind, std::wstring& path) {
   const std::wstring pattern = LoadText(kind.patternId);
-  const std::wstring filter = LoadText(kind.filterId) + L"|" + pattern + L"|";
+  std::wstring filter = LoadText(kind.filterId) + L"|" + pattern + L"|";
+  if (kind.moreFilters != nullptr) {
+    filter += kind.moreFilters();
+  }
   // The dialog wants the extension alone ("oph"), to append to a name typed without one.
   const std::wstring extension = pattern.substr(pattern.find_last_of(L'.') + 1);
   CFileDialog dialog(TRUE, extension.c_str(), L"", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
@@ -258,12 +275,16 @@ void CLumetraDlg::ShowPath(const FileKind& kind, const std::wstring& path) const
 
 void CLumetraDlg::ApplyUploadRule() const {
   GetDlgItem(IDC_UPLOAD).EnableWindow(m_session.CanUpload());
+  ::EnableMenuItem(
+      GetSystemMenu(FALSE), IDM_PREVIEW,
+      static_cast<UINT>(MF_BYCOMMAND | (m_session.CanUpload() ? MF_ENABLED : MF_GRAYED)));
 }
 
 void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring& path) {
-  const UploadSession::Choice choice = m_session.Choose(asKind, ReadWholeFile(path));
+  UploadSession::Choice choice = m_session.Choose(asKind, ReadWholeFile(path));
   const FileKind& kind = KindOf(choice.kind);
   ShowPath(kind, path);
+  choice.verdict = m_pictures.AfterChoice(m_hWnd, choice, path);
   const bool held = choice.verdict != FileVerdict::kCannotHold;
   const bool accepted = choice.verdict == FileVerdict::kAccepted;
   // A file that cannot be held gets no verdict: what was held of its kind is gone.
@@ -275,6 +296,9 @@ void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring&
     ShowMessage(LoadText(kTextCannotOpen), MB_OK);
   } else if (!accepted) {
     ShowMessage(LoadText(kind.refusalId), kind.refusalStyle);
+  }
+  if (m_pictures.TakePreviewDue() && m_session.CanUpload()) {
+    m_pictures.ShowPreview();
   }
 }
 

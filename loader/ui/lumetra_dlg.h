@@ -11,6 +11,7 @@
 #include "loader/ui/framework/file_dialog.h"
 #include "loader/ui/framework/progress_ctrl.h"
 #include "loader/ui/framework/thread.h"
+#include "loader/ui/picture_choice.h"
 
 // Posted by the upload worker: wParam the outcome's text id, lParam its code.
 inline constexpr UINT WM_UPLOAD_COMPLETE = WM_USER + 200;
@@ -84,5 +85,6 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   void EnableButtons(BOOL bEnable) const;
 
   lumetra::UploadSession m_session;
+  PictureChoice m_pictures;
   CHandle m_hWorker;  // the last worker's thread, to wait for its end
 };

@@ -120,6 +120,19 @@ inline Step ExpectMessage(UINT textId, UINT style,
   };
 }
 
+// Waits for a question (a Yes/No box), checks its caption and icon, then presses the button.
+inline Step AnswerQuestion(int button) {
+  return [=](ScriptedDialog& dlg) {
+    const std::vector<HWND> boxes = OwnedDialogs(dlg);
+    if (boxes.empty() || ::GetDlgItem(boxes.front(), IDYES) == nullptr) return false;
+    const ui_probe::MessageBoxView box = ui_probe::ReadMessageBox(boxes.front());
+    EXPECT_EQ(box.caption, lumetra::TableText(lumetra::kTextAppName));
+    EXPECT_EQ(box.icon, ui_probe::SystemIconOf(MB_ICONQUESTION));
+    ui_probe::Press(boxes.front(), button);
+    return true;
+  };
+}
+
 // No box is open: whatever the last action showed would be open by now.
 inline Step ExpectNoMessage() {
   return Do([](ScriptedDialog& dlg) { EXPECT_TRUE(OwnedDialogs(dlg).empty()); });

@@ -53,6 +53,7 @@ struct ChoiceCase {
   const wchar_t* verdict;  // nullptr: the status line carries none
   UINT messageId;          // 0: no message
   UINT style;
+  bool asked;  // a picture the library reads: the question to convert it comes first, answered No
 };
 
 std::vector<std::uint8_t> BadMagicHeader() {
@@ -62,13 +63,14 @@ std::vector<std::uint8_t> BadMagicHeader() {
 }
 
 const ChoiceCase kChoiceCases[] = {
-    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, false, L"OK", 0, 0},
+    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, false, L"OK", 0, 0,
+     false},
     {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, false, L"Illegal",
-     lumetra::kTextBadFormat, MB_ICONERROR},
+     lumetra::kTextBadFormat, MB_ICONERROR, false},
     // Recognised, but its wait count would keep an upload busy for good.
     {"HeaderWaitingOverAnHour", Kind::kHeader,
      ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, false, L"Illegal",
-     lumetra::kTextBadFormat, MB_ICONERROR},
+     lumetra::kTextBadFormat, MB_ICONERROR, false},
     {"EmptyHeaderFile",
      Kind::kHeader,
      {},
@@ -76,7 +78,8 @@ const ChoiceCase kChoiceCases[] = {
      false,
      L"Illegal",
      lumetra::kTextBadFormat,
-     MB_ICONERROR},
+     MB_ICONERROR,
+     false},
     {"MissingHeaderFile",
      Kind::kHeader,
      {},
@@ -84,15 +87,24 @@ const ChoiceCase kChoiceCases[] = {
      false,
      nullptr,
      lumetra::kTextCannotOpen,
-     MB_OK},
+     MB_OK,
+     false},
     {"HeaderOpenElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, true, nullptr,
-     lumetra::kTextCannotOpen, MB_OK},
-    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, false, L"OK", 0, 0},
+     lumetra::kTextCannotOpen, MB_OK, false},
+    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, false, L"OK", 0, 0, false},
     {"ImageTooNarrow", Kind::kImage, ui_fixtures::BitmapFile(639, 480), true, false, L"Illegal",
-     lumetra::kTextUnsupportedImage, MB_OK},
-    {"MissingImageFile", Kind::kImage, {}, false, false, nullptr, lumetra::kTextCannotOpen, MB_OK},
+     lumetra::kTextUnsupportedImage, MB_OK, true},
+    {"MissingImageFile",
+     Kind::kImage,
+     {},
+     false,
+     false,
+     nullptr,
+     lumetra::kTextCannotOpen,
+     MB_OK,
+     false},
     {"ImageOpenElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, true, nullptr,
-     lumetra::kTextCannotOpen, MB_OK},
+     lumetra::kTextCannotOpen, MB_OK, false},
 };
 
 class FileChoice : public DialogScript, public lumetra_test::WithCase<ChoiceCase> {};
@@ -115,6 +127,7 @@ CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCase
   const std::wstring line = header ? kHeaderLine : kImageLine;
 
   std::vector<Step> steps{Click(header ? IDC_CHOOSE_HEADER : IDC_CHOOSE_IMAGE)};
+  if (c.asked) steps.push_back(AnswerQuestion(IDNO));
   if (c.messageId != 0) {
     steps.push_back(ExpectMessage(c.messageId, c.style, [&](ScriptedDialog& dlg) {
       // The box comes last: everything else is in place while it is open.
@@ -153,7 +166,15 @@ CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCase
     const FileDialogRequest& asked = dlg.requests.front();
     const UINT filterId = header ? lumetra::kTextHeaderFilter : lumetra::kTextImageFilter;
     const UINT patternId = header ? lumetra::kTextHeaderPattern : lumetra::kTextImagePattern;
-    EXPECT_EQ(asked.filter, (std::vector<std::wstring>{TableText(filterId), TableText(patternId)}));
+    std::vector<std::wstring> filter{TableText(filterId), TableText(patternId)};
+    if (!header) {
+      // Any picture after the bitmaps.
+      for (UINT id : {lumetra::kTextPictureFilter, lumetra::kTextPicturePattern,
+                      lumetra::kTextAllFilesFilter, lumetra::kTextAllFilesPattern}) {
+        filter.push_back(TableText(id));
+      }
+    }
+    EXPECT_EQ(asked.filter, filter);
     // Without "*.": the dialog appends it to a name typed without an extension.
     EXPECT_EQ(asked.defaultExtension, header ? L"oph" : L"bmp");
     EXPECT_EQ(asked.initialFile, L"");

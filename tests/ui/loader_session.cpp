@@ -94,15 +94,41 @@ HWND LoaderSession::MessageBoxWindow() const {
 
 std::optional<ui_probe::MessageBoxView> LoaderSession::TakeMessage(std::chrono::milliseconds limit,
                                                                    const wchar_t* screenshot) {
+  return Answer(IDOK, limit, screenshot);
+}
+
+HWND LoaderSession::WaitForWindowWith(int controlId, std::chrono::milliseconds limit) const {
+  HWND found = nullptr;
+  ui_probe::WaitUntil([&] { return (found = OwnDialogWith(controlId)) != nullptr; }, limit);
+  return found;
+}
+
+void LoaderSession::Key(UINT virtualKey) const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!::GetGUIThreadInfo(process_.dwThreadId, &info)) return;
+  ::PostMessageW(info.hwndFocus, WM_KEYDOWN, virtualKey, 0x00000001);
+  ::PostMessageW(info.hwndFocus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
+}
+
+std::optional<ui_probe::MessageBoxView> LoaderSession::Answer(int button,
+                                                              std::chrono::milliseconds limit,
+                                                              const wchar_t* screenshot) {
+  // A box with that button and a text: a file dialog just closed may still hold a static.
   HWND box = nullptr;
-  if (!ui_probe::WaitUntil([&] { return (box = MessageBoxWindow()) != nullptr; }, limit)) {
+  if (!ui_probe::WaitUntil(
+          [&] {
+            box = OwnDialogWith(button);
+            return box != nullptr && ::GetDlgItem(box, kMessageText) != nullptr;
+          },
+          limit)) {
     return std::nullopt;
   }
   const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
   if (screenshot != nullptr) {
     ui_probe::SaveScreenshot(::GetDesktopWindow(), screenshot);
   }
-  ui_probe::Press(box, IDOK);
+  ui_probe::Press(box, button);
   ui_probe::WaitUntil([&] { return !::IsWindow(box); });
   return view;
 }

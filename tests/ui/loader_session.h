@@ -39,6 +39,14 @@ class LoaderSession {
   // opens in time. With a file name, the screen is saved there while the box is open.
   std::optional<ui_probe::MessageBoxView> TakeMessage(std::chrono::milliseconds limit,
                                                       const wchar_t* screenshot = nullptr);
+  // The same for a question, answered with the button given.
+  std::optional<ui_probe::MessageBoxView> Answer(int button, std::chrono::milliseconds limit,
+                                                 const wchar_t* screenshot = nullptr);
+  // The next window of the program other than the main dialog that holds the control, left
+  // open; nullptr when none opens in time.
+  HWND WaitForWindowWith(int controlId, std::chrono::milliseconds limit = 15s) const;
+  // A key pressed where the program's keyboard focus is, as the keyboard would deliver it.
+  void Key(UINT virtualKey) const;
   // An open message box, if any, left open.
   HWND MessageBoxWindow() const;
   // Closes the main dialog as its close box would and waits for the program to end.

@@ -301,13 +301,25 @@ TEST_F(CommandLine, ImageAndHeaderByRelativeNamesAreBothChosen) {
 
 TEST_F(CommandLine, RefusedImageShowsItsMessageOverTheDialog) {
   Program program(L"\"" + PathOf("narrow.bmp") + L"\"");
-  HWND box = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    for (HWND w : WindowsWithCaption(program.Id(), kMainCaption)) {
-      if (::GetDlgItem(w, 0xFFFF) != nullptr) box = w;
-    }
-    return box != nullptr;
-  }));
+  // The program's box with that button.
+  const auto boxWith = [&](int button) {
+    HWND box = nullptr;
+    WaitUntil([&] {
+      for (HWND w : WindowsWithCaption(program.Id(), kMainCaption)) {
+        if (::GetDlgItem(w, 0xFFFF) != nullptr && ::GetDlgItem(w, button) != nullptr) box = w;
+      }
+      return box != nullptr;
+    });
+    return box;
+  };
+  // A bitmap the picture library reads: first the question to convert it, answered No.
+  const HWND question = boxWith(IDNO);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(ui_probe::ReadMessageBox(question).text.rfind(L"narrow.bmp is a BMP picture", 0), 0u);
+  ui_probe::Press(question, IDNO);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(question); }));
+  const HWND box = boxWith(IDOK);
+  ASSERT_NE(box, nullptr);
   EXPECT_EQ(ui_probe::ReadMessageBox(box).text, lumetra::TableText(lumetra::kTextUnsupportedImage));
   HWND dlg = ::GetWindow(box, GW_OWNER);
   ASSERT_NE(dlg, nullptr);

@@ -91,13 +91,16 @@ inline MessageBoxView ReadMessageBox(HWND box) {
   return view;
 }
 
-// The system's icon of a message box style (MB_ICONERROR, MB_ICONINFORMATION), or nullptr.
+// The system's icon of a message box style (MB_ICONERROR, MB_ICONINFORMATION,
+// MB_ICONQUESTION), or nullptr.
 inline HICON SystemIconOf(UINT style) {
   switch (style & MB_ICONMASK) {
     case MB_ICONERROR:
       return ::LoadIconW(nullptr, IDI_HAND);
     case MB_ICONINFORMATION:
       return ::LoadIconW(nullptr, IDI_ASTERISK);
+    case MB_ICONQUESTION:
+      return ::LoadIconW(nullptr, IDI_QUESTION);
     default:
       return nullptr;
   }

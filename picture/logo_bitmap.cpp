@@ -1,0 +1,42 @@
+#include "picture/logo_bitmap.h"
+
+#include <new>
+#include <utility>
+
+#include "picture/fit_logo.h"
+#include "loader/image/bmp_writer.h"
+
+namespace lumetra::picture {
+namespace {
+
+LogoBitmap OutOfMemory() {
+  LogoBitmap failed;
+  failed.outOfMemory = true;
+  return failed;
+}
+
+}  // namespace
+
+LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t> room) try {
+  LogoBitmap made;
+  Picture picture;
+  if (room) {
+    LogoFit logo = FitLogo(source, {}, *room);
+    if (logo.outOfMemory != FitStep::kNone) return OutOfMemory();
+    made.room = room;
+    made.psnr = logo.Psnr();
+    picture = std::move(logo.fit.picture);
+  } else {
+    std::optional<Picture> converted = ConvertPicture(source, {});
+    if (!converted) return OutOfMemory();
+    picture = std::move(*converted);
+  }
+  made.width = picture.width;
+  made.height = picture.height;
+  made.bmp = WriteBmp24(picture);
+  return made;
+} catch (const std::bad_alloc&) {
+  return OutOfMemory();
+}
+
+}  // namespace lumetra::picture

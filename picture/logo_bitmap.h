@@ -1,0 +1,26 @@
+#pragma once
+// The logo bitmap the dialog holds in place of a picture the user chose: converted, and
+// fitted to the logo area's room when the room is known before the upload.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "picture/source_image.h"
+
+namespace lumetra::picture {
+
+struct LogoBitmap {
+  bool outOfMemory = false;       // nothing else is set when it is
+  std::vector<std::uint8_t> bmp;  // a 24-bit bitmap the acceptance rule takes
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::optional<std::uint32_t> room;  // the room it was fitted to, if any
+  // Against the picture converted unreduced; nothing when nothing was reduced.
+  std::optional<double> psnr;
+};
+
+// room: fitted as lumetra-cli convert --header fits it, with the default options; nothing:
+// converted to size only.
+LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t> room);
+
+}  // namespace lumetra::picture

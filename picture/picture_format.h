@@ -1,0 +1,14 @@
+#pragma once
+// What kind of picture a file is, told from its first bytes, for saying so to the user.
+#include <cstdint>
+#include <span>
+
+namespace lumetra::picture {
+
+enum class PictureFormat : std::uint8_t { kPng, kJpeg, kBmp, kGif, kTga };
+
+// For a file that DecodeSourceImage read: TGA has no signature, so it is what the others
+// are not.
+PictureFormat FormatOf(std::span<const std::uint8_t> file);
+
+}  // namespace lumetra::picture

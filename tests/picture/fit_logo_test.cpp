@@ -1,0 +1,148 @@
+#include "picture/fit_logo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+#include "picture/logo_bitmap.h"
+#include "loader/image/image_acceptance.h"
+#include "loader/image/logo_data.h"
+#include "tests/case_table.h"
+#include "tests/picture/picture_files.h"
+
+namespace lumetra::picture::fit_logo_test {
+namespace {
+
+enum class Content : std::uint8_t { kFlat, kNoise, kDisc };
+
+// An 800 x 600 picture: flat bands; noise along the rows, which needs a word for nearly every
+// pixel; or a disc whose edge is blended over one pixel.
+SourceImage Source(Content content) {
+  std::minstd_rand random(7);
+  DecodedSource decoded =
+      DecodeSourceImage(picture_test::MakeRgbaPng(800, 600, [&](std::uint32_t x, std::uint32_t y) {
+        if (content == Content::kDisc) {
+          const double dx = x - 400.0, dy = y - 300.0;
+          const double edge = std::clamp(std::sqrt(dx * dx + dy * dy) - 200.0, 0.0, 1.0);
+          return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(220 - 200 * edge), 60,
+                                             static_cast<std::uint8_t>(40 + 200 * edge), 255};
+        }
+        const auto v =
+            static_cast<std::uint8_t>(content == Content::kFlat ? x / 200 * 60 : random());
+        return std::array<std::uint8_t, 4>{v, static_cast<std::uint8_t>(255 - v), 40, 255};
+      }));
+  EXPECT_TRUE(decoded.image) << decoded.reason;
+  return std::move(decoded.image);
+}
+
+struct FitCase {
+  const char* name;
+  Content content;
+  std::uint32_t room;
+  std::optional<Size> size;  // asked for
+  bool fits;
+  Size taken;
+  bool smallerTaken;
+};
+
+// One colour a row needs 5 words a row at 800 x 600 (12,032 bytes of logo data) and 4 at
+// 640 x 480 (7,712 bytes).
+const FitCase kFitCases[] = {
+    {"FlatPictureKeptAtItsOwnSize", Content::kFlat, 65536, std::nullopt, true, {800, 600}, false},
+    {"OnlyTheSmallerSizeFits", Content::kNoise, 10000, std::nullopt, true, {640, 480}, true},
+    {"AskedSizeIsNeverGivenUp", Content::kNoise, 10000, Size{800, 600}, false, {800, 600}, false},
+    {"NeitherSizeFits", Content::kNoise, 7000, std::nullopt, false, {800, 600}, false},
+};
+
+class FitLogoCases : public testing::Test, public lumetra_test::WithCase<FitCase> {};
+
+CASE_TEST(Sizes, FitLogoCases, TakesTheSizeThatFits, kFitCases) {
+  const FitCase& c = GetParam();
+  const SourceImage source = Source(c.content);
+  const LogoFit logo = FitLogo(source, {.size = c.size}, c.room);
+  ASSERT_EQ(logo.outOfMemory, FitStep::kNone);
+  EXPECT_EQ(logo.room, c.room);
+  EXPECT_EQ(logo.fit.fits, c.fits);
+  EXPECT_EQ((Size{logo.unreduced.width, logo.unreduced.height}), c.taken);
+  EXPECT_EQ((Size{logo.fit.picture.width, logo.fit.picture.height}), c.taken);
+  ASSERT_EQ(logo.smaller.has_value(), c.smallerTaken);
+  if (c.fits) {
+    EXPECT_LE(logo.fit.encodedSize, c.room);
+  }
+  if (logo.smaller) {
+    EXPECT_EQ(logo.smaller->own, (Size{800, 600}));
+    EXPECT_FALSE(logo.smaller->ownFits);
+  }
+}
+
+TEST(FitLogo, KeepsThePictureAsItIsWhenItFits) {
+  const LogoFit logo = FitLogo(Source(Content::kFlat), {}, 65536);
+  EXPECT_FALSE(logo.fit.reduced);
+  EXPECT_EQ(logo.fit.picture, logo.unreduced);
+  EXPECT_FALSE(logo.Psnr().has_value());
+}
+
+struct DetailCase {
+  const char* name;
+  Content content;
+  std::uint32_t room;
+  bool smallerWins;
+};
+
+// Both sizes fit, reduced. Noise along the rows loses more by scaling than by merging; a
+// disc's blended edge costs the larger size words that the smaller one spends on rows.
+const DetailCase kDetailCases[] = {
+    {"NoiseKeepsItsOwnSize", Content::kNoise, 16384, false},
+    {"DiscIsCloserSmaller", Content::kDisc, 12496, true},
+    {"DiscWithMoreRoomKeepsItsOwnSize", Content::kDisc, 16384, false},
+};
+
+class FitLogoDetail : public testing::Test, public lumetra_test::WithCase<DetailCase> {};
+
+// The one taken is the one closer to the unreduced logo at the logo's own size, each measured
+// as an independent fit of that size gives it.
+CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatKeepsMoreDetail, kDetailCases) {
+  const DetailCase& c = GetParam();
+  const SourceImage source = Source(c.content);
+  const LogoFit logo = FitLogo(source, {}, c.room);
+  const std::optional<Picture> own = ConvertPicture(source, {});
+  const std::optional<FitResult> ownFit = FitToRoom(*own, c.room);
+  const std::optional<Picture> small = ConvertPicture(source, {.size = Size{640, 480}});
+  const std::optional<FitResult> smallFit = FitToRoom(*small, c.room);
+  ASSERT_TRUE(ownFit && ownFit->fits && ownFit->reduced && smallFit && smallFit->fits);
+  const std::optional<Picture> enlarged = ScalePicture(smallFit->picture, {800, 600});
+  ASSERT_EQ(SquaredError(*enlarged, *own) < ownFit->squaredError, c.smallerWins);
+  ASSERT_EQ(logo.smaller.has_value(), c.smallerWins);
+  EXPECT_EQ(logo.fit.picture, c.smallerWins ? smallFit->picture : ownFit->picture);
+  if (logo.smaller) {
+    EXPECT_TRUE(logo.smaller->ownFits);
+    EXPECT_GT(*logo.smaller->psnr, *logo.smaller->ownPsnr);
+  }
+}
+
+// What the dialog holds: a bitmap the loader accepts whose logo data fits the room it was
+// fitted to, or the picture converted to size only when no room is known.
+TEST(MakeLogoBitmap, IsAnAcceptedBitmapThatFitsItsRoom) {
+  const SourceImage source = Source(Content::kNoise);
+  const LogoBitmap fitted = MakeLogoBitmap(source, 10000);
+  ASSERT_FALSE(fitted.outOfMemory);
+  ASSERT_TRUE(IsSupportedImage(fitted.bmp.data(), fitted.bmp.size()));
+  EXPECT_LE(EncodeLogoData(fitted.bmp.data()).TotalLength(), 10000u);
+  EXPECT_EQ((Size{fitted.width, fitted.height}), (Size{640, 480}));
+  EXPECT_EQ(fitted.room, 10000u);
+  EXPECT_TRUE(fitted.psnr.has_value());
+
+  const LogoBitmap converted = MakeLogoBitmap(source, std::nullopt);
+  ASSERT_TRUE(IsSupportedImage(converted.bmp.data(), converted.bmp.size()));
+  EXPECT_EQ((Size{converted.width, converted.height}), (Size{800, 600}));
+  EXPECT_FALSE(converted.room.has_value());
+  EXPECT_FALSE(converted.psnr.has_value());
+}
+
+}  // namespace
+}  // namespace lumetra::picture::fit_logo_test
