@@ -245,6 +245,7 @@ int RunConvert(Args args, Io io) {
 
   Out& out = io.out;
   out << "picture       " << source.image.width() << " x " << source.image.height() << '\n';
+  for (const std::string& note : source.notes) out << "note          " << note << '\n';
   if (parsed.header) {
     if (int code =
             FitLogo(report, source.image, parsed, lumetra::LogoHeaderView(header), *picture)) {

@@ -1,0 +1,21 @@
+#pragma once
+// How many pixels a picture may have before it is read.
+#include <cstdint>
+#include <string>
+
+namespace lumetra::picture {
+
+// Pictures above this many pixels are refused before decoding: 64 Mi pixels take 256 MiB.
+inline constexpr std::uint64_t kMaxSourcePixels = std::uint64_t{1} << 26;
+
+// "640 x 480 pixels", for what a refusal says.
+inline std::string PixelsText(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+inline std::string TooManyPixels(std::int64_t width, std::int64_t height) {
+  return PixelsText(width, height) + " is above the " + std::to_string(kMaxSourcePixels) +
+         " pixels a picture may have";
+}
+
+}  // namespace lumetra::picture
