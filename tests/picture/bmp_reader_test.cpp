@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ostream>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "tests/case_table.h"
+#include "picture/source_image.h"
 #include "tests/picture/bmp_files.h"
+#include "tests/picture/picture_files.h"
 
 namespace lumetra::picture {
 namespace {
@@ -344,6 +347,36 @@ CASE_TEST(Kinds, BmpReader, ReadsThePictureOrSaysWhyNot, Cases()) {
   } else {
     ASSERT_EQ(decoded.notes.size(), 1u);
     EXPECT_NE(decoded.notes[0].find(c.says), std::string::npos) << decoded.notes[0];
+  }
+}
+
+// What a picture holds comes from the file alone: every file decoded with fresh memory filled
+// with one pattern and then another gives the same bytes, whichever reader takes it.
+TEST(SourceImage, ThePictureDependsOnTheFileAlone) {
+  std::vector<Bytes> files;
+  for (const BmpCase& c : Cases()) files.push_back(c.file);
+  files.push_back(picture_test::MakePng(
+      {2, 2, picture_test::kPalette, 2, {0b00010000, 0b10110000}, Bytes(12, 7), {255, 100}}));
+  files.push_back(picture_test::MakeGif(2, 2, Bytes(12, 50), {{0, 1, 2, 3}}));
+  files.push_back(picture_test::WriteTga(3, 2, Bytes(18, 40)));
+  files.push_back(picture_test::WriteJpeg(17, 9, Bytes(17 * 9 * 3, 90)));
+  auto decode = [](const Bytes& file, int fill) {
+    FillFreshPictureMemory(fill);
+    DecodedSource decoded = DecodeSourceImage(file);
+    FillFreshPictureMemory(-1);
+    return decoded;
+  };
+  for (const Bytes& file : files) {
+    const DecodedSource zeros = decode(file, 0x00);
+    const DecodedSource ones = decode(file, 0xFF);
+    ASSERT_EQ(zeros.reason, ones.reason);
+    EXPECT_EQ(zeros.notes, ones.notes);
+    if (!zeros.image) continue;
+    ASSERT_EQ(zeros.image.width(), ones.image.width());
+    ASSERT_EQ(zeros.image.height(), ones.image.height());
+    const std::size_t bytes = std::size_t{zeros.image.width()} * zeros.image.height() * 4;
+    EXPECT_TRUE(std::equal(zeros.image.rgba(), zeros.image.rgba() + bytes, ones.image.rgba()))
+        << zeros.image.width() << " x " << zeros.image.height() << ", " << file.size() << " bytes";
   }
 }
 
