@@ -28,7 +28,9 @@ constexpr Format kGif{"GIF", nullptr, 4096};
 constexpr Format kTga{"TGA", nullptr, 64};
 
 bool StartsWith(std::span<const std::uint8_t> file, std::string_view prefix) {
-  return file.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), file.begin());
+  return file.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), file.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 const Format& FormatOf(std::span<const std::uint8_t> file) {
