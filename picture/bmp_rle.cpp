@@ -53,7 +53,8 @@ class RleDecoder {
   // (x, y) of the next pixel, the top row 0.
   std::string Where() const {
     const std::uint32_t y = row_ < layout_.height ? canvas_.PictureRow(row_) : row_;
-    return "(" + std::to_string(x_) + ", " + std::to_string(y) + ")";
+    std::string where(1, '(');  // GCC 12 at -O3 warns of a false overlap in "(" + string
+    return where.append(std::to_string(x_)).append(", ").append(std::to_string(y)).append(")");
   }
 
   // Why `count` pixels from here do not fit in the picture; empty when they do.
