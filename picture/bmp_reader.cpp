@@ -20,10 +20,9 @@ DecodedSource ReadBmp(std::span<const std::uint8_t> file) {
   if (rle && pixels > kRlePixelsPerByte * data.size()) {
     // Runs of 255 pixels in two bytes are the most the data can give; a picture larger than
     // that would be memory spent on a file that only claims it.
-    return DecodedSource::Refused(
-        std::string(CodingName(layout.coding)) +
-        " data ends before the picture does: " + std::to_string(data.size()) +
-        " bytes cannot hold " + PixelsText(layout.width, layout.height));
+    return DecodedSource::Refused(DataEndsEarly(CodingName(layout.coding)) + ": " +
+                                  std::to_string(data.size()) + " bytes cannot hold " +
+                                  PixelsText(layout.width, layout.height));
   }
   if (!rle) {
     if (std::string why = CheckBmpRows(file, layout); !why.empty())

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "picture/picture_limits.h"
+
 namespace lumetra::picture {
 namespace {
 
@@ -17,7 +19,7 @@ class RleDecoder {
       if (!Has(2)) {
         // Data that ends after the last row's end-of-line ends with the picture.
         if (row_ >= layout_.height) return {{}, set_};
-        return Refuse(" data ends before the picture does");
+        return {DataEndsEarly(name_), set_};
       }
       const std::uint8_t count = data_[at_];
       const std::uint8_t code = data_[at_ + 1];
@@ -31,12 +33,12 @@ class RleDecoder {
         x_ = 0;
         ++row_;
       } else if (code == kDelta) {
-        if (!Has(2)) return Refuse(" data ends before the picture does");
+        if (!Has(2)) return {DataEndsEarly(name_), set_};
         const std::uint32_t x = x_ + data_[at_];
         const std::uint32_t row = row_ + data_[at_ + 1];
         at_ += 2;
         if (x > layout_.width || row > layout_.height || (row == layout_.height && x > 0)) {
-          return Refuse(" delta at " + Where() + " moves past the edge of the picture");
+          return {name_ + " delta at " + Where() + " moves past the edge of the picture", set_};
         }
         x_ = x;
         row_ = row;
@@ -48,7 +50,6 @@ class RleDecoder {
 
  private:
   bool Has(std::size_t n) const { return data_.size() - at_ >= n; }
-  RleRead Refuse(const std::string& what) const { return {name_ + what, set_}; }
 
   // (x, y) of the next pixel, the top row 0.
   std::string Where() const {
@@ -70,7 +71,7 @@ class RleDecoder {
   std::string RepeatedRun(std::uint8_t count, std::uint8_t value) {
     if (std::string why = Room(count); !why.empty()) return why;
     if (layout_.coding == BmpCoding::kRle24) {
-      if (!Has(2)) return name_ + " data ends before the picture does";
+      if (!Has(2)) return DataEndsEarly(name_);
       const std::array<std::uint8_t, 4> rgba = {data_[at_ + 1], data_[at_], value, 255};
       at_ += 2;
       for (std::uint32_t i = 0; i < count; ++i) canvas_.PutRgba(x_ + i, row_, rgba);
@@ -91,7 +92,7 @@ class RleDecoder {
     const std::size_t bytes = layout_.coding == BmpCoding::kRle4    ? (count + 1u) / 2
                               : layout_.coding == BmpCoding::kRle24 ? 3u * count
                                                                     : count;
-    if (!Has(bytes)) return name_ + " data ends before the picture does";
+    if (!Has(bytes)) return DataEndsEarly(name_);
     const std::uint8_t* p = data_.data() + at_;
     for (std::uint32_t i = 0; i < count; ++i) {
       switch (layout_.coding) {

@@ -54,7 +54,7 @@ std::string CheckJpegSize(std::span<const std::uint8_t> file) {
       const std::uint8_t* frame = file.data() + at + 4;
       const std::uint64_t blocks = BlocksOf(frame, length);
       if (blocks <= 8 * std::uint64_t{file.size()}) return {};
-      return "the JPEG data ends before the picture does: " + std::to_string(file.size()) +
+      return DataEndsEarly("the JPEG") + ": " + std::to_string(file.size()) +
              " bytes cannot hold the " + std::to_string(blocks) + " blocks of " +
              PixelsText(ReadU16Be(frame + 3), ReadU16Be(frame + 1));
     }

@@ -47,7 +47,7 @@ std::uint64_t RawSize(const std::uint8_t* ihdr) {
 }  // namespace
 
 std::string CheckPng(std::span<const std::uint8_t> file) {
-  const std::string cut = "the PNG data ends before the picture does";
+  const std::string cut = DataEndsEarly("the PNG");
   std::size_t at = kSignatureSize;
   std::uint64_t compressed = 0, raw = 0;
   std::string size;

@@ -86,7 +86,7 @@ DecodedSource DecodeWithStb(std::span<const std::uint8_t> file) {
     return DecodedSource::Refused("not a picture that can be read (PNG, JPEG, BMP, GIF or TGA)");
   }
   const Format& format = FormatOf(file);
-  const std::string ends = "the " + std::string(format.name) + " data ends before the picture does";
+  const std::string ends = DataEndsEarly("the " + std::string(format.name));
   if (w <= 0 || h <= 0) return DecodedSource::Refused(PixelsText(w, h) + ", no picture");
   const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
   if (pixels > kMaxSourcePixels) return DecodedSource::Refused(TooManyPixels(w, h));
