@@ -64,8 +64,8 @@ Coding CodingOf(std::uint32_t compression, bool os2) {
   return {{}, false, "compression " + std::to_string(compression) + ", which is not read"};
 }
 
-// The bit depth the coding needs, or 0 for any of the uncompressed ones.
-std::uint16_t DepthOf(BmpCoding coding, bool masksGiven) {
+// The bit depth a run-length coding needs, 0 for uncompressed rows.
+std::uint16_t DepthOf(BmpCoding coding) {
   switch (coding) {
     case BmpCoding::kRle4:
       return 4;
@@ -76,12 +76,12 @@ std::uint16_t DepthOf(BmpCoding coding, bool masksGiven) {
     case BmpCoding::kRows:
       break;
   }
-  return masksGiven ? 16 : 0;
+  return 0;
 }
 
 std::string DepthRefusal(std::uint16_t bits, BmpCoding coding, bool masksGiven) {
   const std::string has = ", the bitmap has " + std::to_string(bits);
-  const std::uint16_t needed = DepthOf(coding, masksGiven);
+  const std::uint16_t needed = DepthOf(coding);
   if (masksGiven) {
     return bits == 16 || bits == 32 ? std::string()
                                     : "bit fields need 16 or 32 bits per pixel" + has;

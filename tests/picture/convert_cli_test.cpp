@@ -229,6 +229,28 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
   }
 }
 
+// What the picture shows that the file did not say is said, and the bitmap still written.
+TEST_F(ConvertCli, SaysWhatThePictureShowsThatTheFileDidNotSay) {
+  picture_test::BmpSpec spec;
+  spec.width = 4;
+  spec.bits = 8;
+  spec.compression = 1;                                // RLE8
+  spec.palette = {1, 2, 3, 0};                         // one colour
+  spec.pixels = {4, 0, 0, 0, 3, 3, 0, 2, 1, 0, 0, 1};  // index 0, then past the palette
+  const std::string out = Out("noted.bmp");
+  ToolRun r = RunTool({"convert", Write("noted.bmp", picture_test::MakeBmpFile(spec)), out});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out,
+                  "note          the RLE8 data leaves 1 of the 8 pixels unset; they are "
+                  "transparent\n"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "note          the palette has 1 colour but pixel (0, 0) uses colour 3; "
+                  "colours past the palette are black\n"))
+      << r.out;
+  EXPECT_TRUE(std::filesystem::exists(out));
+}
+
 // The picture the loader uploads from an accepted bitmap.
 lumetra::Picture UploadedPicture(const Bytes& bitmap) {
   const lumetra::LogoData block = lumetra::EncodeLogoData(bitmap.data());
