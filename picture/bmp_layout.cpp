@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "base/little_endian.h"
+#include "loader/image/bitmap_layout.h"
 #include "picture/picture_limits.h"
 
 namespace lumetra::picture {
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
+// The information header follows the file header, from its size field on.
+constexpr std::size_t kFileHeaderSize = kBmpInfoSizeOffset;
 constexpr std::uint32_t kCoreHeaderSize = 12;  // OS/2 1.x
 
 // The compression field; OS/2 2.x gives 3 and 4 other meanings.
@@ -179,7 +181,7 @@ BmpLayoutRead ReadBmpLayout(std::span<const std::uint8_t> file) {
     layout.masks = {0xFF0000, 0xFF00, 0xFF, 0};
   }
 
-  layout.pixelOffset = ReadU32Le(file.data() + 10);
+  layout.pixelOffset = ReadU32Le(file.data() + kBmpPixelOffsetOffset);
   if (layout.bits <= 8) {
     // The palette's entries, as many as it declares and the index can reach, that lie before
     // the pixels and inside the file.
