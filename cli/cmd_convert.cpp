@@ -220,6 +220,7 @@ int RunConvert(Args args, Io io) {
   }
   Out& out = io.out;
   out << "picture       " << source.image.width() << " x " << source.image.height() << '\n';
+  for (const std::string& note : source.notes) out << "note          " << note << '\n';
   lumetra::Picture picture;
   if (parsed.header) {
     if (int code =

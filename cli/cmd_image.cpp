@@ -44,7 +44,7 @@ int RunCheckImage(Args args, Io io) {
   }
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bytes.data(), bytes.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    io.out << Refusal(verdict) << '\n';
+    io.out << Refusal(verdict) << '\n' << ConvertHint(bytes.span(), parsed.positionals[0]);
     return kExitUnsupportedImage;
   }
   io.out << lumetra::TableTextAscii(lumetra::kTextOk) << '\n';
@@ -66,7 +66,7 @@ int RunEncode(Args args, Io io) {
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(
       bytes.data(), bytes.size(), anySize ? lumetra::kAnySizeLimits : lumetra::kLogoSizeLimits);
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n';
+    io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n' << ConvertHint(bytes.span(), in);
     return kExitUnsupportedImage;
   }
   KeepInputApart(bytes, in, out);

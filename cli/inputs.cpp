@@ -80,12 +80,18 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
   return kExitOk;
 }
 
+std::string ConvertHint(std::span<const std::uint8_t> file, const std::string& path) {
+  if (!lumetra::picture::DecodeSourceImage(file).image) return {};
+  return "lumetra-cli convert " + path + " OUT.bmp makes a bitmap of it that the loader accepts\n";
+}
+
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
                        FileContents& bitmap) {
   if (int code = ReadInput(command, path, kLogoBitmap, io, bitmap)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bitmap.data(), bitmap.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
     io.err << "lumetra-cli " << command << ": " << path << ": " << verdict.reason << '\n'
+           << ConvertHint(bitmap.span(), path)
            << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
     return kExitUnsupportedImage;
   }

@@ -2,6 +2,7 @@
 // The files the commands read, each bounded by the most bytes that such a file can take, so
 // that no input (a huge file, /dev/zero) is read until memory runs out.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,15 +23,17 @@ struct InputKind {
   unsigned textId;        // the loader's text shown with that refusal, 0 for none
 };
 
-// Room for the bitmap's headers, a colour table and anything after its rows.
-inline constexpr std::uint64_t kBitmapHeadersRoom = 65536;
+// Room beside a picture's pixels for its headers, a colour table, gaps and whatever follows
+// the pixels (image editors put a colour profile there): what a real file holds, far more
+// than the acceptance rule needs.
+inline constexpr std::uint64_t kRoomBesidePixels = std::uint64_t{32} << 20;
 
-inline constexpr InputKind kLogoBitmap{lumetra::RowStride(1280) * 800 + kBitmapHeadersRoom,
-                                       "a logo bitmap of 1280 x 800", kExitUnsupportedImage,
-                                       lumetra::kTextUnsupportedImage};
+inline constexpr InputKind kLogoBitmap{lumetra::RowStride(1280) * 800 + kRoomBesidePixels,
+                                       "a logo bitmap of 1280 x 800 with a colour profile",
+                                       kExitUnsupportedImage, lumetra::kTextUnsupportedImage};
 // encode --any-size's bitmaps and convert's pictures: as many bytes as the largest picture
 // convert decodes takes as RGBA.
-inline constexpr InputKind kAnyPicture{lumetra::picture::kMaxSourcePixels * 4 + kBitmapHeadersRoom,
+inline constexpr InputKind kAnyPicture{lumetra::picture::kMaxSourcePixels * 4 + kRoomBesidePixels,
                                        "a picture this tool reads", kExitUnsupportedImage,
                                        lumetra::kTextUnsupportedImage};
 // The encoder's block for a 1280 x 800 picture, whose total length is the longest there is.
@@ -53,7 +56,12 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
                      lumetra::LogoHeader& header);
 
 // A bitmap that the loader accepts as a logo. Else the exit code after saying why on io.err,
-// for a refused bitmap with the test of the rule it fails and text 142 (kExitUnsupportedImage).
+// for a refused bitmap with the test of the rule it fails, the convert line of ConvertHint and
+// text 142 (kExitUnsupportedImage).
+// For a file the acceptance rule refuses: the line that says convert makes an accepted bitmap
+// of it, when convert can read it; else nothing.
+std::string ConvertHint(std::span<const std::uint8_t> file, const std::string& path);
+
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
                        FileContents& bitmap);
 

@@ -37,6 +37,24 @@ def bmp(width, height, pixel, bits=24, compression=0, offset=54, rows=None):
     return head + bytes(body)
 
 
+def bitmap(header_size, width, height, bits, pixels, compression=0, colours=0, palette=b"",
+           masks=()):
+    """Any Windows bitmap: the information header of that size (12: OS/2 1.x), masks after a
+    40-byte header or inside a larger one, the palette as stored, then the pixel bytes."""
+    if header_size == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", header_size, width, height, 1, bits, compression, 0,
+                           2835, 2835, colours, 0)[:header_size]
+        packed = b"".join(struct.pack("<I", m) for m in masks)
+        info = (info + packed if header_size > 40 else info).ljust(header_size, b"\0")
+        if header_size == 40:
+            info += packed
+    offset = 14 + len(info) + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    return head + info + palette + pixels
+
+
 def logo(width, height, rows):
     """A logo block from rows of (length, (blue, green, red)) runs, as the projector reads it."""
     stream = bytearray()
@@ -87,6 +105,30 @@ def main():
         "bits32": bmp(2, 2, lambda x, y: a, bits=32),
         "rle": bmp(2, 2, lambda x, y: a, compression=1),
     })
+
+    # Small bitmaps of each kind the reader decodes, and one of each escape code; the fuzzer
+    # puts the "BM" in front itself.
+    pal4 = bytes([0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 9, 9, 9, 0])
+    write("bmp_reader_fuzzer", {name: data[2:] for name, data in {
+        "pal1": bitmap(40, 2, 2, 1, bytes([0x80, 0, 0, 0, 0x40, 0, 0, 0]), palette=pal4[:8]),
+        "pal4_odd_width": bitmap(40, 3, 2, 4, bytes([0x01, 0x20, 0, 0, 0x32, 0x10, 0, 0]),
+                                 palette=pal4),
+        "os2_short_palette": bitmap(12, 2, 2, 8, bytes([2, 7, 0, 0, 0, 1, 0, 0]),
+                                    palette=bytes(x for i, x in enumerate(pal4) if i % 4 != 3)),
+        "os2v2_pal2": bitmap(16, 2, 2, 2, bytes([0xB0, 0, 0, 0, 0x10, 0, 0, 0]), palette=pal4),
+        "rgb16_565": bitmap(40, 2, 1, 16, struct.pack("<HH", 0xF800, 0x0821), compression=3,
+                            masks=(0xF800, 0x07E0, 0x001F)),
+        "rgba32_v5": bitmap(124, 2, -1, 32, struct.pack("<II", 0x80FF0000, 0xFF00FF00),
+                            compression=3, masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)),
+        "rgb24_top_down": bitmap(56, 1, -2, 24, bytes([1, 2, 3, 0, 4, 5, 6, 0])),
+        "rle8_every_code": bitmap(40, 4, 2, 8, bytes([0, 3, 1, 2, 3, 0, 0, 2, 1, 0, 0, 0, 1, 0,
+                                                      0, 2, 2, 0, 1, 3, 0, 1]),
+                                  compression=1, palette=pal4),
+        "rle4_runs": bitmap(40, 4, 2, 4, bytes([4, 0x12, 0, 0, 0, 3, 0x01, 0x30, 1, 0x20, 0, 1]),
+                            compression=2, palette=pal4),
+        "os2_rle24": bitmap(64, 3, 2, 24, bytes([3, 9, 9, 9, 0, 0, 0, 3, 0, 0, 255, 0, 255, 0,
+                                                 255, 0, 0, 0, 0, 1]), compression=4),
+    }.items()})
 
     write("logo_decoder_fuzzer", {
         "worked_example": logo(3, 2, [[(2, a), (1, b)], [(3, (0, 0, 0))]]),

@@ -3,21 +3,46 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <cstdlib>
 
+#include "picture/bmp_reader.h"
+#include "picture/jpeg_check.h"
+#include "picture/png_check.h"
+#include "picture/stb_reasons.h"
 #include "stb_image.h"
 
 namespace lumetra::picture {
-
-void SourceImage::Free::operator()(std::uint8_t* p) const {
-  stbi_image_free(p);
-}
-
 namespace {
 
-std::string FailureReason() {
-  const char* reason = stbi_failure_reason();
-  return reason ? reason : "not a picture that can be read";
+// The kinds that stb reads, told apart by their first bytes (TGA has no signature).
+struct Format {
+  std::string_view name;
+  std::string (*check)(std::span<const std::uint8_t>);  // before decoding; may be null
+  // The most pixels one byte of the file can give, for formats not checked more closely.
+  std::uint64_t pixelsPerByte;
+};
+
+// GIF's codes of 12 bits give up to 4096 pixels each; TGA's runs 128 pixels in two bytes.
+constexpr Format kPng{"PNG", &CheckPng, 0};
+constexpr Format kJpeg{"JPEG", &CheckJpegSize, 0};
+constexpr Format kGif{"GIF", nullptr, 4096};
+constexpr Format kTga{"TGA", nullptr, 64};
+
+bool StartsWith(std::span<const std::uint8_t> file, std::string_view prefix) {
+  return file.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), file.begin(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+const Format& FormatOf(std::span<const std::uint8_t> file) {
+  if (StartsWith(file, "\x89PNG\r\n\x1A\n")) return kPng;
+  if (StartsWith(file, "\xFF\xD8")) return kJpeg;
+  if (StartsWith(file, "GIF8")) return kGif;
+  return kTga;
+}
+
+std::string FailureReason(const Format& format) {
+  const char* code = stbi_failure_reason();
+  return StbReasonInWords(format.name, code ? code : "");
 }
 
 // Hands the file to stb and notes whether the decoder wanted bytes after the last one: stb
@@ -42,7 +67,6 @@ class FileReader {
     r.at_ += n;
     return static_cast<int>(n);
   }
-  // Skipping past the end reads nothing: a bitmap's last row may lack its fill bytes.
   static void Skip(void* user, int n) {
     FileReader& r = Of(user);
     r.at_ += std::min(static_cast<std::size_t>(std::max(n, 0)), r.file_.size() - r.at_);
@@ -54,56 +78,48 @@ class FileReader {
   bool wantedPastEnd_ = false;
 };
 
-}  // namespace
-
-struct SourceDecoding {
-  static DecodedSource Decode(std::span<const std::uint8_t> file) {
-    DecodedSource result;
-    if (file.size() > static_cast<std::size_t>(INT_MAX)) {
-      result.reason = "file larger than 2 GiB";
-      return result;
-    }
-    const int length = static_cast<int>(file.size());
-    int w = 0, h = 0, channels = 0;
-    // The size first, so that a small file claiming a huge picture allocates nothing.
-    if (stbi_info_from_memory(file.data(), length, &w, &h, &channels) == 0) {
-      result.reason = FailureReason();
-      return result;
-    }
-    // stb's info gives a top-down bitmap's height as it is stored: negative.
-    const auto pixels = static_cast<std::uint64_t>(std::abs(std::int64_t{w})) *
-                        static_cast<std::uint64_t>(std::abs(std::int64_t{h}));
-    if (pixels > kMaxSourcePixels) {
-      result.reason = std::to_string(w) + " x " + std::to_string(h) + " pixels is above the " +
-                      std::to_string(kMaxSourcePixels) + " pixels a picture may have";
-      return result;
-    }
-    if (w == 0 || h == 0) {
-      result.reason = std::to_string(w) + " x " + std::to_string(h) + " pixels, no picture";
-      return result;
-    }
-    SourceImage& image = result.image;
-    FileReader reader(file);
-    const stbi_io_callbacks callbacks = reader.Callbacks();
-    image.pixels_.reset(stbi_load_from_callbacks(&callbacks, &reader, &w, &h, &channels, 4));
-    if (!image.pixels_) {
-      result.reason = FailureReason();
-      result.outOfMemory = result.reason == "outofmem";
-      return result;
-    }
-    if (reader.WantedPastEnd()) {
-      image.pixels_.reset();
-      result.reason = "the file ends before the picture's data does";
-      return result;
-    }
-    image.width_ = static_cast<std::uint32_t>(w);
-    image.height_ = static_cast<std::uint32_t>(h);
+DecodedSource DecodeWithStb(std::span<const std::uint8_t> file) {
+  const int length = static_cast<int>(file.size());
+  int w = 0, h = 0, channels = 0;
+  // The size first, so that a small file claiming a huge picture allocates nothing.
+  if (stbi_info_from_memory(file.data(), length, &w, &h, &channels) == 0) {
+    return DecodedSource::Refused("not a picture that can be read (PNG, JPEG, BMP, GIF or TGA)");
+  }
+  const Format& format = FormatOf(file);
+  const std::string ends = DataEndsEarly("the " + std::string(format.name));
+  if (w <= 0 || h <= 0) return DecodedSource::Refused(PixelsText(w, h) + ", no picture");
+  const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  if (pixels > kMaxSourcePixels) return DecodedSource::Refused(TooManyPixels(w, h));
+  if (format.check) {
+    if (std::string why = format.check(file); !why.empty()) return DecodedSource::Refused(why);
+  } else if (pixels > format.pixelsPerByte * file.size()) {
+    return DecodedSource::Refused(ends + ": " + std::to_string(file.size()) +
+                                  " bytes cannot hold " + PixelsText(w, h));
+  }
+  FileReader reader(file);
+  const stbi_io_callbacks callbacks = reader.Callbacks();
+  PictureMemory rgba(stbi_load_from_callbacks(&callbacks, &reader, &w, &h, &channels, 4));
+  DecodedSource result;
+  if (!rgba) {
+    const char* code = stbi_failure_reason();
+    result.outOfMemory = code && std::string_view(code) == "outofmem";
+    result.reason =
+        result.outOfMemory ? "no memory for " + PixelsText(w, h) : FailureReason(format);
     return result;
   }
-};
+  if (reader.WantedPastEnd()) return DecodedSource::Refused(ends);
+  result.image =
+      SourceImage(std::move(rgba), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  return result;
+}
+
+}  // namespace
 
 DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file) {
-  return SourceDecoding::Decode(file);
+  if (file.size() > static_cast<std::size_t>(INT_MAX))
+    return DecodedSource::Refused("file larger than 2 GiB");
+  if (StartsWith(file, "BM")) return ReadBmp(file);
+  return DecodeWithStb(file);
 }
 
 }  // namespace lumetra::picture

@@ -1,19 +1,25 @@
 #pragma once
-// A picture file decoded by stb_image (PNG, JPEG, BMP of any depth and orientation, GIF's
-// first frame, TGA) into 8-bit RGBA, the top row first. A file that ends before its picture
-// does, or a picture of no pixels, is not read.
+// A picture file decoded into 8-bit RGBA, the top row first: Windows bitmaps of every kind by
+// our own reader, PNG, JPEG, GIF's first frame and TGA by stb_image. What the picture holds
+// depends on the file's bytes alone. A file that ends before its picture does, a PNG chunk
+// whose checksum fails, a picture larger than its data can hold, or one of no pixels, is not
+// read.
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "picture/picture_limits.h"
+#include "picture/picture_memory.h"
 
 namespace lumetra::picture {
 
-// Pictures above this many pixels are refused before decoding: 64 Mi pixels take 256 MiB.
-inline constexpr std::uint64_t kMaxSourcePixels = std::uint64_t{1} << 26;
-
 class SourceImage {
  public:
+  SourceImage() = default;
+  SourceImage(PictureMemory rgba, std::uint32_t width, std::uint32_t height)
+      : pixels_(std::move(rgba)), width_(width), height_(height) {}
+
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   // width x height pixels of R, G, B, A.
@@ -21,19 +27,25 @@ class SourceImage {
   explicit operator bool() const { return pixels_ != nullptr; }
 
  private:
-  friend struct SourceDecoding;
-  struct Free {
-    void operator()(std::uint8_t* p) const;
-  };
-  std::unique_ptr<std::uint8_t, Free> pixels_;
+  PictureMemory pixels_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
 };
 
 struct DecodedSource {
-  SourceImage image;         // empty when the file could not be read
-  std::string reason;        // why not, e.g. "bad huffman code"; empty on success
+  SourceImage image;  // empty when the file could not be read
+  // Why not, in one line, e.g. "RLE8 data ends before the picture does"; empty on success.
+  std::string reason;
   bool outOfMemory = false;  // the decoder ran out of memory, not the file is bad
+  // What the picture shows that the file did not say, one line each, e.g. the black of pixels
+  // whose colour lies past a short palette.
+  std::vector<std::string> notes;
+
+  static DecodedSource Refused(std::string why) {
+    DecodedSource result;
+    result.reason = std::move(why);
+    return result;
+  }
 };
 
 DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file);

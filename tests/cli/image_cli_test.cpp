@@ -34,10 +34,30 @@ TEST(ImageCli, CheckImageSaysOkOrWhichTestFails) {
   EXPECT_EQ(ok.code, kExitOk) << ok.err;
   EXPECT_EQ(ok.out, "OK\n");
 
-  ToolRun narrow = RunTool(
-      {"check-image", Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, fixture::AllDifferent))});
-  EXPECT_EQ(narrow.code, kExitUnsupportedImage);
-  EXPECT_EQ(narrow.out, "Illegal: width 639 is outside 640..1280\n");
+  // A refusal names the test; when convert can read the file, one more line says so.
+  const std::string narrow =
+      Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, fixture::AllDifferent));
+  Bytes bits32 = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
+  lumetra::PutU16Le(bits32.data() + 28, 32);
+  bits32.resize(54 + std::size_t{1280} * 800 * 4);
+  const std::string deep = Write(dir, "deep.bmp", bits32);
+  Bytes notBitmap = Logo();
+  notBitmap[0] = 'M';
+  notBitmap[1] = 'B';
+  const std::string other = Write(dir, "other.bmp", notBitmap);
+  const std::string convertLine = " OUT.bmp makes a bitmap of it that the loader accepts\n";
+  const std::pair<std::string, std::string> refusals[] = {
+      {narrow,
+       "Illegal: width 639 is outside 640..1280\nlumetra-cli convert " + narrow + convertLine},
+      {deep, "Illegal: 32 bits per pixel where 24 are required\nlumetra-cli convert " + deep +
+                 convertLine},
+      {other, "Illegal: file does not begin with \"BM\"\n"},
+  };
+  for (const auto& [file, says] : refusals) {
+    ToolRun refused = RunTool({"check-image", file});
+    EXPECT_EQ(refused.code, kExitUnsupportedImage);
+    EXPECT_EQ(refused.out, says);
+  }
 
   ToolRun missing = RunTool({"check-image", dir.File("missing.bmp")});
   EXPECT_EQ(missing.code, kExitNoInput);
@@ -51,7 +71,12 @@ TEST(ImageCli, EncodeReproducesTheWorkedExample) {
 
   ToolRun refused = RunTool({"encode", in, out});
   EXPECT_EQ(refused.code, kExitUnsupportedImage);
-  EXPECT_EQ(refused.err, "lumetra-cli encode: Illegal: width 3 is outside 640..1280\n");
+  EXPECT_EQ(refused.err,
+            "lumetra-cli encode: Illegal: width 3 is outside 640..1280\n"
+            "lumetra-cli convert " +
+                in +
+                " OUT.bmp makes a bitmap of it that the "
+                "loader accepts\n");
 
   // A flag may stand before, between or after the positional arguments.
   for (const auto& args :

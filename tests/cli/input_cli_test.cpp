@@ -143,6 +143,17 @@ TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
   }
 }
 
+// Image editors put a colour profile after the pixels: the rule takes such a bitmap, and so does
+// every command.
+TEST_F(InputCli, DataAfterTheBitmapsPixelsIsNoReasonToRefuseIt) {
+  Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::Uniform({1, 2, 3}));
+  bitmap.resize(bitmap.size() + 100 * 1024, 0x5A);
+  for (const InputCase& c : WithCode(AsBitmap(Write("profiled.bmp", bitmap)), kExitOk)) {
+    ToolRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
+  }
+}
+
 // A stream has no size to judge beforehand: it is read up to the limit and no further.
 TEST_F(InputCli, AnEndlessStreamIsReadOnlyUpToTheLimit) {
 #if defined(_WIN32)

@@ -8,9 +8,12 @@
 #include "cli/file_io.h"
 #include "loader/engine/logo_header_writer.h"
 #include "loader/image/image_acceptance.h"
+#include "loader/image/logo_data.h"
+#include "loader/image/logo_decoder.h"
 #include "base/little_endian.h"
 #include "loader/texts/text_table.h"
 #include "tests/cli/run_tool.h"
+#include "tests/picture/bmp_files.h"
 #include "tests/picture/picture_files.h"
 #include "tests/image/bmp_fixture.h"
 #include "tests/temp_dir.h"
@@ -223,6 +226,86 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
     if (c.header.find("ask") != std::string::npos) {
       EXPECT_TRUE(Has(r.out, "not known before the upload")) << c.what << '\n' << r.out;
     }
+  }
+}
+
+// What the picture shows that the file did not say is said, and the bitmap still written.
+TEST_F(ConvertCli, SaysWhatThePictureShowsThatTheFileDidNotSay) {
+  picture_test::BmpSpec spec;
+  spec.width = 4;
+  spec.bits = 8;
+  spec.compression = 1;                                // RLE8
+  spec.palette = {1, 2, 3, 0};                         // one colour
+  spec.pixels = {4, 0, 0, 0, 3, 3, 0, 2, 1, 0, 0, 1};  // index 0, then past the palette
+  const std::string out = Out("noted.bmp");
+  ToolRun r = RunTool({"convert", Write("noted.bmp", picture_test::MakeBmpFile(spec)), out});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out,
+                  "note          the RLE8 data leaves 1 of the 8 pixels unset; they are "
+                  "transparent\n"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "note          the palette has 1 colour but pixel (0, 0) uses colour 3; "
+                  "colours past the palette are black\n"))
+      << r.out;
+  EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// The picture the loader uploads from an accepted bitmap.
+lumetra::Picture UploadedPicture(const Bytes& bitmap) {
+  const lumetra::LogoData block = lumetra::EncodeLogoData(bitmap.data());
+  EXPECT_TRUE(block);
+  return lumetra::DecodeLogoData(block.bytes()).picture;
+}
+
+// Whatever 24-bit bitmap the loader accepts, convert reads as the same picture, wherever its
+// pixels lie.
+TEST_F(ConvertCli, ReadsEveryBitmapTheLoaderAcceptsAsTheSamePicture) {
+  constexpr std::int32_t kWidth = 641, kHeight = 480;  // rows with one fill byte
+  Bytes rows;
+  const std::size_t stride = (3 * kWidth + 3) / 4 * 4;
+  for (std::uint32_t row = 0; row < kHeight; ++row) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      const lumetra::Bgr p = lumetra::fixture::AllDifferent(x, kHeight - 1 - row);
+      rows.insert(rows.end(), {p.blue, p.green, p.red});
+    }
+    rows.resize(stride * (row + 1), 0);
+  }
+  auto bitmap = [&](std::uint32_t headerSize, auto change) {
+    picture_test::BmpSpec spec;
+    spec.headerSize = headerSize;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.pixels = rows;
+    change(spec);
+    return picture_test::MakeBmpFile(spec);
+  };
+  auto keep = [](picture_test::BmpSpec&) {};
+  Bytes noFill = bitmap(40, keep);
+  noFill.resize(noFill.size() - 1);
+  Bytes profiled = bitmap(124, keep);
+  profiled.resize(profiled.size() + 100 * 1024, 0x77);
+  const std::vector<std::pair<std::string, Bytes>> inputs = {
+      {"plain", bitmap(40, keep)},
+      {"colour table before the pixels", bitmap(40,
+                                                [](picture_test::BmpSpec& s) {
+                                                  s.colours = 256;
+                                                  s.palette = Bytes(1024, 0x42);
+                                                })},
+      {"gap after the headers", bitmap(40, [](picture_test::BmpSpec& s) { s.gap = Bytes(7, 1); })},
+      {"version 5 header", bitmap(124, keep)},
+      {"OS/2 2.x header", bitmap(64, keep)},
+      {"pixels from the file's start", bitmap(40, [](picture_test::BmpSpec& s) { s.offset = 0; })},
+      {"last row without its fill byte", noFill},
+      {"100 KB after the pixels", profiled},
+  };
+  for (const auto& [what, file] : inputs) {
+    const std::string in = Write("in.bmp", file);
+    ASSERT_EQ(RunTool({"check-image", in}).out, "OK\n") << what;
+    const std::string out = Out("out.bmp");
+    ToolRun r = RunTool({"convert", in, out});
+    ASSERT_EQ(r.code, kExitOk) << what << '\n' << r.err;
+    EXPECT_TRUE(UploadedPicture(ReadBack(out)) == UploadedPicture(file)) << what;
   }
 }
 

@@ -177,5 +177,63 @@ TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
   }
 }
 
+// A file that says what it is not, or that its decoder cannot read, is refused in words: the
+// decoder's own codes never reach the user.
+TEST(SourceImage, RefusesPicturesThatLieInWords) {
+  using picture_test::Bytes;
+  const Bytes png = picture_test::MakePng({2, 2, picture_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
+  // Where the first chunk after IHDR, the IDAT, keeps its data and its checksum.
+  constexpr std::size_t kIdat = 8 + 25;
+  const std::size_t idatLength = std::size_t{png[kIdat + 2]} << 8 | png[kIdat + 3];
+  auto resealed = [&](Bytes file) {
+    Bytes sealed(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kIdat));
+    picture_test::PutChunk(
+        sealed, "IDAT",
+        Bytes(file.begin() + static_cast<std::ptrdiff_t>(kIdat + 8),
+              file.begin() + static_cast<std::ptrdiff_t>(kIdat + 8 + idatLength)));
+    sealed.insert(sealed.end(), file.begin() + static_cast<std::ptrdiff_t>(kIdat + 12 + idatLength),
+                  file.end());
+    return sealed;
+  };
+  Bytes badChecksum = png;
+  badChecksum[kIdat + 8 + 3] ^= 0x01;  // LEN of the stored block, checksum unchanged
+  Bytes badLengthCheck = badChecksum;
+  badLengthCheck[kIdat + 8 + 3] ^= 0x01;
+  badLengthCheck[kIdat + 8 + 5] ^= 0xFF;  // NLEN of the stored block
+  badLengthCheck = resealed(badLengthCheck);
+  picture_test::PngLayout bigGrey{8000, 8000, picture_test::kGrey, 8, Bytes(8000, 0), {}, {}};
+  // A JPEG of 16 x 16 whose frame header claims 8192 x 8192: 3 Mi blocks in a few hundred bytes.
+  Bytes lyingJpeg = picture_test::WriteJpeg(16, 16, Bytes(16 * 16 * 3, 77));
+  for (std::size_t i = 0; i + 8 < lyingJpeg.size(); ++i) {
+    if (lyingJpeg[i] == 0xFF && lyingJpeg[i + 1] == 0xC0) {
+      lumetra::PutU16Le(&lyingJpeg[i + 5], 0x0020);  // 8192, big-endian
+      lumetra::PutU16Le(&lyingJpeg[i + 7], 0x0020);
+      break;
+    }
+  }
+  Bytes bigGif = picture_test::MakeGif(2, 2, Bytes(12, 5), {{0, 1, 2, 3}});
+  lumetra::PutU16Le(&bigGif[6], 60000);  // the screen, not the frame
+  lumetra::PutU16Le(&bigGif[8], 1000);
+  const std::vector<std::pair<Bytes, std::string>> cases = {
+      {Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+       "not a picture that can be read (PNG, JPEG, BMP, GIF or TGA)"},
+      {badChecksum, "PNG chunk IDAT fails its checksum"},
+      {Bytes(png.begin(), png.end() - 6), "the PNG data ends before the picture does"},
+      {badLengthCheck, "the PNG pixel data is damaged"},
+      {picture_test::MakePng(bigGrey),
+       "the PNG data ends before the picture does: 16011 bytes of compressed data cannot hold 8000 "
+       "x 8000 pixels"},
+      {lyingJpeg,
+       "the JPEG data ends before the picture does: " + std::to_string(lyingJpeg.size()) +
+           " bytes cannot hold the 3145728 blocks of 8192 x 8192 pixels"},
+      {bigGif, "the GIF data ends before the picture does"},
+  };
+  for (const auto& [file, says] : cases) {
+    const DecodedSource decoded = DecodeSourceImage(file);
+    EXPECT_FALSE(decoded.image) << says;
+    EXPECT_EQ(decoded.reason.substr(0, says.size()), says) << decoded.reason;
+  }
+}
+
 }  // namespace
 }  // namespace lumetra::picture
