@@ -14,6 +14,7 @@
 #include "base/wide_text.h"
 #include "tests/process_run.h"
 #include "tests/temp_dir.h"
+#include "tests/version_info.h"
 
 namespace {
 
@@ -140,6 +141,32 @@ TEST_F(CliProcess, FileHeldOpenByAnotherProgram) {
     ::CloseHandle(held);
     EXPECT_EQ(check.code, h.code) << check.out;
   }
+}
+
+// What Explorer shows of the tool, and the manifest that lets it open paths beyond 260
+// characters where Windows allows them.
+TEST(CliResources, VersionIconAndLongPathManifest) {
+  const std::wstring tool = Beside(L"lumetra-cli.exe");
+  const lumetra_test::VersionInfo info(tool);
+  const VS_FIXEDFILEINFO* fixed = info.Fixed();
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000U);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001U);
+  EXPECT_EQ(info.String(L"CompanyName"), L"ORVEL COMPUTER");
+  EXPECT_NE(info.String(L"LegalCopyright").find(L"ORVEL COMPUTER"), std::wstring::npos);
+  EXPECT_EQ(info.String(L"FileDescription"), L"ORVEL Projector LOGO Loader command-line tool");
+  EXPECT_EQ(info.String(L"OriginalFilename"), L"lumetra-cli.exe");
+
+  const HMODULE image = ::LoadLibraryExW(tool.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  EXPECT_NE(::FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+  const HRSRC found = ::FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(::LockResource(::LoadResource(image, found))),
+                             ::SizeofResource(image, found));
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+      << manifest;
+  ::FreeLibrary(image);
 }
 
 }  // namespace
