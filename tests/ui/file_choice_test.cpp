@@ -49,7 +49,7 @@ struct ChoiceCase {
   Kind kind;
   std::vector<std::uint8_t> bytes;
   bool exists;             // false: the path names no file
-  bool heldByAnother;      // another program has it open (for reading, sharing everything)
+  DWORD heldFor;           // another program has it open for this, sharing everything; 0: none
   const wchar_t* verdict;  // nullptr: the status line carries none
   UINT messageId;          // 0: no message
   UINT style;
@@ -62,37 +62,35 @@ std::vector<std::uint8_t> BadMagicHeader() {
 }
 
 const ChoiceCase kChoiceCases[] = {
-    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, false, L"OK", 0, 0},
-    {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, false, L"Illegal",
+    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, 0, L"OK", 0, 0},
+    {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR},
     // Recognised, but its wait count would keep an upload busy for good.
     {"HeaderWaitingOverAnHour", Kind::kHeader,
-     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, false, L"Illegal",
+     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR},
     {"EmptyHeaderFile",
      Kind::kHeader,
      {},
      true,
-     false,
+     0,
      L"Illegal",
      lumetra::kTextBadFormat,
      MB_ICONERROR},
-    {"MissingHeaderFile",
-     Kind::kHeader,
-     {},
-     false,
-     false,
-     nullptr,
-     lumetra::kTextCannotOpen,
-     MB_OK},
-    {"HeaderOpenElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, true, nullptr,
-     lumetra::kTextCannotOpen, MB_OK},
-    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, false, L"OK", 0, 0},
-    {"ImageTooNarrow", Kind::kImage, ui_fixtures::BitmapFile(639, 480), true, false, L"Illegal",
+    {"MissingHeaderFile", Kind::kHeader, {}, false, 0, nullptr, lumetra::kTextCannotOpen, MB_OK},
+    // A file another program reads can be chosen beside it; one it may be writing cannot.
+    {"HeaderReadElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, GENERIC_READ,
+     L"OK", 0, 0},
+    {"HeaderWrittenElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, GENERIC_WRITE,
+     nullptr, lumetra::kTextCannotOpen, MB_OK},
+    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, 0, L"OK", 0, 0},
+    {"ImageTooNarrow", Kind::kImage, ui_fixtures::BitmapFile(639, 480), true, 0, L"Illegal",
      lumetra::kTextUnsupportedImage, MB_OK},
-    {"MissingImageFile", Kind::kImage, {}, false, false, nullptr, lumetra::kTextCannotOpen, MB_OK},
-    {"ImageOpenElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, true, nullptr,
-     lumetra::kTextCannotOpen, MB_OK},
+    {"MissingImageFile", Kind::kImage, {}, false, 0, nullptr, lumetra::kTextCannotOpen, MB_OK},
+    {"ImageReadElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, GENERIC_READ,
+     L"OK", 0, 0},
+    {"ImageWrittenElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, GENERIC_WRITE,
+     nullptr, lumetra::kTextCannotOpen, MB_OK},
 };
 
 class FileChoice : public DialogScript, public lumetra_test::WithCase<ChoiceCase> {};
@@ -103,8 +101,8 @@ CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCase
   const std::string name = header ? "chosen.oph" : "chosen.bmp";
   const std::wstring path = c.exists ? File(name, c.bytes) : MissingFile(name);
   HANDLE other = INVALID_HANDLE_VALUE;
-  if (c.heldByAnother) {
-    other = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  if (c.heldFor != 0) {
+    other = ::CreateFileW(path.c_str(), c.heldFor, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
   }
