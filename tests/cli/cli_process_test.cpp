@@ -143,6 +143,39 @@ TEST_F(CliProcess, FileHeldOpenByAnotherProgram) {
   }
 }
 
+// In a console the tool writes UTF-16, which shows every character whatever the console's
+// code page; bytes would show the code page's reading of UTF-8 instead.
+TEST_F(CliProcess, NamesReachAConsoleWhole) {
+  const std::wstring missing = dir_ + L"\\ロゴ логотип.bmp";
+  ::FreeConsole();
+  ASSERT_TRUE(::AllocConsole());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  std::wstring commandLine =
+      L"\"" + Beside(L"lumetra-cli.exe") + L"\" check-image " + Quoted(missing);
+  ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+  ::WaitForSingleObject(process.hProcess, 30000);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+
+  const HANDLE screen =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &info));
+  // Row after row: a long line the console wrapped reads on unbroken.
+  std::wstring shown(static_cast<std::size_t>(info.dwSize.X * info.dwSize.Y), L' ');
+  DWORD read = 0;
+  ::ReadConsoleOutputCharacterW(screen, shown.data(), static_cast<DWORD>(shown.size()), {0, 0},
+                                &read);
+  ::CloseHandle(screen);
+  ::FreeConsole();
+  shown.resize(read);
+  EXPECT_NE(shown.find(L"ロゴ логотип.bmp"), std::wstring::npos) << Utf8(shown);
+}
+
 // What Explorer shows of the tool, and the manifest that lets it open paths beyond 260
 // characters where Windows allows them.
 TEST(CliResources, VersionIconAndLongPathManifest) {
