@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/open_file.h"
 #include "sim/state_files.h"
 
 namespace cli {
@@ -49,7 +50,7 @@ class FileSink final : public lumetra::ByteSink {
 
 // Only a file of its own: never a link (/dev/stdout), a device or a pipe that was written to.
 void RemoveIfPlainFile(const std::string& path) {
-  if (IsPlainFile(path)) std::remove(path.c_str());
+  if (IsPlainFile(path)) lumetra::RemoveFile(path);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
       return {ReadOutcome::kRead, FileContents(std::move(mapped))};
     }
   }
-  File in(std::fopen(path.c_str(), "rb"));
+  File in(lumetra::OpenFile(path, "rb"));
   if (!in) return {};
   if (status.kind == sim::FileKind::kRegular && status.size > maxBytes) {
     return {ReadOutcome::kTooLarge, {}};
@@ -72,7 +73,7 @@ FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
 }
 
 std::int64_t WriteFile(const std::string& path, const FileWriter& write) {
-  File out(std::fopen(path.c_str(), "wb"));
+  File out(lumetra::OpenFile(path, "wb"));
   if (!out) return lumetra::kSinkFailed;
   FileSink sink(out.get());
   std::int64_t written = write(sink);

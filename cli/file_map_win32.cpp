@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/wide_text.h"
 #include "cli/file_map.h"
 
 namespace cli {
@@ -11,9 +12,9 @@ namespace {
 // else the link itself. False for anything else (a device such as NUL or CON, a missing file).
 bool LookAtDiskFile(const std::string& path, bool followLink, BY_HANDLE_FILE_INFORMATION& info) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE file =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, flags, nullptr);
+  const HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool seen =
       GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != FALSE;
@@ -28,15 +29,15 @@ void UnmapWholeFile::operator()(const std::uint8_t* view) const {
 }
 
 MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes) {
-  // Shared as the C library shares a file it reads; while it is mapped, no one can cut it short.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  // Others may read it meanwhile, not write it; while it is mapped, no one can cut it short.
+  const HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
   LARGE_INTEGER length{};
   HANDLE mapping = nullptr;
   if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) != FALSE &&
       length.QuadPart > 0 && static_cast<std::uint64_t>(length.QuadPart) <= maxBytes) {
-    mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   }
   CloseHandle(file);
   if (mapping == nullptr) return {};

@@ -1,7 +1,11 @@
 #include "cli/out.h"
 
 #if defined(_WIN32)
+#include <windows.h>
+// After windows.h:
 #include <io.h>
+
+#include "base/wide_text.h"
 #else
 #include <unistd.h>
 #endif
@@ -12,20 +16,43 @@ namespace cli {
 
 using lumetra::Hex32;
 
+#if defined(_WIN32)
+FileOut::FileOut(std::FILE* file) : file_(file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  DWORD mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != FALSE) {
+    console_ = handle;
+  }
+}
+
+void FileOut::Write(const char* data, std::size_t size) {
+  if (size == 0) return;
+  if (console_ == nullptr) {
+    std::fwrite(data, 1, size, file_);
+    return;
+  }
+  const std::wstring wide = lumetra::Widen({data, size});
+  DWORD written = 0;
+  ::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+bool FileOut::IsTerminal() const {
+  return console_ != nullptr;
+}
+#else
+FileOut::FileOut(std::FILE* file) : file_(file) {}
+
 void FileOut::Write(const char* data, std::size_t size) {
   if (size != 0) std::fwrite(data, 1, size, file_);
 }
 
+bool FileOut::IsTerminal() const {
+  return isatty(fileno(file_)) != 0;
+}
+#endif
+
 void FileOut::Flush() {
   std::fflush(file_);
-}
-
-bool FileOut::IsTerminal() const {
-#if defined(_WIN32)
-  return _isatty(_fileno(file_)) != 0;
-#else
-  return isatty(fileno(file_)) != 0;
-#endif
 }
 
 void PrintEscaped(Out& out, std::uint32_t unit, bool wide) {

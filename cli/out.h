@@ -44,16 +44,19 @@ class Out {
   }
 };
 
-// Text to a C stream; stdout and stderr in the program.
+// Text to a C stream; stdout and stderr in the program. The text is UTF-8: so it is written
+// when the stream is redirected, and a Windows console is given it as UTF-16, which shows
+// every character whatever the console's code page.
 class FileOut final : public Out {
  public:
-  explicit FileOut(std::FILE* file) : file_(file) {}
+  explicit FileOut(std::FILE* file);
   void Write(const char* data, std::size_t size) override;
   void Flush() override;
   bool IsTerminal() const override;
 
  private:
   std::FILE* file_;
+  void* console_ = nullptr;  // the console's handle on Windows, when the stream is one
 };
 
 // Text kept in a string.

@@ -3,20 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/ovlu_dll.h"
 #include "base/program_dir.h"
+#include "base/wide_text.h"
+#include "cli/ovlu_dll.h"
 
 namespace cli {
 namespace {
-
-std::string Utf8(std::wstring_view text) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n,
-                        nullptr, nullptr);
-  return utf8;
-}
 
 // Binds function to the export called name; the first missing name is kept in missing.
 template <typename Function>
@@ -34,8 +26,8 @@ std::unique_ptr<OvlUDll> OvlUDll::Load(std::string& error) {
   const std::wstring path = lumetra::ProgramDir() + L"\\Ovl_u.dll";
   const HMODULE module = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
-    error =
-        "cannot load " + Utf8(path) + " (Windows error " + std::to_string(::GetLastError()) + ")";
+    error = "cannot load " + lumetra::Utf8(path) + " (Windows error " +
+            std::to_string(::GetLastError()) + ")";
     return nullptr;
   }
   std::unique_ptr<OvlUDll> dll(new OvlUDll(module));
@@ -48,7 +40,7 @@ std::unique_ptr<OvlUDll> OvlUDll::Load(std::string& error) {
   Bind(module, "OvlU_GetDevDesc", f.getDevDesc, missing);
   Bind(module, "OvlU_GetStrDesc", f.getStrDesc, missing);
   if (missing != nullptr) {
-    error = Utf8(path) + " has no " + missing;
+    error = lumetra::Utf8(path) + " has no " + missing;
     return nullptr;
   }
   return dll;

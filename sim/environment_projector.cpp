@@ -5,6 +5,11 @@
 #include <memory>
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "base/wide_text.h"
+#endif
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 
@@ -25,6 +30,22 @@ void Complain(const std::string& what) {
   std::fprintf(stderr, "%s: %s\n", kVirtualProjectorVariable, what.c_str());
 }
 
+// The directory the variable names, in UTF-8; empty when it is not set. On Windows read from
+// the environment's UTF-16, as the C library's copy may have passed the ANSI code page.
+std::string NamedDirectory() {
+#if defined(_WIN32)
+  const std::wstring name = lumetra::Widen(kVirtualProjectorVariable);
+  std::wstring value(::GetEnvironmentVariableW(name.c_str(), nullptr, 0), L'\0');
+  if (value.empty()) return {};
+  value.resize(
+      ::GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size())));
+  return lumetra::Utf8(value);
+#else
+  const char* dir = std::getenv(kVirtualProjectorVariable);
+  return dir == nullptr ? std::string() : dir;
+#endif
+}
+
 void Save(const std::string& dir, const ProjectorState& state) {
   std::string error;
   if (WriteProjectorState(dir, state, error) != StateAccess::kDone) Complain(error);
@@ -33,8 +54,8 @@ void Save(const std::string& dir, const ProjectorState& state) {
 }  // namespace
 
 UsbDevice* LoadEnvironmentProjector() {
-  const char* dir = std::getenv(kVirtualProjectorVariable);
-  if (dir == nullptr || *dir == '\0') return nullptr;
+  const std::string dir = NamedDirectory();
+  if (dir.empty()) return nullptr;
   ProjectorState state;
   std::string error;
   if (ReadProjectorState(dir, state, error) != StateAccess::kDone) {

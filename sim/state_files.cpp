@@ -2,6 +2,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/open_file.h"
 #include "sim/state_files.h"
 
 namespace sim {
@@ -30,7 +31,7 @@ std::string JoinPath(const std::string& dir, std::string_view name) {
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
   std::unique_ptr<std::FILE, CloseFile> in;
-  if (StatusOf(path).kind == FileKind::kRegular) in.reset(std::fopen(path.c_str(), "rb"));
+  if (StatusOf(path).kind == FileKind::kRegular) in.reset(lumetra::OpenFile(path, "rb"));
   if (!in) {
     error = "cannot open " + path;
     return false;

@@ -30,7 +30,7 @@ class StateDisk {
 // The machine's own disk.
 StateDisk& RealDisk();
 
-// Paths are in the encoding the program's arguments and environment come in.
+// Paths are in UTF-8.
 enum class FileKind { kNone, kRegular, kDirectory, kOther };
 struct FileStatus {
   FileKind kind = FileKind::kNone;

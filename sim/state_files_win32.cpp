@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/wide_text.h"
 #include "sim/state_files.h"
 
 namespace sim {
@@ -15,8 +16,8 @@ class Win32Disk final : public StateDisk {
  public:
   bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       error = Why("cannot create", path);
       return false;
@@ -36,8 +37,8 @@ class Win32Disk final : public StateDisk {
   }
 
   bool Replace(const std::string& from, const std::string& to, std::string& error) override {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-        FALSE) {
+    if (MoveFileExW(lumetra::Widen(from).c_str(), lumetra::Widen(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
       return true;
     }
     error = Why("cannot replace", to);
@@ -45,7 +46,10 @@ class Win32Disk final : public StateDisk {
   }
 
   bool Remove(const std::string& path, std::string& error) override {
-    if (DeleteFileA(path.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    if (DeleteFileW(lumetra::Widen(path).c_str()) != FALSE ||
+        GetLastError() == ERROR_FILE_NOT_FOUND) {
+      return true;
+    }
     error = Why("cannot remove", path);
     return false;
   }
@@ -63,7 +67,9 @@ StateDisk& RealDisk() {
 
 FileStatus StatusOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == FALSE) return {};
+  if (GetFileAttributesExW(lumetra::Widen(path).c_str(), GetFileExInfoStandard, &data) == FALSE) {
+    return {};
+  }
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {FileKind::kDirectory, 0};
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {FileKind::kOther, 0};
   return {FileKind::kRegular, std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow};
@@ -72,7 +78,7 @@ FileStatus StatusOf(const std::string& path) {
 void MakeDirectories(const std::string& dir) {
   for (std::size_t slash = dir.find_first_of("/\\", 1);;
        slash = dir.find_first_of("/\\", slash + 1)) {
-    CreateDirectoryA(dir.substr(0, slash).c_str(), nullptr);
+    CreateDirectoryW(lumetra::Widen(dir.substr(0, slash)).c_str(), nullptr);
     if (slash == std::string::npos) return;
   }
 }
@@ -82,11 +88,11 @@ LockResult StateLock::Take(const std::string& dir, LockMode mode, std::chrono::m
   Release();
   const std::string path = JoinPath(dir, kLockName);
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   // A reader of a directory it may not write still locks an existing lock file.
   if (file == INVALID_HANDLE_VALUE && mode == LockMode::kShared) {
-    file = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+    file = CreateFileW(lumetra::Widen(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   if (file == INVALID_HANDLE_VALUE) {

@@ -2,21 +2,14 @@
 
 #include <algorithm>
 #include <new>
-#if defined(_WIN32)
-#include <share.h>
-#endif
 
 #include "base/little_endian.h"
+#include "base/open_file.h"
 
 namespace lumetra {
 
 FileByteSource::FileByteSource(const std::string& path) {
-#if defined(_WIN32)
-  // Shared as a file stream opens it, so that a file another program holds open still reads.
-  file_.reset(_fsopen(path.c_str(), "rb", _SH_DENYNO));
-#else
-  file_.reset(std::fopen(path.c_str(), "rb"));
-#endif
+  file_.reset(OpenFile(path, "rb"));
   // A directory opens on some systems and then fails its first read.
   if (file_ && std::fgetc(file_.get()) == EOF && std::ferror(file_.get())) file_.reset();
   if (file_) std::rewind(file_.get());

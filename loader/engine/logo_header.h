@@ -86,8 +86,8 @@ class HeldByteSource final : public ByteSource {
 
 // A file named by a path, read with the C library (file streams and std::filesystem would
 // bring the C++ library's locales into every program that links the reader). The path is in
-// the code page a program's arguments come in. A directory counts as a file that cannot be
-// opened.
+// UTF-8; other programs may read the file meanwhile, not write it. A directory counts as a
+// file that cannot be opened.
 class FileByteSource final : public ByteSource {
  public:
   explicit FileByteSource(const std::string& path);

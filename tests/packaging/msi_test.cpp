@@ -1,5 +1,6 @@
-// The installer under Wine's msiexec, as IT deploys it: installed silently, a newer version
-// installed over it, removed silently.
+// The installer under Wine's msiexec, as IT deploys it: installed silently, into the default
+// folder or a chosen one, another build of the same version and a newer version installed
+// over it, removed silently.
 #include <windows.h>
 // After windows.h:
 #include <msi.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,8 +62,12 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   return folder;
 }
 
-std::wstring InstallDir() {
-  return KnownFolder(FOLDERID_ProgramFiles) + L"\\Lumetra";
+std::wstring ProgramFilesDir(const wchar_t* name) {
+  return KnownFolder(FOLDERID_ProgramFiles) + L"\\" + name;
+}
+
+std::wstring DefaultInstallDir() {
+  return ProgramFilesDir(L"Lumetra");
 }
 
 std::string Contents(const std::wstring& path) {
@@ -126,14 +132,48 @@ std::wstring LinkTarget(const std::wstring& link) {
   return target;
 }
 
-std::wstring ClassesValue(const wchar_t* key) {
+// A registry string; empty when there is none.
+std::wstring RegistryText(HKEY root, const std::wstring& key, const wchar_t* name) {
   wchar_t value[MAX_PATH] = {};
   DWORD size = sizeof value;
-  if (::RegGetValueW(HKEY_CLASSES_ROOT, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) !=
+  if (::RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
       ERROR_SUCCESS) {
     return {};
   }
   return value;
+}
+
+std::wstring ClassesValue(const wchar_t* key) {
+  return RegistryText(HKEY_CLASSES_ROOT, key, nullptr);
+}
+
+// The product's entry in Apps & features.
+std::wstring UninstallKey(const std::wstring& product) {
+  return L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+}
+
+DWORD UninstallFlag(const std::wstring& product, const wchar_t* name) {
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, UninstallKey(product).c_str(), name, RRF_RT_REG_DWORD,
+                     nullptr, &value, &size) != ERROR_SUCCESS) {
+    return 0;
+  }
+  return value;
+}
+
+// The size of the installed files in KB, as Apps & features shows it.
+std::wstring InstalledKilobytes(const std::wstring& dir) {
+  std::uintmax_t bytes = 0;
+  for (const wchar_t* name : {L"Lumetra_EN.exe", L"Ovl_u.dll", L"lumetra-cli.exe"}) {
+    bytes += std::filesystem::file_size(std::filesystem::path(dir + L"\\" + name));
+  }
+  return std::to_wstring((bytes + 1023) / 1024);
+}
+
+// The folder the installed product keeps for its upgrades.
+std::wstring RememberedDir() {
+  return RegistryText(HKEY_LOCAL_MACHINE, Wide(LUMETRA_REGISTRY_KEY), L"InstallDir");
 }
 
 bool ClassesKeyExists(const wchar_t* key) {
@@ -143,8 +183,8 @@ bool ClassesKeyExists(const wchar_t* key) {
   return true;
 }
 
-// One copy of the version installed, with everything that comes with it.
-void ExpectInstalled(const std::wstring& version) {
+// One copy of the version installed in dir, with everything that comes with it.
+void ExpectInstalled(const std::wstring& version, const std::wstring& dir) {
   const std::vector<std::wstring> products = InstalledProducts();
   ASSERT_EQ(products.size(), 1u);
   // The entry in Apps & features.
@@ -154,12 +194,18 @@ void ExpectInstalled(const std::wstring& version) {
             Wide(LUMETRA_PRODUCT_NAME));
   const std::wstring icon = ProductInfo(products[0], INSTALLPROPERTY_PRODUCTICON);
   EXPECT_TRUE(!icon.empty() && Exists(icon)) << "product icon: " << icon;
+  EXPECT_EQ(ProductInfo(products[0], INSTALLPROPERTY_INSTALLLOCATION), dir + L"\\");
+  EXPECT_EQ(UninstallFlag(products[0], L"NoModify"), 1u);
+  // Wine writes EstimatedSize as 0 whatever the package says; Size is the package's ARPSIZE.
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, UninstallKey(products[0]), L"Size"),
+            InstalledKilobytes(dir));
+  EXPECT_EQ(RememberedDir(), dir + L"\\");
   // The staged files, the real Ovl_u.dll among them, not the simulator's.
-  const std::wstring program = InstallDir() + L"\\Lumetra_EN.exe";
+  const std::wstring program = dir + L"\\Lumetra_EN.exe";
   for (const wchar_t* name : {L"Lumetra_EN.exe", L"Ovl_u.dll", L"lumetra-cli.exe"}) {
     const std::string staged = Contents(BesideTest(LUMETRA_STAGE) + L"\\" + name);
     EXPECT_FALSE(staged.empty()) << name;
-    EXPECT_TRUE(Contents(InstallDir() + L"\\" + name) == staged) << name;
+    EXPECT_TRUE(Contents(dir + L"\\" + name) == staged) << name;
   }
   const std::vector<std::wstring> shortcuts = StartMenuShortcuts();
   ASSERT_EQ(shortcuts.size(), 1u);
@@ -169,9 +215,10 @@ void ExpectInstalled(const std::wstring& version) {
             L"\"" + program + L"\" \"%1\"");
 }
 
-void ExpectNothingLeft() {
+void ExpectNothingLeft(const std::wstring& dir) {
   EXPECT_TRUE(InstalledProducts().empty());
-  EXPECT_FALSE(Exists(InstallDir()));
+  EXPECT_FALSE(Exists(dir));
+  EXPECT_EQ(RememberedDir(), L"");
   EXPECT_TRUE(StartMenuShortcuts().empty());
   EXPECT_FALSE(ClassesKeyExists(L".oph"));
   EXPECT_FALSE(ClassesKeyExists(L"Lumetra.LogoHeader"));
@@ -181,9 +228,10 @@ class InstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    // A run that stopped half-way may have left a copy installed.
+    // A run that stopped half-way may have left a copy installed, and the folder it remembers.
     for (const std::wstring& product : InstalledProducts()) Msiexec(L"/x " + product);
     ASSERT_TRUE(InstalledProducts().empty());
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, Wide(LUMETRA_REGISTRY_KEY).c_str(), L"InstallDir");
   }
   void TearDown() override { ::CoUninitialize(); }
 };
@@ -192,20 +240,51 @@ TEST_F(InstallerTest, InstallsUpgradesInPlaceAndRemovesEverything) {
   ASSERT_EQ(Msiexec(L"/i \"" + BesideTest(LUMETRA_MSI) + L"\""), 0u);
   {
     SCOPED_TRACE("installed");
-    ExpectInstalled(Wide(LUMETRA_VERSION_TEXT));
+    ExpectInstalled(Wide(LUMETRA_VERSION_TEXT), DefaultInstallDir());
   }
   {
-    ui_driver::LoaderSession session(InstallDir() + L"\\Lumetra_EN.exe");
+    ui_driver::LoaderSession session(DefaultInstallDir() + L"\\Lumetra_EN.exe");
     EXPECT_NE(session.WaitForDialog(), nullptr) << "the installed program shows no main dialog";
     EXPECT_TRUE(session.Close());
   }
   ASSERT_EQ(Msiexec(L"/i \"" + BesideTest(LUMETRA_NEXT_MSI) + L"\""), 0u);
   {
     SCOPED_TRACE("upgraded");
-    ExpectInstalled(Wide(LUMETRA_NEXT_VERSION));
+    ExpectInstalled(Wide(LUMETRA_NEXT_VERSION), DefaultInstallDir());
   }
   ASSERT_EQ(Msiexec(L"/x \"" + BesideTest(LUMETRA_NEXT_MSI) + L"\""), 0u);
-  ExpectNothingLeft();
+  ExpectNothingLeft(DefaultInstallDir());
+}
+
+// A package rebuilt at the same version (a product code of its own) replaces the installed
+// one rather than adding a second entry, and upgrades stay in the folder IT chose unless told
+// another.
+TEST_F(InstallerTest, SameVersionReplacesAndTheChosenFolderIsKept) {
+  const std::wstring chosen = ProgramFilesDir(L"ORVEL Tools");
+  ASSERT_EQ(Msiexec(L"/i \"" + BesideTest(LUMETRA_MSI) + L"\" INSTALLDIR=\"" + chosen + L"\""), 0u);
+  {
+    SCOPED_TRACE("installed in a chosen folder");
+    ExpectInstalled(Wide(LUMETRA_VERSION_TEXT), chosen);
+  }
+  const std::vector<std::wstring> first = InstalledProducts();
+  ASSERT_EQ(Msiexec(L"/i \"" + BesideTest(LUMETRA_REBUILT_MSI) + L"\""), 0u);
+  {
+    SCOPED_TRACE("the same version rebuilt");
+    ExpectInstalled(Wide(LUMETRA_VERSION_TEXT), chosen);
+  }
+  EXPECT_NE(InstalledProducts(), first) << "the rebuilt package has the same product code";
+  EXPECT_FALSE(Exists(DefaultInstallDir()));
+
+  const std::wstring moved = ProgramFilesDir(L"ORVEL Tools 2");
+  ASSERT_EQ(Msiexec(L"/i \"" + BesideTest(LUMETRA_NEXT_MSI) + L"\" INSTALLDIR=\"" + moved + L"\""),
+            0u);
+  {
+    SCOPED_TRACE("upgraded into a folder given again");
+    ExpectInstalled(Wide(LUMETRA_NEXT_VERSION), moved);
+  }
+  EXPECT_FALSE(Exists(chosen));
+  ASSERT_EQ(Msiexec(L"/x \"" + BesideTest(LUMETRA_NEXT_MSI) + L"\""), 0u);
+  ExpectNothingLeft(moved);
 }
 
 }  // namespace

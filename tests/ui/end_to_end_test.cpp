@@ -30,6 +30,7 @@
 #include "sim/projector_state.h"
 #include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
+#include "tests/process_run.h"
 #include "tests/temp_dir.h"
 #include "tests/ui/loader_session.h"
 
@@ -42,42 +43,11 @@ std::wstring Here() {
   return lumetra::ProgramDir();
 }
 
-struct ToolRun {
-  DWORD code = 0xFFFFFFFF;
-  std::string out;
-};
+using ToolRun = lumetra_test::ProcessRun;
 
 // lumetra-cli.exe from this folder, with what it printed on its standard output.
 ToolRun Cli(const std::wstring& arguments) {
-  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ToolRun run;
-  if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  std::wstring commandLine = L"\"" + Here() + L"\\lumetra-cli.exe\" " + arguments;
-  PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-  ::CloseHandle(writeEnd);
-  if (started) {
-    char chunk[4096];
-    DWORD got = 0;
-    while (::ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got > 0) {
-      run.out.append(chunk, got);
-    }
-    ::WaitForSingleObject(process.hProcess, 30000);
-    ::GetExitCodeProcess(process.hProcess, &run.code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-  }
-  ::CloseHandle(readEnd);
-  return run;
+  return lumetra_test::RunProcess(L"\"" + Here() + L"\\lumetra-cli.exe\" " + arguments);
 }
 
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {

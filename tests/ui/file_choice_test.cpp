@@ -49,7 +49,7 @@ struct ChoiceCase {
   Kind kind;
   std::vector<std::uint8_t> bytes;
   bool exists;             // false: the path names no file
-  bool heldByAnother;      // another program has it open (for reading, sharing everything)
+  DWORD heldFor;           // another program has it open for this, sharing everything; 0: none
   const wchar_t* verdict;  // nullptr: the status line carries none
   UINT messageId;          // 0: no message
   UINT style;
@@ -63,19 +63,18 @@ std::vector<std::uint8_t> BadMagicHeader() {
 }
 
 const ChoiceCase kChoiceCases[] = {
-    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, false, L"OK", 0, 0,
-     false},
-    {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, false, L"Illegal",
+    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, 0, L"OK", 0, 0, false},
+    {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR, false},
     // Recognised, but its wait count would keep an upload busy for good.
     {"HeaderWaitingOverAnHour", Kind::kHeader,
-     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, false, L"Illegal",
+     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR, false},
     {"EmptyHeaderFile",
      Kind::kHeader,
      {},
      true,
-     false,
+     0,
      L"Illegal",
      lumetra::kTextBadFormat,
      MB_ICONERROR,
@@ -84,27 +83,32 @@ const ChoiceCase kChoiceCases[] = {
      Kind::kHeader,
      {},
      false,
-     false,
+     0,
      nullptr,
      lumetra::kTextCannotOpen,
      MB_OK,
      false},
-    {"HeaderOpenElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, true, nullptr,
-     lumetra::kTextCannotOpen, MB_OK, false},
-    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, false, L"OK", 0, 0, false},
-    {"ImageTooNarrow", Kind::kImage, ui_fixtures::BitmapFile(639, 480), true, false, L"Illegal",
+    // A file another program reads can be chosen beside it; one it may be writing cannot.
+    {"HeaderReadElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, GENERIC_READ,
+     L"OK", 0, 0, false},
+    {"HeaderWrittenElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, GENERIC_WRITE,
+     nullptr, lumetra::kTextCannotOpen, MB_OK, false},
+    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, 0, L"OK", 0, 0, false},
+    {"ImageTooNarrow", Kind::kImage, ui_fixtures::BitmapFile(639, 480), true, 0, L"Illegal",
      lumetra::kTextUnsupportedImage, MB_OK, true},
     {"MissingImageFile",
      Kind::kImage,
      {},
      false,
-     false,
+     0,
      nullptr,
      lumetra::kTextCannotOpen,
      MB_OK,
      false},
-    {"ImageOpenElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, true, nullptr,
-     lumetra::kTextCannotOpen, MB_OK, false},
+    {"ImageReadElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, GENERIC_READ,
+     L"OK", 0, 0, false},
+    {"ImageWrittenElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, GENERIC_WRITE,
+     nullptr, lumetra::kTextCannotOpen, MB_OK, false},
 };
 
 class FileChoice : public DialogScript, public lumetra_test::WithCase<ChoiceCase> {};
@@ -115,8 +119,8 @@ CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCase
   const std::string name = header ? "chosen.oph" : "chosen.bmp";
   const std::wstring path = c.exists ? File(name, c.bytes) : MissingFile(name);
   HANDLE other = INVALID_HANDLE_VALUE;
-  if (c.heldByAnother) {
-    other = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  if (c.heldFor != 0) {
+    other = ::CreateFileW(path.c_str(), c.heldFor, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
   }

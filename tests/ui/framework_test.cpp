@@ -67,25 +67,56 @@ class TempFile {
   std::wstring path_;
 };
 
-TEST(CFile, ReadsLengthAndBytesWithoutSharing) {
+TEST(CFile, ReadsLengthAndBytes) {
   const std::string bytes("\x00\x01Splc\xff\r\n", 9);
   TempFile file(bytes);
   CFile f;
   ASSERT_TRUE(f.Open(file.path(), CFile::modeRead | CFile::typeBinary));
   EXPECT_EQ(f.GetLength(), bytes.size());
 
-  // Opened with no sharing: nobody else may open it meanwhile.
-  CFile second;
-  EXPECT_FALSE(second.Open(file.path(), CFile::modeRead | CFile::shareDenyNone));
-
   std::vector<char> got(bytes.size() + 4);
   EXPECT_EQ(f.Read(got.data(), 1), 1u);
   EXPECT_EQ(f.Read(got.data() + 1, static_cast<UINT>(got.size() - 1)), bytes.size() - 1);
   EXPECT_EQ(std::string(got.data(), bytes.size()), bytes);
   EXPECT_EQ(f.Read(got.data(), 1), 0u);  // end of file
+}
 
-  f.Close();
-  EXPECT_TRUE(second.Open(file.path(), CFile::modeRead | CFile::typeBinary));
+// Opened as the dialog opens a chosen file: beside other readers, never beside a writer, and
+// no one may write it while it is read.
+TEST(CFile, SharesTheFileWithReadersOnly) {
+  struct Other {
+    const char* what;
+    DWORD access;
+    DWORD share;
+    bool together;  // whether both can have the file open at once
+  };
+  const Other others[] = {
+      {"reader sharing with readers", GENERIC_READ, FILE_SHARE_READ, true},
+      {"reader sharing with anyone", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"writer sharing with anyone", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+  };
+  TempFile file("Splc");
+  for (const Other& other : others) {
+    SCOPED_TRACE(other.what);
+    const auto openOther = [&] {
+      return ::CreateFileW(file.path().c_str(), other.access, other.share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    {
+      // The other program first, then the dialog.
+      const HANDLE held = openOther();
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      CFile f;
+      EXPECT_EQ(f.Open(file.path(), CFile::modeRead | CFile::typeBinary) != FALSE, other.together);
+      ::CloseHandle(held);
+    }
+    // The dialog first, then the other program.
+    CFile f;
+    ASSERT_TRUE(f.Open(file.path(), CFile::modeRead | CFile::typeBinary));
+    const HANDLE later = openOther();
+    EXPECT_EQ(later != INVALID_HANDLE_VALUE, other.together);
+    if (later != INVALID_HANDLE_VALUE) ::CloseHandle(later);
+  }
 }
 
 TEST(CFile, MissingFileDoesNotOpen) {

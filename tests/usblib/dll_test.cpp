@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/program_dir.h"
+#include "tests/version_info.h"
 #include "usblib/ovl_u.h"
 
 namespace {
@@ -102,29 +103,24 @@ TEST(OvlUDll, WithoutTheDriverOpenFindsNoDevice) {
   EXPECT_EQ(OvlU_GetStrDesc(2, 3, buffer, sizeof buffer), USB_ERR_NO_DEVICE);
 }
 
-std::wstring VersionString(const std::vector<std::uint8_t>& info, const wchar_t* name) {
-  const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-  void* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueW(info.data(), key.c_str(), &value, &length) || length == 0) return {};
-  return std::wstring(static_cast<const wchar_t*>(value), length - 1);
-}
-
+// Each build of the library names itself; the simulator says so, for whoever looks at the
+// file's properties to tell the two apart.
 TEST(OvlUDll, VersionResourceNamesTheLibrary) {
-  const std::wstring path = DllPath();
-  DWORD ignored = 0;
-  std::vector<std::uint8_t> info(GetFileVersionInfoSizeW(path.c_str(), &ignored));
-  ASSERT_FALSE(info.empty());
-  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
-
-  EXPECT_EQ(VersionString(info, L"FileDescription"), L"ORVEL USB Driver IF Dynamic Link Library");
-  EXPECT_EQ(VersionString(info, L"FileVersion"), L"1.0.0.1");
-  void* value = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &value, &length));
-  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  const lumetra_test::VersionInfo info(DllPath());
+  const VS_FIXEDFILEINFO* fixed = info.Fixed();
+  ASSERT_NE(fixed, nullptr);
   EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000U);
   EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001U);
+  EXPECT_EQ(info.String(L"FileVersion"), L"1.0.0.1");
+  EXPECT_EQ(info.String(L"ProductName"), L"ORVEL USB Driver IF Dynamic Link Library");
+#if defined(LUMETRA_OVLU_SIMULATOR)
+  EXPECT_EQ(info.String(L"FileDescription"),
+            L"ORVEL USB Driver IF Dynamic Link Library (simulator: virtual projector, no USB)");
+#else
+  EXPECT_EQ(info.String(L"FileDescription"), L"ORVEL USB Driver IF Dynamic Link Library");
+#endif
+  EXPECT_EQ(info.String(L"CompanyName"), L"ORVEL COMPUTER");
+  EXPECT_NE(info.String(L"LegalCopyright").find(L"ORVEL COMPUTER"), std::wstring::npos);
 }
 
 }  // namespace

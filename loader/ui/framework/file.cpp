@@ -4,6 +4,7 @@ BOOL CFile::Open(const std::wstring& path, UINT nOpenFlags) {
   Close();
   DWORD share = 0;
   switch (nOpenFlags & 0x70) {
+    case shareCompat:
     case shareDenyWrite:
       share = FILE_SHARE_READ;
       break;

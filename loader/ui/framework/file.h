@@ -8,6 +8,7 @@ class CFile {
  public:
   enum OpenFlags : UINT {
     modeRead = 0x0000,
+    shareCompat = 0x0000,
     shareExclusive = 0x0010,
     shareDenyWrite = 0x0020,
     shareDenyNone = 0x0040,
@@ -19,7 +20,9 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // Opens an existing file for reading. No share flag (0) means no sharing, as shareExclusive.
+  // Opens an existing file for reading. No share flag (shareCompat) lets other programs read
+  // the file meanwhile but not write it, as shareDenyWrite: what a reader needs, so that a file
+  // another program has open only to read it can still be chosen.
   BOOL Open(const std::wstring& path, UINT nOpenFlags);
   ULONGLONG GetLength() const;
   // The number of bytes read; 0 at the end of the file or on a read error.
