@@ -14,6 +14,7 @@
 #include "loader/engine/upload_outcome.h"
 #include "loader/ui/about_dlg.h"
 #include "loader/ui/framework/app.h"
+#include "loader/ui/framework/centre.h"
 #include "loader/ui/load_text.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
@@ -369,7 +370,7 @@ void CLumetraDlg::UpdatePercent() const {
 }
 
 int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) const {
-  return ::MessageBoxW(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
+  return CentredMessageBox(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
 }
 
 LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {

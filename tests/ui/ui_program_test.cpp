@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -92,6 +93,24 @@ class Program {
   PROCESS_INFORMATION process_{};
   bool started_ = false;
 };
+
+RECT WindowRect(HWND hWnd) {
+  RECT r{};
+  ::GetWindowRect(hWnd, &r);
+  return r;
+}
+
+// Centred on the rectangle, to the pixel that halving an odd difference leaves.
+testing::AssertionResult CentredOn(HWND hWnd, const RECT& around) {
+  const RECT r = WindowRect(hWnd);
+  const LONG dx = (r.left + r.right) - (around.left + around.right);
+  const LONG dy = (r.top + r.bottom) - (around.top + around.bottom);
+  if (std::abs(dx) <= 1 && std::abs(dy) <= 1) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "window " << r.left << "," << r.top << " - " << r.right << "," << r.bottom
+         << " is not centred on " << around.left << "," << around.top << " - " << around.right
+         << "," << around.bottom;
+}
 
 // The main dialog of a freshly started program.
 class MainDialog : public testing::Test {
@@ -225,6 +244,20 @@ TEST_F(MainDialog, SystemCommands16To31OpenTheAboutBoxAndEscapeClosesIt) {
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(dlg_) != FALSE; }));
   }
   EXPECT_TRUE(program_.Running());
+}
+
+// As Windows' own dialogs are placed: the main dialog in the middle of its monitor's work
+// area, the About box over the middle of the main dialog.
+TEST_F(MainDialog, IsCentredOnTheWorkAreaAndTheAboutBoxOnIt) {
+  RECT work{};
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_TRUE(CentredOn(dlg_, work));
+  ::PostMessageW(dlg_, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  HWND about = program_.WaitForWindow(kAboutCaption);
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(CentredOn(about, WindowRect(dlg_)));
+  ::PostMessageW(about, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(about); }));
 }
 
 TEST_F(MainDialog, OtherSystemCommandsOpenNoAboutBox) {
