@@ -53,6 +53,8 @@ namespace {
 
 // Sent to the dialog by itself once it is shown, to choose the command line's files.
 constexpr UINT WM_CHOOSE_START_FILES = WM_USER + 201;
+// Posted by the dialog to itself after a change of DPI, once Windows has laid it out anew.
+constexpr UINT WM_SHOW_LOGO = WM_USER + 202;
 
 // A chosen file's bytes, read in one call: a read per byte freezes the window for seconds
 // on a file of a few megabytes.
@@ -132,6 +134,8 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnMessage(WM_UPLOAD_COMPLETE, &CLumetraDlg::OnUploadComplete),
       OnMessage(WM_DROPFILES, &CLumetraDlg::OnDropFiles),
       OnMessage(WM_CHOOSE_START_FILES, &CLumetraDlg::OnChooseStartFiles),
+      OnMessage(WM_DPICHANGED, &CLumetraDlg::OnDpiChanged),
+      OnMessage(WM_SHOW_LOGO, &CLumetraDlg::OnShowLogo),
   };
   static const MessageMap kMap{CDialog::GetMessageMap(), kEntries};
   return &kMap;
@@ -160,6 +164,7 @@ BOOL CLumetraDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   InitControlTexts();
+  m_logo.Show(PictureControl(m_hWnd, SS_BITMAP), DpiOf(m_hWnd));
   ::DragAcceptFiles(m_hWnd, TRUE);
   if (!m_startFiles.empty()) {
     PostMessage(WM_CHOOSE_START_FILES);  // once shown, so that any message box has its owner
@@ -308,6 +313,16 @@ LRESULT CLumetraDlg::OnDropFiles(WPARAM hDrop, LPARAM) {
 
 LRESULT CLumetraDlg::OnChooseStartFiles(WPARAM, LPARAM) {
   ChooseFilesByContent(std::exchange(m_startFiles, {}));
+  return 0;
+}
+
+LRESULT CLumetraDlg::OnDpiChanged(WPARAM dpi, LPARAM) {
+  PostMessage(WM_SHOW_LOGO, LOWORD(dpi));
+  return Default();  // Windows scales the dialog's layout and fonts itself
+}
+
+LRESULT CLumetraDlg::OnShowLogo(WPARAM dpi, LPARAM) {
+  m_logo.Show(PictureControl(m_hWnd, SS_BITMAP), static_cast<UINT>(dpi));
   return 0;
 }
 

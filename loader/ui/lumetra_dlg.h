@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "loader/engine/upload_session.h"
+#include "loader/ui/dpi_art.h"
 #include "loader/ui/framework/dialog.h"
 #include "loader/ui/framework/file.h"
 #include "loader/ui/framework/file_dialog.h"
@@ -64,6 +65,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   // Files dropped on the dialog, chosen by their content; ignored while an upload runs.
   LRESULT OnDropFiles(WPARAM hDrop, LPARAM);
   LRESULT OnChooseStartFiles(WPARAM, LPARAM);
+  LRESULT OnDpiChanged(WPARAM dpi, LPARAM);
+  LRESULT OnShowLogo(WPARAM dpi, LPARAM);
   void OnUpload();
   LRESULT OnSysCommand(WPARAM nID, LPARAM lParam);
   LRESULT OnPaint(WPARAM, LPARAM);
@@ -85,4 +88,5 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
 
   lumetra::UploadSession m_session;
   CHandle m_hWorker;  // the last worker's thread, to wait for its end
+  CDpiLogo m_logo;
 };

@@ -7,6 +7,7 @@
 #define IDD_LUMETRA_DIALOG 102
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 137
+#define IDB_LOGO_200 138  // the logo drawn at 200 %
 
 #define IDC_COPYRIGHT 1000
 #define IDC_APP_NAME 1001

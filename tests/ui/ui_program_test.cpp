@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/program_dir.h"
+#include "loader/ui/dpi_art.h"
 #include "loader/ui/resource.h"
 #include "loader/texts/text_table.h"
 #include "tests/case_table.h"
@@ -298,6 +299,87 @@ TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
 
   Program third;
   EXPECT_NE(third.WaitForWindow(kMainCaption), nullptr);
+}
+
+// The user's scale, as Windows keeps it (Wine reads it as each program starts); the old one
+// is put back at the end.
+class UserDpi {
+ public:
+  explicit UserDpi(DWORD dpi) {
+    DWORD size = sizeof(old_);
+    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_,
+                          &size) == ERROR_SUCCESS;
+    Set(dpi);
+  }
+  ~UserDpi() {
+    if (had_) {
+      Set(old_);
+    } else {
+      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+    }
+  }
+  UserDpi(const UserDpi&) = delete;
+  UserDpi& operator=(const UserDpi&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+  static void Set(DWORD dpi) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
+  }
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
+struct DpiCase {
+  const char* name;
+  DWORD dpi;
+};
+
+const DpiCase kDpiCases[] = {{"At100Percent", 96}, {"At200Percent", 192}};
+
+class Scale : public testing::Test, public lumetra_test::WithCase<DpiCase> {};
+
+// The logo as the screen shows it: its frame (one pixel at 100 %) at the edges of a bitmap of
+// its size for the scale, and the About box's icon at the size of a large icon there.
+CASE_TEST(Dpi, Scale, DrawsTheLogoAndTheIconAtTheirSizeForIt, kDpiCases) {
+  const DWORD dpi = GetParam().dpi;
+  const int scale = static_cast<int>(dpi / 96);
+  // Coordinates as the program's own, in the screen's pixels.
+  const DPI_AWARENESS_CONTEXT awareness =
+      ::SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  UserDpi userDpi(dpi);
+  Program program;
+  HWND dlg = program.WaitForWindow(kMainCaption);
+  ASSERT_NE(dlg, nullptr);
+  HWND logo = PictureControl(dlg, SS_BITMAP);
+  ASSERT_NE(logo, nullptr);
+  const RECT r = WindowRect(logo);
+  EXPECT_EQ(r.right - r.left, 136 * scale);
+  EXPECT_EQ(r.bottom - r.top, 40 * scale);
+
+  HDC screen = ::GetDC(nullptr);
+  const auto pixel = [&](LONG x, LONG y) { return ::GetPixel(screen, x, y); };
+  const COLORREF frame = RGB(170, 178, 190);
+  const LONG middle = (r.top + r.bottom) / 2;
+  EXPECT_TRUE(WaitUntil([&] { return pixel(r.left + scale - 1, middle) == frame; }, 5s))
+      << "the logo is drawn";
+  const std::wstring shot = L"main_dialog_" + std::to_wstring(dpi) + L"dpi.bmp";
+  EXPECT_TRUE(SaveScreenshot(dlg, shot.c_str()));
+  EXPECT_EQ(pixel(r.left, r.top), frame);
+  EXPECT_EQ(pixel(r.right - 1, r.bottom - 1), frame);
+  EXPECT_EQ(pixel(r.left + scale - 1, middle), frame) << "a frame as wide as the scale";
+  EXPECT_EQ(pixel(r.left + scale, middle), RGB(255, 255, 255));
+  EXPECT_NE(pixel(r.right, middle), frame) << "nothing of the logo beyond its width";
+  ::ReleaseDC(nullptr, screen);
+
+  ::PostMessageW(dlg, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  HWND about = program.WaitForWindow(kAboutCaption);
+  ASSERT_NE(about, nullptr);
+  RECT icon{};
+  ::GetClientRect(PictureControl(about, SS_ICON), &icon);
+  EXPECT_EQ(icon.right, 32 * scale);
+  EXPECT_EQ(icon.bottom, 32 * scale);
+  ::SetThreadDpiAwarenessContext(awareness);
 }
 
 // Files on the command line, as a double-click or "Open with" passes them: chosen by their
