@@ -11,6 +11,7 @@
 // after windows.h (through lumetra_dlg.h), which it needs
 #include <shellapi.h>
 
+#include "loader/engine/held_file_name.h"
 #include "loader/engine/upload_outcome.h"
 #include "loader/ui/about_dlg.h"
 #include "loader/ui/framework/app.h"
@@ -286,10 +287,11 @@ void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring&
 
 void CLumetraDlg::ChooseFilesByContent(const std::vector<std::wstring>& paths) {
   if (paths.size() > 2) {
+    ShowMessage(LoadText(kTextTooManyFiles), MB_OK);
     return;
   }
   for (const std::wstring& path : paths) {
-    ChooseFile(std::nullopt, path);
+    ChooseFile(KindByName(path), path);
   }
 }
 

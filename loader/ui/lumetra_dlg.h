@@ -62,7 +62,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   // The Choose buttons, one handler per kind of file.
   template <lumetra::HeldFile kKind>
   void OnChoose();
-  // Files dropped on the dialog, chosen by their content; ignored while an upload runs.
+  // Files dropped on the dialog, chosen by their name and content; ignored while an upload
+  // runs.
   LRESULT OnDropFiles(WPARAM hDrop, LPARAM);
   LRESULT OnChooseStartFiles(WPARAM, LPARAM);
   LRESULT OnDpiChanged(WPARAM dpi, LPARAM);
@@ -80,7 +81,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   // Reads and judges a chosen file, replacing what was held of its kind, and tells the user.
   // asKind none: a recognised header is the header, any other file the image.
   void ChooseFile(std::optional<lumetra::HeldFile> asKind, const std::wstring& path);
-  // One or two files, each chosen by its content; more is no choice and changes nothing.
+  // One or two files, each chosen by its name and content; more is no choice and changes
+  // nothing but a message.
   void ChooseFilesByContent(const std::vector<std::wstring>& paths);
   void ShowPath(const FileKind& kind, const std::wstring& path) const;
   void ApplyUploadRule() const;

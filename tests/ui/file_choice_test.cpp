@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -367,60 +368,81 @@ Step Drop(std::vector<std::wstring> paths) {
   });
 }
 
-// The files of a drop case, by role; each is written before the drop.
-enum class DropFile { kHeader, kImage, kBadHeader, kMissing };
+// The files of a drop case: a name, its bytes (none: the name names no file) and the box it
+// lands in, by its name and content.
+struct DropFile {
+  const char* name;
+  std::optional<std::vector<std::uint8_t>> bytes;
+  Kind lands;
+};
+
+const DropFile kHeaderFile{"dropped.oph", ui_fixtures::SampleHeaderFile(2), Kind::kHeader};
+const DropFile kImageFile{"dropped.bmp", ui_fixtures::BitmapFile(640, 480), Kind::kImage};
 
 struct DropCase {
   const char* name;
   std::vector<DropFile> files;
   const wchar_t* headerVerdict;  // nullptr: no header chosen
-  const wchar_t* imageVerdict;   // nullptr: no image chosen (or, with a message, none given)
+  const wchar_t* imageVerdict;   // nullptr: no image chosen
   UINT messageId;
   UINT style;
 };
 
 const DropCase kDropCases[] = {
-    {"HeaderAndImage", {DropFile::kHeader, DropFile::kImage}, L"OK", L"OK", 0, 0},
-    {"ImageAndHeader", {DropFile::kImage, DropFile::kHeader}, L"OK", L"OK", 0, 0},
-    {"HeaderAlone", {DropFile::kHeader}, L"OK", nullptr, 0, 0},
-    // Told apart by content: what is not a recognised header is taken as the image.
-    {"UnrecognisedHeaderIsAnImage",
-     {DropFile::kBadHeader},
+    {"HeaderAndImage", {kHeaderFile, kImageFile}, L"OK", L"OK", 0, 0},
+    {"ImageAndHeader", {kImageFile, kHeaderFile}, L"OK", L"OK", 0, 0},
+    {"HeaderAlone", {kHeaderFile}, L"OK", nullptr, 0, 0},
+    // A header is told by its content whatever its name.
+    {"HeaderOfAnotherName",
+     {{"header.dat", ui_fixtures::SampleHeaderFile(2), Kind::kHeader}},
+     L"OK",
+     nullptr,
+     0,
+     0},
+    // Named as a header: refused as one, as its Choose button would refuse it.
+    {"DamagedOphIsARefusedHeader",
+     {{"wrong.OPH", BadMagicHeader(), Kind::kHeader}},
+     L"Illegal",
+     nullptr,
+     lumetra::kTextBadFormat,
+     MB_ICONERROR},
+    {"MissingOphIsAHeaderThatCannotOpen",
+     {{"gone.oph", std::nullopt, Kind::kHeader}},
+     L"",
+     nullptr,
+     lumetra::kTextCannotOpen,
+     MB_OK},
+    // Neither a header's content nor its name: the image.
+    {"UnrecognisedFileOfAnotherNameIsAnImage",
+     {{"wrong.dat", BadMagicHeader(), Kind::kImage}},
      nullptr,
      L"Illegal",
      lumetra::kTextUnsupportedImage,
      MB_OK},
-    {"MissingFileIsAnImage", {DropFile::kMissing}, nullptr, L"", lumetra::kTextCannotOpen, MB_OK},
+    {"MissingFileOfAnotherNameIsAnImage",
+     {{"gone.bmp", std::nullopt, Kind::kImage}},
+     nullptr,
+     L"",
+     lumetra::kTextCannotOpen,
+     MB_OK},
     {"ThreeFilesAreNoChoice",
-     {DropFile::kHeader, DropFile::kImage, DropFile::kImage},
+     {kHeaderFile, kImageFile, {"other.bmp", ui_fixtures::BitmapFile(640, 480), Kind::kImage}},
      nullptr,
      nullptr,
-     0,
-     0},
+     lumetra::kTextTooManyFiles,
+     MB_OK},
 };
 
 class DroppedFiles : public DialogScript, public lumetra_test::WithCase<DropCase> {};
 
-CASE_TEST(Drops, DroppedFiles, AreChosenByTheirContent, kDropCases) {
+CASE_TEST(Drops, DroppedFiles, AreChosenByTheirNameAndContent, kDropCases) {
   const DropCase& c = GetParam();
   std::vector<std::wstring> paths;
   std::wstring headerPath;
   std::wstring imagePath;
-  for (DropFile file : c.files) {
-    switch (file) {
-      case DropFile::kHeader:
-        paths.push_back(headerPath = File("dropped.oph", ui_fixtures::SampleHeaderFile(2)));
-        break;
-      case DropFile::kImage:
-        paths.push_back(imagePath = File("dropped.bmp", ui_fixtures::BitmapFile(640, 480)));
-        break;
-      case DropFile::kBadHeader:
-        paths.push_back(imagePath = File("wrong.oph", BadMagicHeader()));
-        break;
-      case DropFile::kMissing:
-        paths.push_back(imagePath = MissingFile("gone.oph"));
-        break;
-    }
+  for (const DropFile& file : c.files) {
+    paths.push_back(file.bytes ? File(file.name, *file.bytes) : MissingFile(file.name));
+    (file.lands == Kind::kHeader ? headerPath : imagePath) = paths.back();
   }
   std::vector<Step> steps{Do([](ScriptedDialog& d) {
                             EXPECT_TRUE(::GetWindowLongW(d.m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)
@@ -441,6 +463,29 @@ CASE_TEST(Drops, DroppedFiles, AreChosenByTheirContent, kDropCases) {
     d.PostMessage(WM_CLOSE);
   }));
   Run(steps);
+}
+
+// A header refused or missing by its name takes away only the header: the image held stays
+// held and good, and the other way round.
+TEST_F(DialogScript, ARefusalByNameKeepsWhatIsHeldOfTheOtherKind) {
+  const std::wstring image = File("good.bmp", ui_fixtures::BitmapFile(640, 480));
+  const std::wstring header = File("good.oph", ui_fixtures::SampleHeaderFile(2));
+  const std::wstring damaged = File("damaged.oph", BadMagicHeader());
+  Run({Drop({image}), ExpectNoMessage(), Drop({MissingFile("gone.oph")}),
+       ExpectMessage(lumetra::kTextCannotOpen, MB_OK), Drop({damaged}),
+       ExpectMessage(lumetra::kTextBadFormat, MB_ICONERROR), Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), image);
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine + L"OK");
+         EXPECT_TRUE(d.Session().Valid(HeldFile::kImage));
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), damaged);
+       }),
+       Drop({header}), Drop({MissingFile("gone.bmp")}),
+       ExpectMessage(lumetra::kTextCannotOpen, MB_OK), Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader)) << "the header stays";
+         EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
+         EXPECT_FALSE(d.Session().Valid(HeldFile::kImage));
+         d.PostMessage(WM_CLOSE);
+       })});
 }
 
 // As the Choose buttons are, drops are off while an upload runs.

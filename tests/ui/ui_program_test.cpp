@@ -392,7 +392,10 @@ class CommandLine : public testing::Test {
     WriteBytes(folder_ / "my logo.bmp", ui_fixtures::BitmapFile(640, 480));
     WriteBytes(folder_ / "narrow.bmp", ui_fixtures::BitmapFile(639, 480));
   }
-  std::wstring PathOf(const char* name) const { return (folder_ / name).wstring(); }
+  // As the program shows it, with the separators Windows prefers.
+  std::wstring PathOf(const char* name) const {
+    return std::filesystem::path(folder_ / name).make_preferred().wstring();
+  }
 
   lumetra_test::TempDir dir_;
   const std::filesystem::path folder_ = dir_.path() / "with space";
@@ -414,8 +417,56 @@ TEST_F(CommandLine, ImageAndHeaderByRelativeNamesAreBothChosen) {
   EXPECT_TRUE(program.Ends());
 }
 
-TEST_F(CommandLine, RefusedImageShowsItsMessageOverTheDialog) {
-  Program program(L"\"" + PathOf("narrow.bmp") + L"\"");
+// A file refused from the command line: told by its name and content as a drop is, its message
+// shown over the dialog and centred on it, and what is held of the other kind kept.
+struct RefusalCase {
+  const char* name;
+  std::vector<const char*> files;
+  UINT messageId;
+  UINT style;
+  const char* headerFile;  // what the header box shows, nullptr for nothing
+  const wchar_t* headerVerdict;
+  const char* imageFile;
+  const wchar_t* imageVerdict;
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"RefusedImage",
+     {"narrow.bmp"},
+     lumetra::kTextUnsupportedImage,
+     MB_OK,
+     nullptr,
+     L"",
+     "narrow.bmp",
+     L"Illegal"},
+    {"DamagedHeader",
+     {"damaged.oph"},
+     lumetra::kTextBadFormat,
+     MB_ICONERROR,
+     "damaged.oph",
+     L"Illegal",
+     nullptr,
+     L""},
+    {"MissingHeaderBesideAGoodImage",
+     {"my logo.bmp", "gone.oph"},
+     lumetra::kTextCannotOpen,
+     MB_OK,
+     "gone.oph",
+     L"",
+     "my logo.bmp",
+     L"OK"},
+};
+
+class CommandLineRefusal : public CommandLine, public lumetra_test::WithCase<RefusalCase> {};
+
+CASE_TEST(Files, CommandLineRefusal, ShowsItsMessageCentredOverTheDialog, kRefusalCases) {
+  const RefusalCase& c = GetParam();
+  std::vector<std::uint8_t> damaged = ui_fixtures::SampleHeaderFile(2);
+  damaged[3] ^= 0xFF;  // in the magic
+  WriteBytes(folder_ / "damaged.oph", damaged);
+  std::wstring arguments;
+  for (const char* file : c.files) arguments += L"\"" + PathOf(file) + L"\" ";
+  Program program(arguments);
   HWND box = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
     for (HWND w : WindowsWithCaption(program.Id(), kMainCaption)) {
@@ -423,13 +474,20 @@ TEST_F(CommandLine, RefusedImageShowsItsMessageOverTheDialog) {
     }
     return box != nullptr;
   }));
-  EXPECT_EQ(ui_probe::ReadMessageBox(box).text, lumetra::TableText(lumetra::kTextUnsupportedImage));
+  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  EXPECT_EQ(view.text, lumetra::TableText(c.messageId));
+  // The system's icons are this process's own handles: only whether there is one compares.
+  EXPECT_EQ(view.icon != nullptr, (c.style & MB_ICONMASK) != 0);
   HWND dlg = ::GetWindow(box, GW_OWNER);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(::IsWindowVisible(dlg)) << "the dialog is shown before the message";
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_IMAGE_PATH)), PathOf("narrow.bmp"));
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_IMAGE_STATUS)), L"Image File\t\tFormat : Illegal");
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
+  EXPECT_TRUE(CentredOn(box, WindowRect(dlg)));
+  const auto item = [&](int id) { return TextOf(::GetDlgItem(dlg, id)); };
+  EXPECT_EQ(item(IDC_HEADER_PATH), c.headerFile ? PathOf(c.headerFile) : L"");
+  EXPECT_EQ(item(IDC_HEADER_STATUS),
+            std::wstring(L"LOGO Header File\tFormat : ") + c.headerVerdict);
+  EXPECT_EQ(item(IDC_IMAGE_PATH), c.imageFile ? PathOf(c.imageFile) : L"");
+  EXPECT_EQ(item(IDC_IMAGE_STATUS), std::wstring(L"Image File\t\tFormat : ") + c.imageVerdict);
   ui_probe::Press(box, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);
