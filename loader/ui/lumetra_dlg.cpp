@@ -19,6 +19,7 @@
 #include "loader/ui/load_text.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
+#include "loader/ui/single_copy.h"
 #include "loader/texts/text_table.h"
 
 using namespace lumetra;
@@ -135,8 +136,10 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnMessage(WM_UPLOAD_COMPLETE, &CLumetraDlg::OnUploadComplete),
       OnMessage(WM_DROPFILES, &CLumetraDlg::OnDropFiles),
       OnMessage(WM_CHOOSE_START_FILES, &CLumetraDlg::OnChooseStartFiles),
+      OnMessage(WM_COPYDATA, &CLumetraDlg::OnCopyData),
       OnMessage(WM_DPICHANGED, &CLumetraDlg::OnDpiChanged),
       OnMessage(WM_SHOW_LOGO, &CLumetraDlg::OnShowLogo),
+      OnMessage(WM_DESTROY, &CLumetraDlg::OnDestroy),
   };
   static const MessageMap kMap{CDialog::GetMessageMap(), kEntries};
   return &kMap;
@@ -167,6 +170,7 @@ BOOL CLumetraDlg::OnInitDialog() {
   InitControlTexts();
   m_logo.Show(PictureControl(m_hWnd, SS_BITMAP), DpiOf(m_hWnd));
   ::DragAcceptFiles(m_hWnd, TRUE);
+  MarkAsRunningCopy(m_hWnd);
   if (!m_startFiles.empty()) {
     PostMessage(WM_CHOOSE_START_FILES);  // once shown, so that any message box has its owner
   }
@@ -314,8 +318,28 @@ LRESULT CLumetraDlg::OnDropFiles(WPARAM hDrop, LPARAM) {
 }
 
 LRESULT CLumetraDlg::OnChooseStartFiles(WPARAM, LPARAM) {
-  ChooseFilesByContent(std::exchange(m_startFiles, {}));
+  const std::vector<std::wstring> paths = std::exchange(m_startFiles, {});
+  if (paths.empty()) return 0;
+  // Handed over by a second copy while the held files are in use: the user is told.
+  if (m_session.Busy()) {
+    ShowMessage(LoadText(kTextBusyWithUpload), MB_OK);
+    return 0;
+  }
+  ChooseFilesByContent(paths);
   return 0;
+}
+
+LRESULT CLumetraDlg::OnCopyData(WPARAM, LPARAM pData) {
+  std::optional<std::vector<std::wstring>> files =
+      HandedFiles(*reinterpret_cast<const COPYDATASTRUCT*>(pData));
+  if (!files) return FALSE;
+  // Chosen after the second copy has been answered, which must not wait for message boxes.
+  m_startFiles = std::move(*files);
+  PostMessage(WM_CHOOSE_START_FILES);
+  if (IsIconic()) ::ShowWindow(m_hWnd, SW_RESTORE);
+  // The About box or a message box, when one is open, is what comes to the front.
+  ::SetForegroundWindow(::GetLastActivePopup(m_hWnd));
+  return TRUE;
 }
 
 LRESULT CLumetraDlg::OnDpiChanged(WPARAM dpi, LPARAM) {
@@ -326,6 +350,11 @@ LRESULT CLumetraDlg::OnDpiChanged(WPARAM dpi, LPARAM) {
 LRESULT CLumetraDlg::OnShowLogo(WPARAM dpi, LPARAM) {
   m_logo.Show(PictureControl(m_hWnd, SS_BITMAP), static_cast<UINT>(dpi));
   return 0;
+}
+
+LRESULT CLumetraDlg::OnDestroy(WPARAM, LPARAM) {
+  UnmarkRunningCopy(m_hWnd);
+  return Default();
 }
 
 void CLumetraDlg::EnableButtons(BOOL bEnable) const {

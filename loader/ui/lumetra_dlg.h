@@ -27,7 +27,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
 
   HICON m_hIcon;
   CProgressCtrl m_progress;
-  // Files named on the command line, chosen by their content once the dialog is shown.
+  // Files named on the command line or handed over by a second copy, chosen by their name and
+  // content once the dialog is shown and idle.
   std::vector<std::wstring> m_startFiles;
 
   // What the dialog shares with its upload worker; tests look at it and stand in for it.
@@ -66,8 +67,11 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   // runs.
   LRESULT OnDropFiles(WPARAM hDrop, LPARAM);
   LRESULT OnChooseStartFiles(WPARAM, LPARAM);
+  // Files a second copy of the program hands over: taken as if dropped.
+  LRESULT OnCopyData(WPARAM, LPARAM pData);
   LRESULT OnDpiChanged(WPARAM dpi, LPARAM);
   LRESULT OnShowLogo(WPARAM dpi, LPARAM);
+  LRESULT OnDestroy(WPARAM, LPARAM);
   void OnUpload();
   LRESULT OnSysCommand(WPARAM nID, LPARAM lParam);
   LRESULT OnPaint(WPARAM, LPARAM);

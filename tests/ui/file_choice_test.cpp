@@ -1,6 +1,7 @@
 // The two file choices of the main dialog on its real windows: what the user sees after each
 // outcome, the Upload rule, cancelling, a file that cannot be opened after a good one, long
-// paths, how often a file is read, and files dropped on the dialog.
+// paths, how often a file is read, and files dropped on the dialog or handed over by a second
+// copy of the program.
 #include <windows.h>
 // after windows.h, which they need
 #include <shellapi.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +24,7 @@
 #include "loader/engine/logo_header_writer.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
+#include "loader/ui/single_copy.h"
 #include "tests/case_table.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixtures.h"
@@ -501,6 +504,37 @@ TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
        Drop({header}), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header) << "the same drop once idle";
          EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader));
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// What a second copy of the program hands over is taken as if dropped once the dialog is idle,
+// and refused with a message while an upload runs.
+TEST_F(DialogScript, FilesHandedOverByASecondCopyAreTakenAsIfDropped) {
+  const std::wstring header = File("handed.oph", ui_fixtures::SampleHeaderFile(2));
+  const std::wstring image = File("handed.bmp", ui_fixtures::BitmapFile(640, 480));
+  // As the second copy hands them: from another thread, waiting for the dialog's answer.
+  std::future<bool> handed;
+  const auto handOver = [&](std::vector<std::wstring> files) {
+    handed = std::async(std::launch::async, [files] { return HandFilesToRunningCopy(files); });
+  };
+  Run({Do([&](ScriptedDialog& d) {
+         d.Session().BeginUpload();
+         handOver({header});
+       }),
+       ExpectMessage(lumetra::kTextBusyWithUpload, MB_OK), Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(handed.get());
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), L"");
+         EXPECT_FALSE(d.Session().Valid(HeldFile::kHeader));
+         d.Session().EndUpload();
+         handOver({image, header});
+       }),
+       [&](ScriptedDialog& d) { return UploadEnabled(d); }, ExpectNoMessage(),
+       Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(handed.get());
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header);
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), image);
+         EXPECT_TRUE(d.requests.empty()) << "no file dialog";
          d.PostMessage(WM_CLOSE);
        })});
 }

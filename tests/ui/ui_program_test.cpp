@@ -276,22 +276,30 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
              static_cast<std::streamsize>(bytes.size()));
 }
 
-TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
+TEST(SingleInstance, SecondCopyHandsItsFilesToTheFirstAndEndsAndTheNextStartWorks) {
   auto first = std::make_unique<Program>();
   HWND dlg = first->WaitForWindow(kMainCaption);
   ASSERT_NE(dlg, nullptr);
   lumetra_test::TempDir dir;
-  WriteBytes(dir.path() / "sample.oph", ui_fixtures::SampleHeaderFile(2));
-  {
-    // Also with a file to open: the running copy is not told.
-    Program second(L"\"" + (dir.path() / "sample.oph").wstring() + L"\"");
+  const std::filesystem::path header = dir.path() / "sample.oph";
+  WriteBytes(header, ui_fixtures::SampleHeaderFile(2));
+  for (const bool withFile : {false, true}) {
+    Program second(withFile ? L"\"" + header.wstring() + L"\"" : L"");
     ASSERT_TRUE(second.Started());
     ASSERT_TRUE(second.Ends()) << "the second copy keeps running";
     EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_EQ(WindowsWithCaption(second.Id(), kMainCaption), std::vector<HWND>{}) << withFile;
+    if (!withFile) {
+      EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
+    }
   }
+  // The running copy holds the file as if it had been dropped on it.
+  EXPECT_TRUE(WaitUntil([&] {
+    return TextOf(::GetDlgItem(dlg, IDC_HEADER_STATUS)) == L"LOGO Header File\tFormat : OK";
+  }));
+  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), header.wstring());
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(WindowsWithCaption(0, kMainCaption), std::vector<HWND>{dlg});
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
 
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);
   ASSERT_TRUE(first->Ends());
