@@ -137,6 +137,7 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnMessage(WM_DROPFILES, &CLumetraDlg::OnDropFiles),
       OnMessage(WM_CHOOSE_START_FILES, &CLumetraDlg::OnChooseStartFiles),
       OnMessage(WM_COPYDATA, &CLumetraDlg::OnCopyData),
+      OnMessage(WM_QUERYENDSESSION, &CLumetraDlg::OnQueryEndSession),
       OnMessage(WM_DPICHANGED, &CLumetraDlg::OnDpiChanged),
       OnMessage(WM_SHOW_LOGO, &CLumetraDlg::OnShowLogo),
       OnMessage(WM_DESTROY, &CLumetraDlg::OnDestroy),
@@ -269,6 +270,26 @@ void CLumetraDlg::ShowPath(const FileKind& kind, const std::wstring& path) const
 
 void CLumetraDlg::ApplyUploadRule() const {
   GetDlgItem(IDC_UPLOAD).EnableWindow(m_session.CanUpload());
+  KeepFocusOnAButton();
+}
+
+void CLumetraDlg::KeepFocusOnAButton() const {
+  const HWND focus = ::GetFocus();
+  // Lost: on a disabled button, on the dialog itself, or on what the dialog fell back to when
+  // its focus came back to it with every button disabled (a group box). Another window's
+  // focus (a message box's) is not this dialog's to move.
+  const bool onAButton = ::IsChild(m_hWnd, focus) && ::IsWindowEnabled(focus) &&
+                         (::GetWindowLongW(focus, GWL_STYLE) & WS_TABSTOP) != 0;
+  const bool lost = focus == nullptr ? ::GetActiveWindow() == m_hWnd
+                                     : focus == m_hWnd || (::IsChild(m_hWnd, focus) && !onAButton);
+  if (!lost) return;
+  for (int id : {IDC_UPLOAD, IDC_CHOOSE_HEADER}) {
+    const CWnd button = GetDlgItem(id);
+    if (::IsWindowEnabled(button.m_hWnd)) {
+      SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
+      return;
+    }
+  }
 }
 
 void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring& path) {
@@ -342,6 +363,10 @@ LRESULT CLumetraDlg::OnCopyData(WPARAM, LPARAM pData) {
   return TRUE;
 }
 
+LRESULT CLumetraDlg::OnQueryEndSession(WPARAM, LPARAM) {
+  return m_shutdownBlock.Blocking() ? FALSE : TRUE;
+}
+
 LRESULT CLumetraDlg::OnDpiChanged(WPARAM dpi, LPARAM) {
   PostMessage(WM_SHOW_LOGO, LOWORD(dpi));
   return Default();  // Windows scales the dialog's layout and fonts itself
@@ -361,6 +386,7 @@ void CLumetraDlg::EnableButtons(BOOL bEnable) const {
   for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
     GetDlgItem(id).EnableWindow(bEnable);
   }
+  KeepFocusOnAButton();
 }
 
 void CLumetraDlg::OnUpload() {
@@ -378,6 +404,7 @@ void CLumetraDlg::OnUpload() {
   m_hWorker.Attach(worker);
   EnableButtons(FALSE);
   m_session.BeginUpload();
+  m_shutdownBlock.Block(m_hWnd, LoadText(kTextShutdownBlocked));
   thread->ResumeThread();
 }
 
@@ -420,6 +447,8 @@ int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) const {
 }
 
 LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {
+  // The worker has ended: the flash is written no more.
+  m_shutdownBlock.Release();
   // The box reads the same whatever stage a failed step stopped at.
   const OutcomeReport& report =
       ReportOf(OutcomeOf(static_cast<UINT>(wParam), static_cast<std::int32_t>(lParam), 0));

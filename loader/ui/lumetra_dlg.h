@@ -11,6 +11,7 @@
 #include "loader/ui/framework/file.h"
 #include "loader/ui/framework/file_dialog.h"
 #include "loader/ui/framework/progress_ctrl.h"
+#include "loader/ui/framework/shutdown_block.h"
 #include "loader/ui/framework/thread.h"
 
 // Posted by the upload worker: wParam the outcome's text id, lParam its code.
@@ -69,6 +70,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   LRESULT OnChooseStartFiles(WPARAM, LPARAM);
   // Files a second copy of the program hands over: taken as if dropped.
   LRESULT OnCopyData(WPARAM, LPARAM pData);
+  // No end of the session while the projector's flash is written.
+  LRESULT OnQueryEndSession(WPARAM, LPARAM);
   LRESULT OnDpiChanged(WPARAM dpi, LPARAM);
   LRESULT OnShowLogo(WPARAM dpi, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
@@ -91,8 +94,13 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   void ShowPath(const FileKind& kind, const std::wstring& path) const;
   void ApplyUploadRule() const;
   void EnableButtons(BOOL bEnable) const;
+  // When the focus is on no enabled button of the dialog (the one it was on has been
+  // disabled), gives it to Upload, else the header's Choose, so that Enter never reaches OnOK
+  // by accident.
+  void KeepFocusOnAButton() const;
 
   lumetra::UploadSession m_session;
-  CHandle m_hWorker;  // the last worker's thread, to wait for its end
+  CHandle m_hWorker;               // the last worker's thread, to wait for its end
+  CShutdownBlock m_shutdownBlock;  // while the worker may write the flash
   CDpiLogo m_logo;
 };

@@ -1,7 +1,7 @@
 // The two file choices of the main dialog on its real windows: what the user sees after each
 // outcome, the Upload rule, cancelling, a file that cannot be opened after a good one, long
-// paths, how often a file is read, and files dropped on the dialog or handed over by a second
-// copy of the program.
+// paths, how often a file is read, files dropped on the dialog or handed over by a second copy
+// of the program, and where the focus goes when a focused button is disabled.
 #include <windows.h>
 // after windows.h, which they need
 #include <shellapi.h>
@@ -535,6 +535,32 @@ TEST_F(DialogScript, FilesHandedOverByASecondCopyAreTakenAsIfDropped) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header);
          EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), image);
          EXPECT_TRUE(d.requests.empty()) << "no file dialog";
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// The focused Upload button disabled by a refused file hands the focus to the header's Choose
+// button, so that Enter presses that rather than ending the program.
+TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
+  dlg_.answers = {File("good.oph", ui_fixtures::SampleHeaderFile(2)),
+                  File("good.bmp", ui_fixtures::BitmapFile(640, 480)), std::nullopt};
+  const std::wstring refused = File("narrow.bmp", ui_fixtures::BitmapFile(639, 480));
+  HWND upload = nullptr;
+  Run({Click(IDC_CHOOSE_HEADER), Click(IDC_CHOOSE_IMAGE), Do([&](ScriptedDialog& d) {
+         upload = d.GetDlgItem(IDC_UPLOAD).m_hWnd;
+         d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(upload), TRUE);
+         ASSERT_EQ(::GetFocus(), upload);
+       }),
+       Drop({refused}), ExpectMessage(lumetra::kTextUnsupportedImage, MB_OK),
+       [&](ScriptedDialog& d) { return ::GetFocus() != nullptr && ::IsWindowEnabled(d.m_hWnd); },
+       Do([&](ScriptedDialog& d) {
+         EXPECT_FALSE(UploadEnabled(d));
+         EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_CHOOSE_HEADER).m_hWnd);
+         PressEnter();
+       }),
+       [&](ScriptedDialog& d) { return d.requests.size() == 3; },  // the header's file dialog
+       Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Enter did not end the dialog";
          d.PostMessage(WM_CLOSE);
        })});
 }
