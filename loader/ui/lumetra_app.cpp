@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loader/ui/lumetra_dlg.h"
+#include "loader/ui/ovlu_check.h"
 #include "loader/ui/single_copy.h"
 #include "base/program_dir.h"
 #include "usblib/ovl_u_table.h"
@@ -44,6 +45,7 @@ std::vector<std::wstring> CommandLineFiles() {
 }  // namespace
 
 BOOL CLumetraApp::InitInstance() {
+  BindOvlUOrExplain();
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
   CWinApp::InitInstance();

@@ -42,10 +42,11 @@ const wchar_t kAboutCaption[] = L"Version Information";
 class Program {
  public:
   // arguments follow the program's quoted path; folder: its working folder, empty for ours.
-  explicit Program(const std::wstring& arguments = L"", const std::wstring& folder = L"") {
+  explicit Program(const std::wstring& arguments = L"", const std::wstring& folder = L"",
+                   const std::wstring& program = ProgramFile()) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    std::wstring commandLine = L"\"" + ProgramFile() + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                 folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
   }
@@ -307,6 +308,39 @@ TEST(SingleInstance, SecondCopyHandsItsFilesToTheFirstAndEndsAndTheNextStartWork
 
   Program third;
   EXPECT_NE(third.WaitForWindow(kMainCaption), nullptr);
+}
+
+// Without a usable Ovl_u.dll beside it the program says so in a box that names the DLL and the
+// remedy, then ends, rather than never appearing.
+struct LibraryCase {
+  const char* name;
+  const char* content;  // of the Ovl_u.dll beside the program; nullptr: there is none
+};
+
+const LibraryCase kLibraryCases[] = {{"Missing", nullptr}, {"TextFile", "not a library\r\n"}};
+
+class BrokenLibrary : public testing::Test, public lumetra_test::WithCase<LibraryCase> {};
+
+CASE_TEST(Libraries, BrokenLibrary, IsExplainedAndTheProgramEnds, kLibraryCases) {
+  const LibraryCase& c = GetParam();
+  lumetra_test::TempDir dir;
+  const std::filesystem::path program = dir.path() / "Lumetra_EN.exe";
+  std::filesystem::copy_file(ProgramFile(), program);
+  if (c.content != nullptr) std::ofstream(dir.path() / "Ovl_u.dll") << c.content;
+  // Its own folder as the working folder too: the one beside the tests holds a good DLL.
+  Program run(L"", dir.path().wstring(), program.wstring());
+  ASSERT_TRUE(run.Started());
+  HWND box = run.WaitForWindow(kMainCaption);
+  ASSERT_NE(box, nullptr) << "nothing shown";
+  ASSERT_NE(::GetDlgItem(box, 0xFFFF), nullptr) << "a message, not the main dialog";
+  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  EXPECT_EQ(view.text, lumetra::TableText(lumetra::kTextLibraryMissing));
+  EXPECT_NE(view.text.find(L"Ovl_u.dll"), std::wstring::npos);
+  EXPECT_NE(view.text.find(L"Reinstall"), std::wstring::npos);
+  EXPECT_NE(view.icon, nullptr) << "the error icon";
+  ui_probe::Press(box, IDOK);
+  ASSERT_TRUE(run.Ends());
+  EXPECT_NE(run.ExitCode(), 0u);
 }
 
 // The user's scale, as Windows keeps it (Wine reads it as each program starts); the old one
