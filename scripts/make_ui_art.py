@@ -2,8 +2,9 @@
 """Draws the Windows program's icon and logo bitmap (standard library only).
 
 Writes loader/ui/res/Lumetra.ico (16, 32, 48 px at 24 bpp; 16, 32, 48, 256 px at 32 bpp, the
-256 px image PNG-compressed as Windows icons hold it) and loader/ui/res/Lumetra.bmp (136 x 40,
-24 bpp). Run it from anywhere; commit its output.
+256 px image PNG-compressed as Windows icons hold it), loader/ui/res/Lumetra.bmp (136 x 40,
+24 bpp) and loader/ui/res/Lumetra_200.bmp (the same logo drawn at 200 %, 272 x 80, from which
+the program scales it down for 125 and 150 %). Run it from anywhere; commit its output.
 """
 import math
 import os
@@ -155,28 +156,31 @@ GLYPHS = {
 }
 
 
-def logo_bitmap(width, height):
-    """The maker's logo strip: the projector and the wordmark on white, with a thin frame."""
+def logo_bitmap(scale):
+    """The maker's logo strip at a scale of its 136 x 40 pixels: the projector and the wordmark
+    on white, with a thin frame. Every length is drawn at the scale, not enlarged."""
+    width, height = 136 * scale, 40 * scale
     white = (255, 255, 255)
+    frame = (170, 178, 190)
     pixels = [[white] * width for _ in range(height)]
-    for x in range(width):
-        pixels[0][x] = pixels[height - 1][x] = (170, 178, 190)
     for y in range(height):
-        pixels[y][0] = pixels[y][width - 1] = (170, 178, 190)
-    glyph = render(34, projector)
+        for x in range(width):
+            if min(x, y, width - 1 - x, height - 1 - y) < scale:
+                pixels[y][x] = frame
+    glyph = render(34 * scale, projector)
     for y, row in enumerate(glyph):
         for x, (r, g, b, a) in enumerate(row):
             t = a / 255
-            pixels[y + 3][x + 5] = lerp(white, (r, g, b), t)
-    scale, left, top = 3, 46, 9
+            pixels[y + 3 * scale][x + 5 * scale] = lerp(white, (r, g, b), t)
+    dot, left, top = 3 * scale, 46 * scale, 9 * scale
     for i, ch in enumerate("ORVEL"):
         for gy, line in enumerate(GLYPHS[ch]):
             for gx, bit in enumerate(line):
                 if bit == "1":
-                    for dy in range(scale):
-                        for dx in range(scale):
-                            x = left + i * 17 + gx * scale + dx
-                            pixels[top + gy * scale + dy][x] = (35, 58, 105)
+                    for dy in range(dot):
+                        for dx in range(dot):
+                            x = left + i * 17 * scale + gx * dot + dx
+                            pixels[top + gy * dot + dy][x] = (35, 58, 105)
     return pixels
 
 
@@ -202,7 +206,8 @@ def main():
             blob = png_image(rows) if size == 256 else icon_image(rows, bpp)
             images.append((size, bpp, blob))
     write_ico(os.path.join(OUT_DIR, "Lumetra.ico"), images)
-    write_bmp(os.path.join(OUT_DIR, "Lumetra.bmp"), logo_bitmap(136, 40))
+    write_bmp(os.path.join(OUT_DIR, "Lumetra.bmp"), logo_bitmap(1))
+    write_bmp(os.path.join(OUT_DIR, "Lumetra_200.bmp"), logo_bitmap(2))
 
 
 if __name__ == "__main__":

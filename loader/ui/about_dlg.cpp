@@ -20,5 +20,6 @@ BOOL CAboutDlg::OnInitDialog() {
   GetDlgItem(IDC_VERSION).SetWindowText(LoadText(kTextVersion) + LoadText(kTextVersionNumber));
   GetDlgItem(IDC_COPYRIGHT).SetWindowText(LoadText(kTextCopyright));
   GetDlgItem(IDOK).SetWindowText(LoadText(kTextOk));
+  m_icon.Show(PictureControl(m_hWnd, SS_ICON), DpiOf(m_hWnd));
   return TRUE;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The About box: the program's name, version and the maker's copyright notice.
+#include "loader/ui/dpi_art.h"
 #include "loader/ui/framework/dialog.h"
 
 class CAboutDlg : public CDialog {
@@ -9,4 +10,7 @@ class CAboutDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
+
+ private:
+  CDpiIcon m_icon;  // the application icon at the box's DPI
 };

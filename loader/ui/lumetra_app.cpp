@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "loader/ui/lumetra_dlg.h"
+#include "loader/ui/ovlu_check.h"
+#include "loader/ui/single_copy.h"
 #include "base/program_dir.h"
 #include "usblib/ovl_u_table.h"
 
@@ -43,13 +45,15 @@ std::vector<std::wstring> CommandLineFiles() {
 }  // namespace
 
 BOOL CLumetraApp::InitInstance() {
+  BindOvlUOrExplain();
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
   CWinApp::InitInstance();
 
-  // A second copy in the same logon ends at once, silently.
+  // A second copy in the same logon hands its files to the running copy and ends, silently.
   m_hMutex.Attach(::CreateMutexW(nullptr, FALSE, L"ORVEL COMPUTER - ORVEL Projector LOGO Loader"));
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+    HandFilesToRunningCopy(CommandLineFiles());
     return FALSE;
   }
 

@@ -11,12 +11,15 @@
 // after windows.h (through lumetra_dlg.h), which it needs
 #include <shellapi.h>
 
+#include "loader/engine/held_file_name.h"
 #include "loader/engine/upload_outcome.h"
 #include "loader/ui/about_dlg.h"
 #include "loader/ui/framework/app.h"
+#include "loader/ui/framework/centre.h"
 #include "loader/ui/load_text.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
+#include "loader/ui/single_copy.h"
 #include "loader/texts/text_table.h"
 
 using namespace lumetra;
@@ -55,6 +58,8 @@ namespace {
 
 // Sent to the dialog by itself once it is shown, to choose the command line's files.
 constexpr UINT WM_CHOOSE_START_FILES = WM_USER + 201;
+// Posted by the dialog to itself after a change of DPI, once Windows has laid it out anew.
+constexpr UINT WM_SHOW_LOGO = WM_USER + 202;
 
 // A chosen file's bytes, read in one call: a read per byte freezes the window for seconds
 // on a file of a few megabytes.
@@ -135,6 +140,11 @@ const CDialog::MessageMap* CLumetraDlg::GetMessageMap() const {
       OnMessage(WM_UPLOAD_COMPLETE, &CLumetraDlg::OnUploadComplete),
       OnMessage(WM_DROPFILES, &CLumetraDlg::OnDropFiles),
       OnMessage(WM_CHOOSE_START_FILES, &CLumetraDlg::OnChooseStartFiles),
+      OnMessage(WM_COPYDATA, &CLumetraDlg::OnCopyData),
+      OnMessage(WM_QUERYENDSESSION, &CLumetraDlg::OnQueryEndSession),
+      OnMessage(WM_DPICHANGED, &CLumetraDlg::OnDpiChanged),
+      OnMessage(WM_SHOW_LOGO, &CLumetraDlg::OnShowLogo),
+      OnMessage(WM_DESTROY, &CLumetraDlg::OnDestroy),
   };
   static const MessageMap kMap{CDialog::GetMessageMap(), kEntries};
   return &kMap;
@@ -166,7 +176,9 @@ BOOL CLumetraDlg::OnInitDialog() {
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   InitControlTexts();
+  m_logo.Show(PictureControl(m_hWnd, SS_BITMAP), DpiOf(m_hWnd));
   ::DragAcceptFiles(m_hWnd, TRUE);
+  MarkAsRunningCopy(m_hWnd);
   if (!m_startFiles.empty()) {
     PostMessage(WM_CHOOSE_START_FILES);  // once shown, so that any message box has its owner
   }
@@ -278,6 +290,26 @@ void CLumetraDlg::ApplyUploadRule() const {
   ::EnableMenuItem(
       GetSystemMenu(FALSE), IDM_PREVIEW,
       static_cast<UINT>(MF_BYCOMMAND | (m_session.CanUpload() ? MF_ENABLED : MF_GRAYED)));
+  KeepFocusOnAButton();
+}
+
+void CLumetraDlg::KeepFocusOnAButton() const {
+  const HWND focus = ::GetFocus();
+  // Lost: on a disabled button, on the dialog itself, or on what the dialog fell back to when
+  // its focus came back to it with every button disabled (a group box). Another window's
+  // focus (a message box's) is not this dialog's to move.
+  const bool onAButton = ::IsChild(m_hWnd, focus) && ::IsWindowEnabled(focus) &&
+                         (::GetWindowLongW(focus, GWL_STYLE) & WS_TABSTOP) != 0;
+  const bool lost = focus == nullptr ? ::GetActiveWindow() == m_hWnd
+                                     : focus == m_hWnd || (::IsChild(m_hWnd, focus) && !onAButton);
+  if (!lost) return;
+  for (int id : {IDC_UPLOAD, IDC_CHOOSE_HEADER}) {
+    const CWnd button = GetDlgItem(id);
+    if (::IsWindowEnabled(button.m_hWnd)) {
+      SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
+      return;
+    }
+  }
 }
 
 void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring& path) {
@@ -304,10 +336,11 @@ void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring&
 
 void CLumetraDlg::ChooseFilesByContent(const std::vector<std::wstring>& paths) {
   if (paths.size() > 2) {
+    ShowMessage(LoadText(kTextTooManyFiles), MB_OK);
     return;
   }
   for (const std::wstring& path : paths) {
-    ChooseFile(std::nullopt, path);
+    ChooseFile(KindByName(path), path);
   }
 }
 
@@ -330,14 +363,54 @@ LRESULT CLumetraDlg::OnDropFiles(WPARAM hDrop, LPARAM) {
 }
 
 LRESULT CLumetraDlg::OnChooseStartFiles(WPARAM, LPARAM) {
-  ChooseFilesByContent(std::exchange(m_startFiles, {}));
+  const std::vector<std::wstring> paths = std::exchange(m_startFiles, {});
+  if (paths.empty()) return 0;
+  // Handed over by a second copy while the held files are in use: the user is told.
+  if (m_session.Busy()) {
+    ShowMessage(LoadText(kTextBusyWithUpload), MB_OK);
+    return 0;
+  }
+  ChooseFilesByContent(paths);
   return 0;
+}
+
+LRESULT CLumetraDlg::OnCopyData(WPARAM, LPARAM pData) {
+  std::optional<std::vector<std::wstring>> files =
+      HandedFiles(*reinterpret_cast<const COPYDATASTRUCT*>(pData));
+  if (!files) return FALSE;
+  // Chosen after the second copy has been answered, which must not wait for message boxes.
+  m_startFiles = std::move(*files);
+  PostMessage(WM_CHOOSE_START_FILES);
+  if (IsIconic()) ::ShowWindow(m_hWnd, SW_RESTORE);
+  // The About box or a message box, when one is open, is what comes to the front.
+  ::SetForegroundWindow(::GetLastActivePopup(m_hWnd));
+  return TRUE;
+}
+
+LRESULT CLumetraDlg::OnQueryEndSession(WPARAM, LPARAM) {
+  return m_shutdownBlock.Blocking() ? FALSE : TRUE;
+}
+
+LRESULT CLumetraDlg::OnDpiChanged(WPARAM dpi, LPARAM) {
+  PostMessage(WM_SHOW_LOGO, LOWORD(dpi));
+  return Default();  // Windows scales the dialog's layout and fonts itself
+}
+
+LRESULT CLumetraDlg::OnShowLogo(WPARAM dpi, LPARAM) {
+  m_logo.Show(PictureControl(m_hWnd, SS_BITMAP), static_cast<UINT>(dpi));
+  return 0;
+}
+
+LRESULT CLumetraDlg::OnDestroy(WPARAM, LPARAM) {
+  UnmarkRunningCopy(m_hWnd);
+  return Default();
 }
 
 void CLumetraDlg::EnableButtons(BOOL bEnable) const {
   for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
     GetDlgItem(id).EnableWindow(bEnable);
   }
+  KeepFocusOnAButton();
 }
 
 void CLumetraDlg::OnUpload() {
@@ -355,6 +428,7 @@ void CLumetraDlg::OnUpload() {
   m_hWorker.Attach(worker);
   EnableButtons(FALSE);
   m_session.BeginUpload();
+  m_shutdownBlock.Block(m_hWnd, LoadText(kTextShutdownBlocked));
   thread->ResumeThread();
 }
 
@@ -390,10 +464,12 @@ void CLumetraDlg::UpdatePercent() const {
 }
 
 int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) const {
-  return ::MessageBoxW(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
+  return CentredMessageBox(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
 }
 
 LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {
+  // The worker has ended: the flash is written no more.
+  m_shutdownBlock.Release();
   // The box reads the same whatever stage a failed step stopped at.
   const OutcomeReport& report =
       ReportOf(OutcomeOf(static_cast<UINT>(wParam), static_cast<std::int32_t>(lParam), 0));

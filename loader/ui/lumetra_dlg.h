@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "loader/engine/upload_session.h"
+#include "loader/ui/dpi_art.h"
 #include "loader/ui/framework/dialog.h"
 #include "loader/ui/framework/file.h"
 #include "loader/ui/framework/file_dialog.h"
 #include "loader/ui/framework/progress_ctrl.h"
+#include "loader/ui/framework/shutdown_block.h"
 #include "loader/ui/framework/thread.h"
 #include "loader/ui/picture_choice.h"
 
@@ -27,7 +29,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
 
   HICON m_hIcon;
   CProgressCtrl m_progress;
-  // Files named on the command line, chosen by their content once the dialog is shown.
+  // Files named on the command line or handed over by a second copy, chosen by their name and
+  // content once the dialog is shown and idle.
   std::vector<std::wstring> m_startFiles;
 
   // What the dialog shares with its upload worker; tests look at it and stand in for it.
@@ -62,9 +65,17 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   // The Choose buttons, one handler per kind of file.
   template <lumetra::HeldFile kKind>
   void OnChoose();
-  // Files dropped on the dialog, chosen by their content; ignored while an upload runs.
+  // Files dropped on the dialog, chosen by their name and content; ignored while an upload
+  // runs.
   LRESULT OnDropFiles(WPARAM hDrop, LPARAM);
   LRESULT OnChooseStartFiles(WPARAM, LPARAM);
+  // Files a second copy of the program hands over: taken as if dropped.
+  LRESULT OnCopyData(WPARAM, LPARAM pData);
+  // No end of the session while the projector's flash is written.
+  LRESULT OnQueryEndSession(WPARAM, LPARAM);
+  LRESULT OnDpiChanged(WPARAM dpi, LPARAM);
+  LRESULT OnShowLogo(WPARAM dpi, LPARAM);
+  LRESULT OnDestroy(WPARAM, LPARAM);
   void OnUpload();
   LRESULT OnSysCommand(WPARAM nID, LPARAM lParam);
   LRESULT OnPaint(WPARAM, LPARAM);
@@ -78,13 +89,20 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   // Reads and judges a chosen file, replacing what was held of its kind, and tells the user.
   // asKind none: a recognised header is the header, any other file the image.
   void ChooseFile(std::optional<lumetra::HeldFile> asKind, const std::wstring& path);
-  // One or two files, each chosen by its content; more is no choice and changes nothing.
+  // One or two files, each chosen by its name and content; more is no choice and changes
+  // nothing but a message.
   void ChooseFilesByContent(const std::vector<std::wstring>& paths);
   void ShowPath(const FileKind& kind, const std::wstring& path) const;
   void ApplyUploadRule() const;
   void EnableButtons(BOOL bEnable) const;
+  // When the focus is on no enabled button of the dialog (the one it was on has been
+  // disabled), gives it to Upload, else the header's Choose, so that Enter never reaches OnOK
+  // by accident.
+  void KeepFocusOnAButton() const;
 
   lumetra::UploadSession m_session;
   PictureChoice m_pictures;
-  CHandle m_hWorker;  // the last worker's thread, to wait for its end
+  CHandle m_hWorker;               // the last worker's thread, to wait for its end
+  CShutdownBlock m_shutdownBlock;  // while the worker may write the flash
+  CDpiLogo m_logo;
 };

@@ -9,6 +9,7 @@
 #define IDD_PREVIEW 103
 #define IDR_MAINFRAME 128
 #define IDB_LOGO 137
+#define IDB_LOGO_200 138  // the logo drawn at 200 %
 
 #define IDC_COPYRIGHT 1000
 #define IDC_APP_NAME 1001

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/engine/held_file_name.h"
 #include "loader/engine/logo_header_writer.h"
 #include "loader/engine/upload_outcome.h"
 #include "loader/texts/text_table.h"
@@ -100,6 +101,28 @@ TEST_F(Session, ChoosesByContent) {
     const UploadSession::Choice choice = session_.Choose(std::nullopt, Chosen(c.bytes));
     EXPECT_EQ(choice.kind, c.kind) << c.name;
     EXPECT_EQ(choice.verdict, c.verdict) << c.name;
+  }
+}
+
+// A name ending in .oph makes a header of any content; other names leave it to the content.
+TEST(KindByName, OnlyTheOphExtensionInAnyCaseNamesAHeader) {
+  const struct {
+    const wchar_t* path;
+    std::optional<HeldFile> kind;
+  } cases[] = {
+      {L"C:\\logos\\lx8100.oph", HeldFile::kHeader},
+      {L"LX8100.OPH", HeldFile::kHeader},
+      {L".oPh", HeldFile::kHeader},
+      {L"oph", std::nullopt},
+      {L"logo.bmp", std::nullopt},
+      {L"logo.oph.bmp", std::nullopt},
+      {L"logo.oph ", std::nullopt},
+      {L"logo.ophx", std::nullopt},
+      {L"logo_oph", std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KindByName(c.path), c.kind) << testing::PrintToString(std::wstring(c.path));
   }
 }
 

@@ -104,6 +104,12 @@ inline Step Click(int id) {
       [id](ScriptedDialog& dlg) { ::PostMessageW(dlg.GetDlgItem(id).m_hWnd, BM_CLICK, 0, 0); });
 }
 
+// Enter as the keyboard gives it to the control with the focus, through the dialog's own loop.
+inline void PressEnter() {
+  ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  ::PostMessageW(::GetFocus(), WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001));
+}
+
 // Waits for the message box, checks it against the text and style, then presses OK.
 inline Step ExpectMessage(UINT textId, UINT style,
                           std::function<void(ScriptedDialog&)> whileOpen = {}) {

@@ -1,6 +1,7 @@
 // The two file choices of the main dialog on its real windows: what the user sees after each
 // outcome, the Upload rule, cancelling, a file that cannot be opened after a good one, long
-// paths, how often a file is read, and files dropped on the dialog.
+// paths, how often a file is read, files dropped on the dialog or handed over by a second copy
+// of the program, and where the focus goes when a focused button is disabled.
 #include <windows.h>
 // after windows.h, which they need
 #include <shellapi.h>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "loader/engine/logo_header_writer.h"
 #include "loader/ui/lumetra_app.h"
 #include "loader/ui/resource.h"
+#include "loader/ui/single_copy.h"
 #include "tests/case_table.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixtures.h"
@@ -392,60 +396,81 @@ Step Drop(std::vector<std::wstring> paths) {
   });
 }
 
-// The files of a drop case, by role; each is written before the drop.
-enum class DropFile { kHeader, kImage, kBadHeader, kMissing };
+// The files of a drop case: a name, its bytes (none: the name names no file) and the box it
+// lands in, by its name and content.
+struct DropFile {
+  const char* name;
+  std::optional<std::vector<std::uint8_t>> bytes;
+  Kind lands;
+};
+
+const DropFile kHeaderFile{"dropped.oph", ui_fixtures::SampleHeaderFile(2), Kind::kHeader};
+const DropFile kImageFile{"dropped.bmp", ui_fixtures::BitmapFile(640, 480), Kind::kImage};
 
 struct DropCase {
   const char* name;
   std::vector<DropFile> files;
   const wchar_t* headerVerdict;  // nullptr: no header chosen
-  const wchar_t* imageVerdict;   // nullptr: no image chosen (or, with a message, none given)
+  const wchar_t* imageVerdict;   // nullptr: no image chosen
   UINT messageId;
   UINT style;
 };
 
 const DropCase kDropCases[] = {
-    {"HeaderAndImage", {DropFile::kHeader, DropFile::kImage}, L"OK", L"OK", 0, 0},
-    {"ImageAndHeader", {DropFile::kImage, DropFile::kHeader}, L"OK", L"OK", 0, 0},
-    {"HeaderAlone", {DropFile::kHeader}, L"OK", nullptr, 0, 0},
-    // Told apart by content: what is not a recognised header is taken as the image.
-    {"UnrecognisedHeaderIsAnImage",
-     {DropFile::kBadHeader},
+    {"HeaderAndImage", {kHeaderFile, kImageFile}, L"OK", L"OK", 0, 0},
+    {"ImageAndHeader", {kImageFile, kHeaderFile}, L"OK", L"OK", 0, 0},
+    {"HeaderAlone", {kHeaderFile}, L"OK", nullptr, 0, 0},
+    // A header is told by its content whatever its name.
+    {"HeaderOfAnotherName",
+     {{"header.dat", ui_fixtures::SampleHeaderFile(2), Kind::kHeader}},
+     L"OK",
+     nullptr,
+     0,
+     0},
+    // Named as a header: refused as one, as its Choose button would refuse it.
+    {"DamagedOphIsARefusedHeader",
+     {{"wrong.OPH", BadMagicHeader(), Kind::kHeader}},
+     L"Illegal",
+     nullptr,
+     lumetra::kTextBadFormat,
+     MB_ICONERROR},
+    {"MissingOphIsAHeaderThatCannotOpen",
+     {{"gone.oph", std::nullopt, Kind::kHeader}},
+     L"",
+     nullptr,
+     lumetra::kTextCannotOpen,
+     MB_OK},
+    // Neither a header's content nor its name: the image.
+    {"UnrecognisedFileOfAnotherNameIsAnImage",
+     {{"wrong.dat", BadMagicHeader(), Kind::kImage}},
      nullptr,
      L"Illegal",
      lumetra::kTextUnsupportedImage,
      MB_OK},
-    {"MissingFileIsAnImage", {DropFile::kMissing}, nullptr, L"", lumetra::kTextCannotOpen, MB_OK},
+    {"MissingFileOfAnotherNameIsAnImage",
+     {{"gone.bmp", std::nullopt, Kind::kImage}},
+     nullptr,
+     L"",
+     lumetra::kTextCannotOpen,
+     MB_OK},
     {"ThreeFilesAreNoChoice",
-     {DropFile::kHeader, DropFile::kImage, DropFile::kImage},
+     {kHeaderFile, kImageFile, {"other.bmp", ui_fixtures::BitmapFile(640, 480), Kind::kImage}},
      nullptr,
      nullptr,
-     0,
-     0},
+     lumetra::kTextTooManyFiles,
+     MB_OK},
 };
 
 class DroppedFiles : public DialogScript, public lumetra_test::WithCase<DropCase> {};
 
-CASE_TEST(Drops, DroppedFiles, AreChosenByTheirContent, kDropCases) {
+CASE_TEST(Drops, DroppedFiles, AreChosenByTheirNameAndContent, kDropCases) {
   const DropCase& c = GetParam();
   std::vector<std::wstring> paths;
   std::wstring headerPath;
   std::wstring imagePath;
-  for (DropFile file : c.files) {
-    switch (file) {
-      case DropFile::kHeader:
-        paths.push_back(headerPath = File("dropped.oph", ui_fixtures::SampleHeaderFile(2)));
-        break;
-      case DropFile::kImage:
-        paths.push_back(imagePath = File("dropped.bmp", ui_fixtures::BitmapFile(640, 480)));
-        break;
-      case DropFile::kBadHeader:
-        paths.push_back(imagePath = File("wrong.oph", BadMagicHeader()));
-        break;
-      case DropFile::kMissing:
-        paths.push_back(imagePath = MissingFile("gone.oph"));
-        break;
-    }
+  for (const DropFile& file : c.files) {
+    paths.push_back(file.bytes ? File(file.name, *file.bytes) : MissingFile(file.name));
+    (file.lands == Kind::kHeader ? headerPath : imagePath) = paths.back();
   }
   std::vector<Step> steps{Do([](ScriptedDialog& d) {
                             EXPECT_TRUE(::GetWindowLongW(d.m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)
@@ -468,6 +493,29 @@ CASE_TEST(Drops, DroppedFiles, AreChosenByTheirContent, kDropCases) {
   Run(steps);
 }
 
+// A header refused or missing by its name takes away only the header: the image held stays
+// held and good, and the other way round.
+TEST_F(DialogScript, ARefusalByNameKeepsWhatIsHeldOfTheOtherKind) {
+  const std::wstring image = File("good.bmp", ui_fixtures::BitmapFile(640, 480));
+  const std::wstring header = File("good.oph", ui_fixtures::SampleHeaderFile(2));
+  const std::wstring damaged = File("damaged.oph", BadMagicHeader());
+  Run({Drop({image}), ExpectNoMessage(), Drop({MissingFile("gone.oph")}),
+       ExpectMessage(lumetra::kTextCannotOpen, MB_OK), Drop({damaged}),
+       ExpectMessage(lumetra::kTextBadFormat, MB_ICONERROR), Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), image);
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine + L"OK");
+         EXPECT_TRUE(d.Session().Valid(HeldFile::kImage));
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), damaged);
+       }),
+       Drop({header}), Drop({MissingFile("gone.bmp")}),
+       ExpectMessage(lumetra::kTextCannotOpen, MB_OK), Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader)) << "the header stays";
+         EXPECT_EQ(TextOf(d, IDC_HEADER_STATUS), kHeaderLine + L"OK");
+         EXPECT_FALSE(d.Session().Valid(HeldFile::kImage));
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
 // As the Choose buttons are, drops are off while an upload runs.
 TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
   const std::wstring header = File("dropped.oph", ui_fixtures::SampleHeaderFile(2));
@@ -481,6 +529,63 @@ TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
        Drop({header}), ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header) << "the same drop once idle";
          EXPECT_TRUE(d.Session().Valid(HeldFile::kHeader));
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// What a second copy of the program hands over is taken as if dropped once the dialog is idle,
+// and refused with a message while an upload runs.
+TEST_F(DialogScript, FilesHandedOverByASecondCopyAreTakenAsIfDropped) {
+  const std::wstring header = File("handed.oph", ui_fixtures::SampleHeaderFile(2));
+  const std::wstring image = File("handed.bmp", ui_fixtures::BitmapFile(640, 480));
+  // As the second copy hands them: from another thread, waiting for the dialog's answer.
+  std::future<bool> handed;
+  const auto handOver = [&](std::vector<std::wstring> files) {
+    handed = std::async(std::launch::async, [files] { return HandFilesToRunningCopy(files); });
+  };
+  Run({Do([&](ScriptedDialog& d) {
+         d.Session().BeginUpload();
+         handOver({header});
+       }),
+       ExpectMessage(lumetra::kTextBusyWithUpload, MB_OK), Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(handed.get());
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), L"");
+         EXPECT_FALSE(d.Session().Valid(HeldFile::kHeader));
+         d.Session().EndUpload();
+         handOver({image, header});
+       }),
+       [&](ScriptedDialog& d) { return UploadEnabled(d); }, ExpectNoMessage(),
+       Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(handed.get());
+         EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), header);
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), image);
+         EXPECT_TRUE(d.requests.empty()) << "no file dialog";
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// The focused Upload button disabled by a refused file hands the focus to the header's Choose
+// button, so that Enter presses that rather than ending the program.
+TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
+  dlg_.answers = {File("good.oph", ui_fixtures::SampleHeaderFile(2)),
+                  File("good.bmp", ui_fixtures::BitmapFile(640, 480)), std::nullopt};
+  const std::wstring refused = File("narrow.bmp", ui_fixtures::BitmapFile(639, 480));
+  HWND upload = nullptr;
+  Run({Click(IDC_CHOOSE_HEADER), Click(IDC_CHOOSE_IMAGE), Do([&](ScriptedDialog& d) {
+         upload = d.GetDlgItem(IDC_UPLOAD).m_hWnd;
+         d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(upload), TRUE);
+         ASSERT_EQ(::GetFocus(), upload);
+       }),
+       Drop({refused}), ExpectMessage(lumetra::kTextUnsupportedImage, MB_OK),
+       [&](ScriptedDialog& d) { return ::GetFocus() != nullptr && ::IsWindowEnabled(d.m_hWnd); },
+       Do([&](ScriptedDialog& d) {
+         EXPECT_FALSE(UploadEnabled(d));
+         EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_CHOOSE_HEADER).m_hWnd);
+         PressEnter();
+       }),
+       [&](ScriptedDialog& d) { return d.requests.size() == 3; },  // the header's file dialog
+       Do([&](ScriptedDialog& d) {
+         EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Enter did not end the dialog";
          d.PostMessage(WM_CLOSE);
        })});
 }

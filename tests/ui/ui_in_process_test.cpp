@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "loader/ui/dpi_art.h"
 #include "loader/ui/framework/wnd.h"
 #include "loader/ui/load_text.h"
 #include "loader/ui/lumetra_dlg.h"
@@ -68,16 +69,28 @@ TEST(Resources, LogoBitmapIs136By40At24Bits) {
   ::DeleteObject(image);
 }
 
-TEST(Resources, ManifestAsksForCommonControls6AndNoElevation) {
+TEST(Resources, ManifestDeclaresWhatTheProgramIsMadeFor) {
   HMODULE module = ::GetModuleHandleW(nullptr);
   HRSRC found = ::FindResourceW(module, MakeIntResource(1), RT_MANIFEST);
   ASSERT_NE(found, nullptr);
   const std::string manifest(
       static_cast<const char*>(::LockResource(::LoadResource(module, found))),
       ::SizeofResource(module, found));
-  EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
-            std::string::npos);
-  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+  const char* const expected[] = {
+      "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+      "level=\"asInvoker\"",
+      // Windows 7 and Windows 10 and 11, and the two between.
+      "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
+      "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",
+      "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",
+      "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+      ">true/pm</dpiAware>",
+      ">PerMonitorV2, PerMonitor</dpiAwareness>",
+      ">true</longPathAware>",
+  };
+  for (const char* part : expected) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(Resources, VersionResourceOfTheProgram) {
@@ -195,6 +208,39 @@ TEST_F(InProcessDialog, BusyDialogRefusesEveryWayOfClosing) {
       },
   });
   EXPECT_EQ(result, IDOK);
+}
+
+// Moved to a monitor of another scale, the logo is drawn anew at that scale's size.
+TEST_F(InProcessDialog, LogoFollowsAChangeOfDpi) {
+  const auto logoSize = [](const CLumetraDlg& dlg) {
+    RECT client{};
+    ::GetClientRect(PictureControl(dlg.m_hWnd, SS_BITMAP), &client);
+    return std::pair{client.right, client.bottom};
+  };
+  const auto moveTo = [](CLumetraDlg& dlg, UINT dpi) {
+    RECT window{};
+    ::GetWindowRect(dlg.m_hWnd, &window);
+    dlg.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&window));
+  };
+  UINT own = 0;
+  Run({[&](CLumetraDlg& dlg) {
+         own = DpiOf(dlg.m_hWnd);
+         EXPECT_EQ(logoSize(dlg), (std::pair<LONG, LONG>(::MulDiv(136, static_cast<int>(own), 96),
+                                                         ::MulDiv(40, static_cast<int>(own), 96))));
+         moveTo(dlg, 192);
+       },
+       [&](CLumetraDlg& dlg) {
+         EXPECT_EQ(logoSize(dlg), std::pair(272L, 80L)) << "the 200 % bitmap";
+         moveTo(dlg, 144);
+       },
+       [&](CLumetraDlg& dlg) {
+         EXPECT_EQ(logoSize(dlg), std::pair(204L, 60L)) << "scaled down from 200 %";
+         moveTo(dlg, 96);
+       },
+       [&](CLumetraDlg& dlg) {
+         EXPECT_EQ(logoSize(dlg), std::pair(136L, 40L));
+         dlg.PostMessage(WM_CLOSE);
+       }});
 }
 
 }  // namespace

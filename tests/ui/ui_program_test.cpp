@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/program_dir.h"
+#include "loader/ui/dpi_art.h"
 #include "loader/ui/resource.h"
 #include "loader/texts/text_table.h"
 #include "tests/case_table.h"
@@ -40,10 +42,11 @@ const wchar_t kAboutCaption[] = L"Version Information";
 class Program {
  public:
   // arguments follow the program's quoted path; folder: its working folder, empty for ours.
-  explicit Program(const std::wstring& arguments = L"", const std::wstring& folder = L"") {
+  explicit Program(const std::wstring& arguments = L"", const std::wstring& folder = L"",
+                   const std::wstring& program = ProgramFile()) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    std::wstring commandLine = L"\"" + ProgramFile() + L"\" " + arguments;
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                 folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
   }
@@ -92,6 +95,24 @@ class Program {
   PROCESS_INFORMATION process_{};
   bool started_ = false;
 };
+
+RECT WindowRect(HWND hWnd) {
+  RECT r{};
+  ::GetWindowRect(hWnd, &r);
+  return r;
+}
+
+// Centred on the rectangle, to the pixel that halving an odd difference leaves.
+testing::AssertionResult CentredOn(HWND hWnd, const RECT& around) {
+  const RECT r = WindowRect(hWnd);
+  const LONG dx = (r.left + r.right) - (around.left + around.right);
+  const LONG dy = (r.top + r.bottom) - (around.top + around.bottom);
+  if (std::abs(dx) <= 1 && std::abs(dy) <= 1) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "window " << r.left << "," << r.top << " - " << r.right << "," << r.bottom
+         << " is not centred on " << around.left << "," << around.top << " - " << around.right
+         << "," << around.bottom;
+}
 
 // The main dialog of a freshly started program.
 class MainDialog : public testing::Test {
@@ -227,6 +248,20 @@ TEST_F(MainDialog, SystemCommands16To31OpenTheAboutBoxAndEscapeClosesIt) {
   EXPECT_TRUE(program_.Running());
 }
 
+// As Windows' own dialogs are placed: the main dialog in the middle of its monitor's work
+// area, the About box over the middle of the main dialog.
+TEST_F(MainDialog, IsCentredOnTheWorkAreaAndTheAboutBoxOnIt) {
+  RECT work{};
+  ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_TRUE(CentredOn(dlg_, work));
+  ::PostMessageW(dlg_, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  HWND about = program_.WaitForWindow(kAboutCaption);
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(CentredOn(about, WindowRect(dlg_)));
+  ::PostMessageW(about, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(about); }));
+}
+
 TEST_F(MainDialog, OtherSystemCommandsOpenNoAboutBox) {
   for (WPARAM command : {WPARAM{15}, WPARAM{32}}) {
     ::PostMessageW(dlg_, WM_SYSCOMMAND, command, 0);
@@ -242,22 +277,30 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
              static_cast<std::streamsize>(bytes.size()));
 }
 
-TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
+TEST(SingleInstance, SecondCopyHandsItsFilesToTheFirstAndEndsAndTheNextStartWorks) {
   auto first = std::make_unique<Program>();
   HWND dlg = first->WaitForWindow(kMainCaption);
   ASSERT_NE(dlg, nullptr);
   lumetra_test::TempDir dir;
-  WriteBytes(dir.path() / "sample.oph", ui_fixtures::SampleHeaderFile(2));
-  {
-    // Also with a file to open: the running copy is not told.
-    Program second(L"\"" + (dir.path() / "sample.oph").wstring() + L"\"");
+  const std::filesystem::path header = dir.path() / "sample.oph";
+  WriteBytes(header, ui_fixtures::SampleHeaderFile(2));
+  for (const bool withFile : {false, true}) {
+    Program second(withFile ? L"\"" + header.wstring() + L"\"" : L"");
     ASSERT_TRUE(second.Started());
     ASSERT_TRUE(second.Ends()) << "the second copy keeps running";
     EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_EQ(WindowsWithCaption(second.Id(), kMainCaption), std::vector<HWND>{}) << withFile;
+    if (!withFile) {
+      EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
+    }
   }
+  // The running copy holds the file as if it had been dropped on it.
+  EXPECT_TRUE(WaitUntil([&] {
+    return TextOf(::GetDlgItem(dlg, IDC_HEADER_STATUS)) == L"LOGO Header File\tFormat : OK";
+  }));
+  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), header.wstring());
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(WindowsWithCaption(0, kMainCaption), std::vector<HWND>{dlg});
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
 
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);
   ASSERT_TRUE(first->Ends());
@@ -265,6 +308,120 @@ TEST(SingleInstance, SecondCopyEndsSilentlyAndTheNextStartAfterwardsWorks) {
 
   Program third;
   EXPECT_NE(third.WaitForWindow(kMainCaption), nullptr);
+}
+
+// Without a usable Ovl_u.dll beside it the program says so in a box that names the DLL and the
+// remedy, then ends, rather than never appearing.
+struct LibraryCase {
+  const char* name;
+  const char* content;  // of the Ovl_u.dll beside the program; nullptr: there is none
+};
+
+const LibraryCase kLibraryCases[] = {{"Missing", nullptr}, {"TextFile", "not a library\r\n"}};
+
+class BrokenLibrary : public testing::Test, public lumetra_test::WithCase<LibraryCase> {};
+
+CASE_TEST(Libraries, BrokenLibrary, IsExplainedAndTheProgramEnds, kLibraryCases) {
+  const LibraryCase& c = GetParam();
+  lumetra_test::TempDir dir;
+  const std::filesystem::path program = dir.path() / "Lumetra_EN.exe";
+  std::filesystem::copy_file(ProgramFile(), program);
+  if (c.content != nullptr) std::ofstream(dir.path() / "Ovl_u.dll") << c.content;
+  // Its own folder as the working folder too: the one beside the tests holds a good DLL.
+  Program run(L"", dir.path().wstring(), program.wstring());
+  ASSERT_TRUE(run.Started());
+  HWND box = run.WaitForWindow(kMainCaption);
+  ASSERT_NE(box, nullptr) << "nothing shown";
+  ASSERT_NE(::GetDlgItem(box, 0xFFFF), nullptr) << "a message, not the main dialog";
+  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  EXPECT_EQ(view.text, lumetra::TableText(lumetra::kTextLibraryMissing));
+  EXPECT_NE(view.text.find(L"Ovl_u.dll"), std::wstring::npos);
+  EXPECT_NE(view.text.find(L"Reinstall"), std::wstring::npos);
+  EXPECT_NE(view.icon, nullptr) << "the error icon";
+  ui_probe::Press(box, IDOK);
+  ASSERT_TRUE(run.Ends());
+  EXPECT_NE(run.ExitCode(), 0u);
+}
+
+// The user's scale, as Windows keeps it (Wine reads it as each program starts); the old one
+// is put back at the end.
+class UserDpi {
+ public:
+  explicit UserDpi(DWORD dpi) {
+    DWORD size = sizeof(old_);
+    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_,
+                          &size) == ERROR_SUCCESS;
+    Set(dpi);
+  }
+  ~UserDpi() {
+    if (had_) {
+      Set(old_);
+    } else {
+      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+    }
+  }
+  UserDpi(const UserDpi&) = delete;
+  UserDpi& operator=(const UserDpi&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+  static void Set(DWORD dpi) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
+  }
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
+struct DpiCase {
+  const char* name;
+  DWORD dpi;
+};
+
+const DpiCase kDpiCases[] = {{"At100Percent", 96}, {"At200Percent", 192}};
+
+class Scale : public testing::Test, public lumetra_test::WithCase<DpiCase> {};
+
+// The logo as the screen shows it: its frame (one pixel at 100 %) at the edges of a bitmap of
+// its size for the scale, and the About box's icon at the size of a large icon there.
+CASE_TEST(Dpi, Scale, DrawsTheLogoAndTheIconAtTheirSizeForIt, kDpiCases) {
+  const DWORD dpi = GetParam().dpi;
+  const int scale = static_cast<int>(dpi / 96);
+  // Coordinates as the program's own, in the screen's pixels.
+  const DPI_AWARENESS_CONTEXT awareness =
+      ::SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  UserDpi userDpi(dpi);
+  Program program;
+  HWND dlg = program.WaitForWindow(kMainCaption);
+  ASSERT_NE(dlg, nullptr);
+  HWND logo = PictureControl(dlg, SS_BITMAP);
+  ASSERT_NE(logo, nullptr);
+  const RECT r = WindowRect(logo);
+  EXPECT_EQ(r.right - r.left, 136 * scale);
+  EXPECT_EQ(r.bottom - r.top, 40 * scale);
+
+  HDC screen = ::GetDC(nullptr);
+  const auto pixel = [&](LONG x, LONG y) { return ::GetPixel(screen, x, y); };
+  const COLORREF frame = RGB(170, 178, 190);
+  const LONG middle = (r.top + r.bottom) / 2;
+  EXPECT_TRUE(WaitUntil([&] { return pixel(r.left + scale - 1, middle) == frame; }, 5s))
+      << "the logo is drawn";
+  const std::wstring shot = L"main_dialog_" + std::to_wstring(dpi) + L"dpi.bmp";
+  EXPECT_TRUE(SaveScreenshot(dlg, shot.c_str()));
+  EXPECT_EQ(pixel(r.left, r.top), frame);
+  EXPECT_EQ(pixel(r.right - 1, r.bottom - 1), frame);
+  EXPECT_EQ(pixel(r.left + scale - 1, middle), frame) << "a frame as wide as the scale";
+  EXPECT_EQ(pixel(r.left + scale, middle), RGB(255, 255, 255));
+  EXPECT_NE(pixel(r.right, middle), frame) << "nothing of the logo beyond its width";
+  ::ReleaseDC(nullptr, screen);
+
+  ::PostMessageW(dlg, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+  HWND about = program.WaitForWindow(kAboutCaption);
+  ASSERT_NE(about, nullptr);
+  RECT icon{};
+  ::GetClientRect(PictureControl(about, SS_ICON), &icon);
+  EXPECT_EQ(icon.right, 32 * scale);
+  EXPECT_EQ(icon.bottom, 32 * scale);
+  ::SetThreadDpiAwarenessContext(awareness);
 }
 
 // Files on the command line, as a double-click or "Open with" passes them: chosen by their
@@ -277,7 +434,10 @@ class CommandLine : public testing::Test {
     WriteBytes(folder_ / "my logo.bmp", ui_fixtures::BitmapFile(640, 480));
     WriteBytes(folder_ / "narrow.bmp", ui_fixtures::BitmapFile(639, 480));
   }
-  std::wstring PathOf(const char* name) const { return (folder_ / name).wstring(); }
+  // As the program shows it, with the separators Windows prefers.
+  std::wstring PathOf(const char* name) const {
+    return std::filesystem::path(folder_ / name).make_preferred().wstring();
+  }
 
   lumetra_test::TempDir dir_;
   const std::filesystem::path folder_ = dir_.path() / "with space";
@@ -299,34 +459,94 @@ TEST_F(CommandLine, ImageAndHeaderByRelativeNamesAreBothChosen) {
   EXPECT_TRUE(program.Ends());
 }
 
-TEST_F(CommandLine, RefusedImageShowsItsMessageOverTheDialog) {
-  Program program(L"\"" + PathOf("narrow.bmp") + L"\"");
+// A file refused from the command line: told by its name and content as a drop is, its message
+// shown over the dialog and centred on it, and what is held of the other kind kept.
+struct RefusalCase {
+  const char* name;
+  std::vector<const char*> files;
+  UINT messageId;
+  UINT style;
+  const char* headerFile;  // what the header box shows, nullptr for nothing
+  const wchar_t* headerVerdict;
+  const char* imageFile;
+  const wchar_t* imageVerdict;
+  const wchar_t* asked;  // a picture the library reads: the question to convert it, answered No
+};
+
+const RefusalCase kRefusalCases[] = {
+    {"RefusedImage",
+     {"narrow.bmp"},
+     lumetra::kTextUnsupportedImage,
+     MB_OK,
+     nullptr,
+     L"",
+     "narrow.bmp",
+     L"Illegal",
+     L"narrow.bmp"},
+    {"DamagedHeader",
+     {"damaged.oph"},
+     lumetra::kTextBadFormat,
+     MB_ICONERROR,
+     "damaged.oph",
+     L"Illegal",
+     nullptr,
+     L""},
+    {"MissingHeaderBesideAGoodImage",
+     {"my logo.bmp", "gone.oph"},
+     lumetra::kTextCannotOpen,
+     MB_OK,
+     "gone.oph",
+     L"",
+     "my logo.bmp",
+     L"OK",
+     nullptr},
+};
+
+class CommandLineRefusal : public CommandLine, public lumetra_test::WithCase<RefusalCase> {};
+
+CASE_TEST(Files, CommandLineRefusal, ShowsItsMessageCentredOverTheDialog, kRefusalCases) {
+  const RefusalCase& c = GetParam();
+  std::vector<std::uint8_t> damaged = ui_fixtures::SampleHeaderFile(2);
+  damaged[3] ^= 0xFF;  // in the magic
+  WriteBytes(folder_ / "damaged.oph", damaged);
+  std::wstring arguments;
+  for (const char* file : c.files) arguments += L"\"" + PathOf(file) + L"\" ";
+  Program program(arguments);
   // The program's box with that button.
   const auto boxWith = [&](int button) {
-    HWND box = nullptr;
+    HWND found = nullptr;
     WaitUntil([&] {
       for (HWND w : WindowsWithCaption(program.Id(), kMainCaption)) {
-        if (::GetDlgItem(w, 0xFFFF) != nullptr && ::GetDlgItem(w, button) != nullptr) box = w;
+        if (::GetDlgItem(w, 0xFFFF) != nullptr && ::GetDlgItem(w, button) != nullptr) found = w;
       }
-      return box != nullptr;
+      return found != nullptr;
     });
-    return box;
+    return found;
   };
-  // A bitmap the picture library reads: first the question to convert it, answered No.
-  const HWND question = boxWith(IDNO);
-  ASSERT_NE(question, nullptr);
-  EXPECT_EQ(ui_probe::ReadMessageBox(question).text.rfind(L"narrow.bmp is a BMP picture", 0), 0u);
-  ui_probe::Press(question, IDNO);
-  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(question); }));
+  if (c.asked) {
+    const HWND question = boxWith(IDNO);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(
+        ui_probe::ReadMessageBox(question).text.rfind(c.asked + std::wstring(L" is a BMP"), 0), 0u);
+    ui_probe::Press(question, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(question); }));
+  }
   const HWND box = boxWith(IDOK);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(ui_probe::ReadMessageBox(box).text, lumetra::TableText(lumetra::kTextUnsupportedImage));
+  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  EXPECT_EQ(view.text, lumetra::TableText(c.messageId));
+  // The system's icons are this process's own handles: only whether there is one compares.
+  EXPECT_EQ(view.icon != nullptr, (c.style & MB_ICONMASK) != 0);
   HWND dlg = ::GetWindow(box, GW_OWNER);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(::IsWindowVisible(dlg)) << "the dialog is shown before the message";
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_IMAGE_PATH)), PathOf("narrow.bmp"));
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_IMAGE_STATUS)), L"Image File\t\tFormat : Illegal");
-  EXPECT_EQ(TextOf(::GetDlgItem(dlg, IDC_HEADER_PATH)), L"");
+  EXPECT_TRUE(CentredOn(box, WindowRect(dlg)));
+  const auto item = [&](int id) { return TextOf(::GetDlgItem(dlg, id)); };
+  EXPECT_EQ(item(IDC_HEADER_PATH), c.headerFile ? PathOf(c.headerFile) : L"");
+  EXPECT_EQ(item(IDC_HEADER_STATUS),
+            std::wstring(L"LOGO Header File\tFormat : ") + c.headerVerdict);
+  EXPECT_EQ(item(IDC_IMAGE_PATH), c.imageFile ? PathOf(c.imageFile) : L"");
+  EXPECT_EQ(item(IDC_IMAGE_STATUS), std::wstring(L"Image File\t\tFormat : ") + c.imageVerdict);
   ui_probe::Press(box, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);

@@ -1,6 +1,7 @@
 // Progress and completion on the main dialog's real windows: the percentage label, the
 // completion table, and whole uploads by the worker against a virtual projector, with the
-// About box open and closing refused while they run. Screenshots go to the working folder:
+// About box open, closing and the end of the session refused while they run, and Enter after
+// one. Screenshots go to the working folder:
 // dialog_files_chosen.bmp, dialog_uploading.bmp and dialog_upload_complete.bmp.
 #include <gtest/gtest.h>
 
@@ -196,11 +197,15 @@ std::vector<Step> Completion(UINT messageId, UINT style, UINT finalStatus,
             EXPECT_TRUE(Enabled(d, IDC_CHOOSE_HEADER) && Enabled(d, IDC_CHOOSE_IMAGE));
             EXPECT_EQ(d.m_progress.GetPos(), 0);
             EXPECT_EQ(TextOf(d, IDC_PERCENT), L"0%");
+            // Enter presses Upload again rather than ending the program.
+            EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_UPLOAD).m_hWnd);
+            EXPECT_EQ(d.SendMessage(WM_QUERYENDSESSION), TRUE) << "the session may end again";
             return true;
           }};
 }
 
-TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndRunsAgainWithTheSameFiles) {
+TEST_F(DialogUpload,
+       RunsWithAboutBoxOpenRefusesClosingAndShutdownAndEnterRunsItAgainWithTheSameFiles) {
   const lumetra::Picture picture = ui_fixtures::BandedPicture(800, 600);
   dlg_.answers = {File("sample.oph", ui_fixtures::SampleHeaderFile(2)),
                   File("logo.bmp", lumetra::WriteBmp24(picture))};
@@ -230,6 +235,8 @@ TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndRunsAgainWithTheSameFi
           d.SendMessage(message, wParam);
         }
         EXPECT_TRUE(d.Session().Busy()) << "the upload went on";
+        EXPECT_EQ(d.SendMessage(WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE)
+            << "no log-off or restart while the flash is written";
         stepsWhenAboutOpened = d.Session().Steps();
         d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
       }),
@@ -249,10 +256,12 @@ TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndRunsAgainWithTheSameFi
                                      lumetra::kTextComplete, L"dialog_upload_complete.bmp")) {
     steps.push_back(step);
   }
-  steps.push_back(Do([&](ScriptedDialog& d) {
+  steps.push_back(Do([&](ScriptedDialog&) {
     EXPECT_TRUE(projector_.State().committed);
-    ui_probe::Press(d.m_hWnd, IDC_UPLOAD);  // again, without choosing the files
+    // Enter once too often after the box: Upload again, without choosing the files.
+    PressEnter();
   }));
+  steps.push_back([](ScriptedDialog& d) { return d.Session().Busy(); });
   for (const Step& step :
        Completion(lumetra::kTextUploadComplete, MB_ICONINFORMATION, lumetra::kTextComplete)) {
     steps.push_back(step);

@@ -1,6 +1,7 @@
 #include "loader/ui/framework/dialog.h"
 
 #include "loader/ui/framework/app.h"
+#include "loader/ui/framework/centre.h"
 
 namespace {
 
@@ -167,7 +168,16 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     ::SetWindowLongPtrW(hWnd, DWLP_USER, lParam);
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     dialog->m_hWnd = hWnd;
-    return dialog->OnInitDialog();
+    RECT placed{};
+    ::GetWindowRect(hWnd, &placed);
+    const BOOL result = dialog->OnInitDialog();
+    // Where the template put it, unless OnInitDialog moved it: centred, as Windows' dialogs are.
+    RECT shown{};
+    ::GetWindowRect(hWnd, &shown);
+    if (shown.left == placed.left && shown.top == placed.top) {
+      CentreWindow(hWnd, ::GetWindow(hWnd, GW_OWNER));
+    }
+    return result;
   }
   auto* dialog = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(hWnd, DWLP_USER));
   if (dialog == nullptr) {
