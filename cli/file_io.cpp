@@ -1,9 +1,10 @@
 #include "cli/file_io.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "cli/file_map.h"
 #include "sim/state_files.h"
 
 namespace cli {
@@ -14,25 +15,26 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
-// Chunk by chunk, so that a stream, or a file that grows while it is read, stops at the limit.
-FileRead ReadInChunks(std::FILE* in, std::uint64_t maxBytes, std::uint64_t sizeHint) {
-  FileRead read;
+constexpr std::size_t kChunk = 65536;
+
+// Straight into memory, one byte more than the size the file had, then chunk by chunk: a
+// stream, or a file that grows while it is read, stops at the limit; one that shrinks gives
+// what it still holds. (A mapping would fault on the pages such a file loses.)
+FileRead ReadBounded(std::FILE* in, std::uint64_t maxBytes, std::uint64_t sizeHint) {
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(sizeHint));
-  std::array<std::uint8_t, 65536> chunk;
-  for (;;) {
-    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
-    if (bytes.size() + std::uint64_t{n} > maxBytes) {
-      read.outcome = ReadOutcome::kTooLarge;
-      return read;
+  std::size_t want = static_cast<std::size_t>(std::min(sizeHint, maxBytes)) + 1;
+  for (std::size_t have = 0;; want = kChunk) {
+    bytes.resize(have + want);
+    const std::size_t n = std::fread(bytes.data() + have, 1, want, in);
+    have += n;
+    if (have > maxBytes) return {ReadOutcome::kTooLarge, {}};
+    if (n < want) {
+      bytes.resize(have);
+      break;
     }
-    bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
-    if (n < chunk.size()) break;
   }
-  if (std::ferror(in)) return read;
-  read.outcome = ReadOutcome::kRead;
-  read.bytes = FileContents(std::move(bytes));
-  return read;
+  if (std::ferror(in)) return {};
+  return {ReadOutcome::kRead, FileContents(std::move(bytes))};
 }
 
 class FileSink final : public lumetra::ByteSink {
@@ -58,17 +60,12 @@ FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
   // Some systems open a directory as a file and fail only on reading it.
   const sim::FileStatus status = sim::StatusOf(path);
   if (status.kind == sim::FileKind::kDirectory) return {};
-  if (status.kind == sim::FileKind::kRegular && status.size <= maxBytes) {
-    if (MappedFile mapped = MapWholeFile(path, maxBytes)) {
-      return {ReadOutcome::kRead, FileContents(std::move(mapped))};
-    }
-  }
   File in(std::fopen(path.c_str(), "rb"));
   if (!in) return {};
   if (status.kind == sim::FileKind::kRegular && status.size > maxBytes) {
     return {ReadOutcome::kTooLarge, {}};
   }
-  return ReadInChunks(in.get(), maxBytes, status.size);
+  return ReadBounded(in.get(), maxBytes, status.size);
 }
 
 std::int64_t WriteFile(const std::string& path, const FileWriter& write) {

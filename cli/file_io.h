@@ -8,25 +8,21 @@
 #include <utility>
 #include <vector>
 
-#include "cli/file_map.h"
 #include "loader/image/byte_sink.h"
 
 namespace cli {
 
-// A file's bytes, read-only, with one owner: a regular file mapped into memory where it can
-// be, anything else (a stream, an empty file) read into memory.
+// A file's bytes, read-only, with one owner.
 class FileContents {
  public:
   FileContents() = default;
-  explicit FileContents(MappedFile mapped) : mapped_(std::move(mapped)) {}
   explicit FileContents(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
 
-  const std::uint8_t* data() const { return mapped_ ? mapped_.get() : read_.data(); }
-  std::size_t size() const { return mapped_ ? mapped_.get_deleter().size : read_.size(); }
-  std::span<const std::uint8_t> span() const { return {data(), size()}; }
+  const std::uint8_t* data() const { return read_.data(); }
+  std::size_t size() const { return read_.size(); }
+  std::span<const std::uint8_t> span() const { return read_; }
 
  private:
-  MappedFile mapped_;
   std::vector<std::uint8_t> read_;
 };
 
