@@ -74,10 +74,7 @@ int RunUpload(Args args, Io io) {
         return projector.State();
       },
       error);
-  if (access != sim::StateAccess::kDone) {
-    io.err << "lumetra-cli upload: " << error << '\n';
-    return ExitForStateAccess(access);
-  }
+  if (int code = ReportStateAccess(self, access, error, io)) return code;
   return ReportUpload(owner, io);
 }
 

@@ -27,7 +27,10 @@ void Complain(const std::string& what) {
 
 void Save(const std::string& dir, const ProjectorState& state) {
   std::string error;
-  if (WriteProjectorState(dir, state, error) != StateAccess::kDone) Complain(error);
+  if (const StateAccess access = WriteProjectorState(dir, state, error);
+      access != StateAccess::kDone) {
+    Complain(AccessReport(access, error));
+  }
 }
 
 }  // namespace
