@@ -7,9 +7,12 @@ namespace cli {
 
 using lumetra::Hex32;
 
-namespace {
+std::string TooLargeReason(const InputKind& kind) {
+  StringOut why;
+  why << "larger than " << kind.maxBytes << " bytes, the most that " << kind.what << " takes";
+  return why.str();
+}
 
-// Why header bytes cannot be used; empty when they are recognised and well-formed.
 std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
   StringOut why;
   if (!header.IsRecognised()) {
@@ -41,8 +44,6 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
   return why.str();
 }
 
-}  // namespace
-
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
               FileContents& bytes) {
   FileRead read = ReadFileBytes(path, kind.maxBytes);
@@ -55,7 +56,7 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
     io.err << "cannot be opened\n" << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
     return kExitNoInput;
   }
-  io.err << "larger than " << kind.maxBytes << " bytes, the most that " << kind.what << " takes\n";
+  io.err << TooLargeReason(kind) << '\n';
   if (kind.textId != 0) io.err << lumetra::TableTextAscii(kind.textId) << '\n';
   return kind.tooLarge;
 }
