@@ -33,7 +33,7 @@ int Init(Args args, Io io) {
       {"--address", ValueKind::kNumber}, {"--blocks", ValueKind::kNumbers},
       {"--end", ValueKind::kNumber},
   };
-  constexpr Syntax syntax{1, 1, "init expects a DIR", options};
+  constexpr Syntax syntax{1, 1, "init expects a DIR", options, false, true};
   ParsedArgs parsed;
   if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
   sim::ProjectorModel model = sim::SampleModel();
@@ -52,7 +52,8 @@ int Init(Args args, Io io) {
 
 int Show(Args args, Io io) {
   static constexpr OptionRule options[] = {{"--preview", ValueKind::kText}};
-  constexpr Syntax syntax{1, 1, "show expects a DIR and optionally --preview OUT.bmp", options};
+  constexpr Syntax syntax{1,       1,     "show expects a DIR and optionally --preview OUT.bmp",
+                          options, false, true};
   ParsedArgs parsed;
   if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
   const OptionValue* preview = parsed.Option("--preview");

@@ -317,10 +317,20 @@ TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
       {"preview without a logo",
        {"virtual-projector", "show", state, "--preview", dir.File("p.bmp")},
        1},
+      // An empty name would be the current folder.
+      {"init an empty DIR", {"virtual-projector", "init", ""}, 64},
+      {"show an empty DIR", {"virtual-projector", "show", ""}, 64},
+      {"upload to an empty DIR",
+       {"upload", Write(dir, "sample.oph", SampleHeader()),
+        Write(dir, "logo.bmp", fixture::MakeBmp(800, 600, Band())), "--virtual", ""},
+       64},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
     EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.err;
+    if (c.code == 64 && c.args.back().empty()) {
+      EXPECT_NE(run.err.find("must name a folder, not be empty"), std::string::npos) << run.err;
+    }
   }
 }
 
