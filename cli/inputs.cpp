@@ -13,6 +13,12 @@ std::string TooLargeReason(const InputKind& kind) {
   return why.str();
 }
 
+std::string LogoAreaText(lumetra::LogoHeaderView header) {
+  StringOut area;
+  area << Hex32(header.BlockStart(0)) << " to " << Hex32(header.EndAddress());
+  return area.str();
+}
+
 std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
   StringOut why;
   if (!header.IsRecognised()) {
@@ -36,9 +42,12 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
   } else if (const auto entry = header.FirstDescendingBlock()) {
     why << "blockStarts entry " << *entry << " (" << Hex32(header.BlockStart(*entry))
         << ") is below entry " << *entry - 1 << " (" << Hex32(header.BlockStart(*entry - 1)) << ")";
-  } else {
+  } else if (header.WaitCount() > lumetra::kMaxWaitCount) {
     why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
         << " (one hour of waits)";
+  } else {
+    why << "logoAddress " << Hex32(header.LogoAddress()) << " lies outside its logo area "
+        << LogoAreaText(header);
   }
   why << ", not a usable logo header";
   return why.str();

@@ -43,6 +43,9 @@ inline constexpr InputKind kLogoHeaderFile{8192, "a logo header file", kExitForm
 // "larger than N bytes, the most that WHAT takes": why a file of the kind is refused unread.
 std::string TooLargeReason(const InputKind& kind);
 
+// "0x00100000 to 0x00140000": the logo area, from blockStarts entry 0 up to endAddress.
+std::string LogoAreaText(lumetra::LogoHeaderView header);
+
 // Why header bytes cannot be used by an upload, in the words of LoadUsableHeader's refusal;
 // empty when they are recognised and well-formed.
 std::string UnusableHeaderReason(lumetra::LogoHeaderView header);

@@ -73,14 +73,21 @@ TEST(HeaderCli, AddressAskIsShownAsAskedOfTheProjector) {
             std::string::npos);
 }
 
-// Descrambled header bytes: the magic, the wait count and the block table, end 0x110000.
+// Descrambled header bytes: the magic, the wait count and the block table, end 0x110000, the
+// address asked.
 Bytes HeaderWith(std::uint32_t waitCount, std::vector<std::uint32_t> blockStarts) {
   lumetra::LogoHeaderFields fields;
-  fields.logoAddress = 0;
   fields.waitCount = waitCount;
   fields.endAddress = 0x110000;
   fields.blockStarts = std::move(blockStarts);
   return lumetra::MakeLogoHeader(fields);
+}
+
+// One block from 0x100000 to 0x110000, the logo at address.
+Bytes AddressedHeader(std::uint32_t address) {
+  Bytes bytes = HeaderWith(0, {0x100000});
+  lumetra::SetLogoAddress(bytes, address);
+  return bytes;
 }
 
 TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
@@ -104,6 +111,10 @@ TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
        "blockStarts entry 1 (0x00000000) is below entry 0 (0x00200000)"},
       {"waits an hour and a second", HeaderWith(3601, {0x100000}), "waitCount 3601 is above 3600"},
       {"waits for ever", HeaderWith(0xFFFFFFFF, {0x100000}), "waitCount 4294967295 is above 3600"},
+      {"address at the area's end", AddressedHeader(0x110000),
+       "logoAddress 0x00110000 lies outside its logo area 0x00100000 to 0x00110000"},
+      {"address below the area", AddressedHeader(0xFFFFF),
+       "logoAddress 0x000fffff lies outside its logo area 0x00100000 to 0x00110000"},
   };
   lumetra_test::TempDir dir;
   const std::string file = dir.File("bad.oph");
