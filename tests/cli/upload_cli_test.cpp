@@ -106,8 +106,8 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   lumetra::LogoHeaderFields askFields = lumetra::test::SampleFields();
   askFields.logoAddress = lumetra::kAskLogoAddress;
   const std::string ask = Write(dir, "ask.oph", lumetra::MakeLogoHeaderFile(askFields));
-  const std::string far = dir.File("far");
-  ASSERT_EQ(RunTool({"virtual-projector", "init", far, "--address", "0xFFFFFF"}).code, 0);
+  const std::string pastArea = dir.File("past-area");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", pastArea, "--address", "0xFFFFFF"}).code, 0);
   // After an upload that failed, a last line says what the projector's logo area holds.
   struct Case {
     const char* name;
@@ -120,7 +120,7 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
       {"no projector", {"upload", header, image}, 2, &kNotChanged},
       {"fails while programming", {"upload", header, image, "--virtual", small}, 2, &kErased},
       {"answers an address past the area",
-       {"upload", ask, image, "--virtual", far},
+       {"upload", ask, image, "--virtual", pastArea},
        2,
        &kNotChanged},
       {"header missing", {"upload", dir.File("none.oph"), image, "--virtual", sample}, 66},
@@ -143,7 +143,7 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
   EXPECT_FALSE(held.committed) << "no upload to the sample got as far as programming";
-  EXPECT_NE(RunTool({"upload", ask, image, "--virtual", far})
+  EXPECT_NE(RunTool({"upload", ask, image, "--virtual", pastArea})
                 .err.find("lumetra-cli upload: the projector answered the logo address "
                           "0x00ffffff, outside the header's logo area 0x00100000 to 0x00140000\n"),
             std::string::npos);
