@@ -113,7 +113,9 @@ for call in newfstatat openat write fsync rename unlink; do
       rm -rf "$dir"
       cp -r "$work/complete0" "$dir"
       rc=0
-      message="$(strace -f -qq -o "$work/strace" "${watched[@]}" -e trace="$call" \
+      # LeakSanitizer cannot run under ptrace; AddressSanitizer still does.
+      message="$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -o "$work/strace" "${watched[@]}" -e trace="$call" \
         -e inject="$call:error=$error:when=$n" \
         "$cli" upload "$header" "${logos[1]}" --virtual "$dir" 2>&1 >/dev/null)" || rc=$?
       grep -q INJECTED "$work/strace" || break
