@@ -107,6 +107,8 @@ for name in "" projector.ini flash.bin projector.ini.new flash.bin.new saved.new
   watched+=(-P "$dir${name:+/$name}")
 done
 injected=0
+old_state=0
+new_state=0
 for call in newfstatat openat write fsync rename unlink; do
   for error in $errors; do
     for ((n = 1; ; ++n)); do
@@ -125,9 +127,11 @@ for call in newfstatat openat write fsync rename unlink; do
       if [[ $rc == 0 || ($rc == 73 && "$message" == *"The new logo is in place"*) ]]; then
         [[ "$now" == "${after[1]}" ]] || fail "$what, but the state is not the new one:
 $now"
+        new_state=$((new_state + 1))
       elif [[ ($rc == 73 && "$message" == *"still holds its earlier logo"*) || $rc == 66 ]]; then
         [[ "$now" == "${after[0]}" ]] || fail "$what, but the state is not the old one:
 $now"
+        old_state=$((old_state + 1))
       else
         fail "$what"
       fi
@@ -137,5 +141,5 @@ $now"
     done
   done
 done
-echo "$injected injected errors: each state whole and said"
+echo "$injected injected errors: each state whole and said, $old_state old, $new_state new"
 echo "OK"
