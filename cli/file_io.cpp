@@ -1,8 +1,8 @@
 #include "cli/file_io.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/file_map.h"
 #include "sim/state_files.h"
@@ -17,24 +17,32 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 
 constexpr std::size_t kChunk = 65536;
 
-// Straight into memory, one byte more than the size the file had, then chunk by chunk: a
-// stream, or a file that grows while it is read, stops at the limit; one that shrinks gives
-// what it still holds. (A mapping would fault on the pages such a file loses.)
-FileRead ReadBounded(std::FILE* in, std::uint64_t maxBytes, std::uint64_t sizeHint) {
+// Chunk by chunk, so that a stream, or a file that grows while it is read, stops at the limit.
+FileRead ReadInChunks(std::FILE* in, std::uint64_t maxBytes) {
   std::vector<std::uint8_t> bytes;
-  std::size_t want = static_cast<std::size_t>(std::min(sizeHint, maxBytes)) + 1;
-  for (std::size_t have = 0;; want = kChunk) {
-    bytes.resize(have + want);
-    const std::size_t n = std::fread(bytes.data() + have, 1, want, in);
+  for (std::size_t have = 0;;) {
+    bytes.resize(have + kChunk);
+    const std::size_t n = std::fread(bytes.data() + have, 1, kChunk, in);
     have += n;
     if (have > maxBytes) return {ReadOutcome::kTooLarge, {}};
-    if (n < want) {
+    if (n < kChunk) {
       bytes.resize(have);
       break;
     }
   }
   if (std::ferror(in)) return {};
   return {ReadOutcome::kRead, FileContents(std::move(bytes))};
+}
+
+// A regular file of size bytes, into memory of its own: one that shrinks meanwhile gives what
+// it still holds, one that grows what it held when its size was taken. Empty when there is
+// no memory for it.
+std::optional<FileRead> ReadWhole(std::FILE* in, std::size_t size) {
+  FileMemory memory = AllocateFileMemory(size);
+  if (!memory) return std::nullopt;
+  const std::size_t n = std::fread(memory.get(), 1, size, in);
+  if (std::ferror(in)) return FileRead{};
+  return FileRead{ReadOutcome::kRead, FileContents(std::move(memory), n)};
 }
 
 class FileSink final : public lumetra::ByteSink {
@@ -65,7 +73,12 @@ FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
   if (status.kind == sim::FileKind::kRegular && status.size > maxBytes) {
     return {ReadOutcome::kTooLarge, {}};
   }
-  return ReadBounded(in.get(), maxBytes, status.size);
+  if (status.kind == sim::FileKind::kRegular && status.size > 0) {
+    if (std::optional<FileRead> read = ReadWhole(in.get(), static_cast<std::size_t>(status.size))) {
+      return std::move(*read);
+    }
+  }
+  return ReadInChunks(in.get(), maxBytes);
 }
 
 std::int64_t WriteFile(const std::string& path, const FileWriter& write) {

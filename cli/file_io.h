@@ -8,21 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include "cli/file_map.h"
 #include "loader/image/byte_sink.h"
 
 namespace cli {
 
-// A file's bytes, read-only, with one owner.
+// A file's bytes, read-only, with one owner: a regular file's in memory of their own, anything
+// else's (a stream, an empty file) in a vector.
 class FileContents {
  public:
   FileContents() = default;
+  FileContents(FileMemory memory, std::size_t size) : memory_(std::move(memory)), size_(size) {}
   explicit FileContents(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
 
-  const std::uint8_t* data() const { return read_.data(); }
-  std::size_t size() const { return read_.size(); }
-  std::span<const std::uint8_t> span() const { return read_; }
+  const std::uint8_t* data() const { return memory_ ? memory_.get() : read_.data(); }
+  std::size_t size() const { return memory_ ? size_ : read_.size(); }
+  std::span<const std::uint8_t> span() const { return {data(), size()}; }
 
  private:
+  FileMemory memory_;
+  std::size_t size_ = 0;
   std::vector<std::uint8_t> read_;
 };
 

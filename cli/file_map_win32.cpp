@@ -21,6 +21,15 @@ bool LookAtDiskFile(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+void FreeFileMemory::operator()(std::uint8_t* memory) const {
+  VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+FileMemory AllocateFileMemory(std::size_t capacity) {
+  void* memory = VirtualAlloc(nullptr, capacity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  return FileMemory(static_cast<std::uint8_t*>(memory), FreeFileMemory{capacity});
+}
+
 bool IsPlainFile(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   return LookAtDiskFile(path, info) &&
