@@ -211,7 +211,7 @@ int RunConvert(Args args, Io io) {
   FileContents file;
   if (int code = ReadInput(report.command, parsed.in, kAnyPicture, io, file)) return code;
   const lc::DecodedSource source = lc::DecodeSourceImage(file.span());
-  file = {};  // let go before the output is written, which may be the same file
+  file = {};  // decoded: its memory is the fitting's
   if (source.outOfMemory) return report.NoMemory("decode the picture");
   if (!source.image) {
     report.About(parsed.in) << "cannot be read as a picture: " << source.reason << '\n'

@@ -98,7 +98,17 @@ int RunMakeHeader(Args args, Io io) {
     fields.logoAddress = *value;
   }
   fields.blockStarts = parsed.Option("--blocks")->numbers;
-  if (!WriteFileBytes(path, lumetra::MakeLogoHeaderFile(fields))) {
+  // Refused as header and upload would refuse the file, before it is written.
+  const lumetra::LogoHeader made = lumetra::MakeLogoHeader(fields);
+  if (made.size() > kLogoHeaderFile.maxBytes) {
+    StringOut why;
+    why << "the header would be " << made.size() << " bytes, " << TooLargeReason(kLogoHeaderFile);
+    return UsageError(self, io, why.str());
+  }
+  if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(made)); !why.empty()) {
+    return UsageError(self, io, why);
+  }
+  if (!WriteFileBytes(path, lumetra::ScrambleHeader(made))) {
     io.err << "lumetra-cli make-header: " << path << ": cannot be written\n";
     return kExitCannotCreate;
   }

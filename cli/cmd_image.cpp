@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "cli/file_io.h"
 #include "cli/inputs.h"
@@ -23,13 +22,6 @@ int CannotWrite(std::string_view command, const std::string& path, Io io) {
 // "Illegal: <the test the file fails>"
 std::string Refusal(const lumetra::ImageVerdict& verdict) {
   return lumetra::TableTextAscii(lumetra::kTextIllegal) + ": " + verdict.reason;
-}
-
-// Emptying the output as it is opened would cut short the mapped input it is written from.
-void KeepInputApart(FileContents& bytes, const std::string& in, const std::string& out) {
-  if (IsSameFile(in, out)) {
-    bytes = FileContents(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.size()));
-  }
 }
 
 }  // namespace
@@ -69,7 +61,6 @@ int RunEncode(Args args, Io io) {
     io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n' << ConvertHint(bytes.span(), in);
     return kExitUnsupportedImage;
   }
-  KeepInputApart(bytes, in, out);
   const std::int64_t length = WriteFile(
       out, [&](lumetra::ByteSink& sink) { return lumetra::WriteLogoData(bytes.data(), sink); });
   if (length < 0) return CannotWrite("encode", out, io);
@@ -91,7 +82,6 @@ int RunDecode(Args args, Io io) {
     io.err << "lumetra-cli decode: " << check.reason << '\n';
     return kExitFormat;
   }
-  KeepInputApart(bytes, in, out);
   if (WriteFile(out, [&](lumetra::ByteSink& sink) {
         return lumetra::WriteLogoAsBmp24(bytes.span(), check, sink);
       }) < 0) {

@@ -29,7 +29,7 @@ class InstantClock final : public lumetra::UploadClock {
 
 int RunUpload(Args args, Io io) {
   constexpr std::string_view self = "upload";
-  static constexpr OptionRule options[] = {{"--virtual", ValueKind::kText}};
+  static constexpr OptionRule options[] = {{"--virtual", ValueKind::kFolder}};
   constexpr Syntax syntax{2, 2, "expects HEADER and IMAGE", options};
   ParsedArgs parsed;
   if (int code = ParseArgs(self, syntax, args, io, parsed)) return code;
@@ -74,10 +74,7 @@ int RunUpload(Args args, Io io) {
         return projector.State();
       },
       error);
-  if (access != sim::StateAccess::kDone) {
-    io.err << "lumetra-cli upload: " << error << '\n';
-    return ExitForStateAccess(access);
-  }
+  if (int code = ReportStateAccess(self, access, error, io)) return code;
   return ReportUpload(owner, io);
 }
 

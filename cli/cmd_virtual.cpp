@@ -33,7 +33,7 @@ int Init(Args args, Io io) {
       {"--address", ValueKind::kNumber}, {"--blocks", ValueKind::kNumbers},
       {"--end", ValueKind::kNumber},
   };
-  constexpr Syntax syntax{1, 1, "init expects a DIR", options};
+  constexpr Syntax syntax{1, 1, "init expects a DIR", options, false, true};
   ParsedArgs parsed;
   if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
   sim::ProjectorModel model = sim::SampleModel();
@@ -47,16 +47,13 @@ int Init(Args args, Io io) {
   std::string error;
   const sim::StateAccess access =
       sim::WriteProjectorState(parsed.positionals[0], sim::FreshState(std::move(model)), error);
-  if (access != sim::StateAccess::kDone) {
-    io.err << "lumetra-cli virtual-projector: " << error << '\n';
-    return ExitForStateAccess(access);
-  }
-  return kExitOk;
+  return ReportStateAccess(kSelf, access, error, io);
 }
 
 int Show(Args args, Io io) {
   static constexpr OptionRule options[] = {{"--preview", ValueKind::kText}};
-  constexpr Syntax syntax{1, 1, "show expects a DIR and optionally --preview OUT.bmp", options};
+  constexpr Syntax syntax{1,       1,     "show expects a DIR and optionally --preview OUT.bmp",
+                          options, false, true};
   ParsedArgs parsed;
   if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
   const OptionValue* preview = parsed.Option("--preview");
@@ -64,8 +61,7 @@ int Show(Args args, Io io) {
   std::string error;
   if (const sim::StateAccess access = sim::ReadProjectorState(parsed.positionals[0], state, error);
       access != sim::StateAccess::kDone) {
-    io.err << "lumetra-cli virtual-projector: " << error << '\n';
-    return ExitForStateAccess(access);
+    return ReportStateAccess(kSelf, access, error, io);
   }
   const sim::ProjectorModel& model = state.model;
   const auto& starts = model.layout.blockStarts;
@@ -102,18 +98,28 @@ int Show(Args args, Io io) {
 
 }  // namespace
 
-int ExitForStateAccess(sim::StateAccess access) {
+int ReportStateAccess(std::string_view command, sim::StateAccess access, const std::string& error,
+                      Io io) {
+  int code = kExitCannotCreate;
   switch (access) {
     case sim::StateAccess::kDone:
       return kExitOk;
     case sim::StateAccess::kBusy:
-      return kExitTempFail;
+      code = kExitTempFail;
+      break;
     case sim::StateAccess::kCannotLoad:
-      return kExitNoInput;
+      code = kExitNoInput;
+      break;
+    case sim::StateAccess::kSavedUnfinished:
+      code = kExitOk;
+      break;
     case sim::StateAccess::kCannotSave:
+    case sim::StateAccess::kSavedUnflushed:
       break;
   }
-  return kExitCannotCreate;
+  io.err << "lumetra-cli " << command << ": " << (code == kExitOk ? "warning: " : "")
+         << sim::AccessReport(access, error) << '\n';
+  return code;
 }
 
 int RunVirtualProjector(Args args, Io io) {

@@ -9,8 +9,11 @@ namespace cli {
 // virtual-projector show DIR [--preview OUT.bmp]
 int RunVirtualProjector(Args args, Io io);
 
-// The exit code for a state directory that could not be read or written: 75 when another
-// upload holds it, 66 when it cannot be loaded, 73 when it cannot be saved.
-int ExitForStateAccess(sim::StateAccess access);
+// Tells on io.err why a state directory could not be read or written, and after a save what
+// it now holds; returns the exit code: 75 when another upload holds it, 66 when it cannot be
+// loaded, 73 when it cannot be saved, 0 (a warning) when the new state is whole and in effect
+// and only putting its files in place failed.
+int ReportStateAccess(std::string_view command, sim::StateAccess access, const std::string& error,
+                      Io io);
 
 }  // namespace cli

@@ -13,20 +13,21 @@
 
 namespace cli {
 
-// A file's bytes, read-only, with one owner: a regular file mapped into memory where it can
-// be, anything else (a stream, an empty file) read into memory.
+// A file's bytes, read-only, with one owner: a regular file's in memory of their own, anything
+// else's (a stream, an empty file) in a vector.
 class FileContents {
  public:
   FileContents() = default;
-  explicit FileContents(MappedFile mapped) : mapped_(std::move(mapped)) {}
+  FileContents(FileMemory memory, std::size_t size) : memory_(std::move(memory)), size_(size) {}
   explicit FileContents(std::vector<std::uint8_t> read) : read_(std::move(read)) {}
 
-  const std::uint8_t* data() const { return mapped_ ? mapped_.get() : read_.data(); }
-  std::size_t size() const { return mapped_ ? mapped_.get_deleter().size : read_.size(); }
+  const std::uint8_t* data() const { return memory_ ? memory_.get() : read_.data(); }
+  std::size_t size() const { return memory_ ? size_ : read_.size(); }
   std::span<const std::uint8_t> span() const { return {data(), size()}; }
 
  private:
-  MappedFile mapped_;
+  FileMemory memory_;
+  std::size_t size_ = 0;
   std::vector<std::uint8_t> read_;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
-// A regular file mapped read-only into memory instead of copied: reading it costs no fresh
-// pages. With the look at a file's identity, the part of the tool's file handling that
-// differs between POSIX and Windows (std::filesystem would bring the C++ library's locale
-// into the Windows program).
+// Memory for a file's bytes and the look at what a path names, the part of the tool's file
+// handling that differs between POSIX and Windows (std::filesystem would bring the C++
+// library's locale into the Windows program).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,19 +9,18 @@
 
 namespace cli {
 
-struct UnmapWholeFile {
-  std::size_t size;
-  void operator()(const std::uint8_t* view) const;
+struct FreeFileMemory {
+  std::size_t capacity;
+  void operator()(std::uint8_t* memory) const;
 };
-// The view's length is get_deleter().size.
-using MappedFile = std::unique_ptr<const std::uint8_t, UnmapWholeFile>;
+// capacity bytes, uninitialised; get_deleter().capacity says how many.
+using FileMemory = std::unique_ptr<std::uint8_t, FreeFileMemory>;
 
-// The whole file at path when it is a regular file of 1 to maxBytes bytes that the system can
-// map; else empty, and the caller reads it instead.
-MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes);
-
-// Whether both paths name one existing file, through links too.
-bool IsSameFile(const std::string& a, const std::string& b);
+// Fresh memory for a regular file read whole, empty when there is none. Inputs are read,
+// not mapped: a mapped file that another process cuts short faults on the lost pages. So
+// that its first touches cost little, the memory is asked for in huge pages where the system
+// has them (a fault for each 4 KiB page of a 4 MB input was most of decode's time).
+FileMemory AllocateFileMemory(std::size_t capacity);
 
 // Whether path is a regular file itself: not a link to one, a directory or a device.
 bool IsPlainFile(const std::string& path);

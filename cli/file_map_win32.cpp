@@ -1,17 +1,15 @@
 #include <windows.h>
 
-#include <cstdint>
-
 #include "base/wide_text.h"
 #include "cli/file_map.h"
 
 namespace cli {
 namespace {
 
-// A file on a disk, opened only to be looked at: through a final link when followLink is set,
-// else the link itself. False for anything else (a device such as NUL or CON, a missing file).
-bool LookAtDiskFile(const std::string& path, bool followLink, BY_HANDLE_FILE_INFORMATION& info) {
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+// A file on a disk, opened only to be looked at, a link itself rather than what it leads to.
+// False for anything else (a device such as NUL or CON, a missing file).
+bool LookAtDiskFile(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
   const HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, flags, nullptr);
@@ -24,44 +22,19 @@ bool LookAtDiskFile(const std::string& path, bool followLink, BY_HANDLE_FILE_INF
 
 }  // namespace
 
-void UnmapWholeFile::operator()(const std::uint8_t* view) const {
-  UnmapViewOfFile(view);
+void FreeFileMemory::operator()(std::uint8_t* memory) const {
+  VirtualFree(memory, 0, MEM_RELEASE);
 }
 
-MappedFile MapWholeFile(const std::string& path, std::uint64_t maxBytes) {
-  // Others may read it meanwhile, not write it; while it is mapped, no one can cut it short.
-  const HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  LARGE_INTEGER length{};
-  HANDLE mapping = nullptr;
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) != FALSE &&
-      length.QuadPart > 0 && static_cast<std::uint64_t>(length.QuadPart) <= maxBytes) {
-    mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  }
-  CloseHandle(file);
-  if (mapping == nullptr) return {};
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  CloseHandle(mapping);  // the view keeps the mapping and the file
-  if (view == nullptr) return {};
-  return MappedFile(static_cast<const std::uint8_t*>(view),
-                    UnmapWholeFile{static_cast<std::size_t>(length.QuadPart)});
+FileMemory AllocateFileMemory(std::size_t capacity) {
+  void* memory = VirtualAlloc(nullptr, capacity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  return FileMemory(static_cast<std::uint8_t*>(memory), FreeFileMemory{capacity});
 }
 
 bool IsPlainFile(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
-  return LookAtDiskFile(path, false, info) &&
+  return LookAtDiskFile(path, info) &&
          (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-}
-
-// The volume and the index within it name a file whatever path leads to it.
-bool IsSameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
-  return LookAtDiskFile(a, true, first) && LookAtDiskFile(b, true, second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace cli

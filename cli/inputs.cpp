@@ -7,9 +7,18 @@ namespace cli {
 
 using lumetra::Hex32;
 
-namespace {
+std::string TooLargeReason(const InputKind& kind) {
+  StringOut why;
+  why << "larger than " << kind.maxBytes << " bytes, the most that " << kind.what << " takes";
+  return why.str();
+}
 
-// Why header bytes cannot be used; empty when they are recognised and well-formed.
+std::string LogoAreaText(lumetra::LogoHeaderView header) {
+  StringOut area;
+  area << Hex32(header.BlockStart(0)) << " to " << Hex32(header.EndAddress());
+  return area.str();
+}
+
 std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
   StringOut why;
   if (!header.IsRecognised()) {
@@ -33,15 +42,16 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
   } else if (const auto entry = header.FirstDescendingBlock()) {
     why << "blockStarts entry " << *entry << " (" << Hex32(header.BlockStart(*entry))
         << ") is below entry " << *entry - 1 << " (" << Hex32(header.BlockStart(*entry - 1)) << ")";
-  } else {
+  } else if (header.WaitCount() > lumetra::kMaxWaitCount) {
     why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
         << " (one hour of waits)";
+  } else {
+    why << "logoAddress " << Hex32(header.LogoAddress()) << " lies outside its logo area "
+        << LogoAreaText(header);
   }
   why << ", not a usable logo header";
   return why.str();
 }
-
-}  // namespace
 
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
               FileContents& bytes) {
@@ -55,7 +65,7 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
     io.err << "cannot be opened\n" << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
     return kExitNoInput;
   }
-  io.err << "larger than " << kind.maxBytes << " bytes, the most that " << kind.what << " takes\n";
+  io.err << TooLargeReason(kind) << '\n';
   if (kind.textId != 0) io.err << lumetra::TableTextAscii(kind.textId) << '\n';
   return kind.tooLarge;
 }

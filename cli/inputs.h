@@ -43,6 +43,16 @@ inline constexpr InputKind kLogoData{lumetra::LogoCapacity(1280, 800),
 inline constexpr InputKind kLogoHeaderFile{8192, "a logo header file", kExitFormat,
                                            lumetra::kTextBadFormat};
 
+// "larger than N bytes, the most that WHAT takes": why a file of the kind is refused unread.
+std::string TooLargeReason(const InputKind& kind);
+
+// "0x00100000 to 0x00140000": the logo area, from blockStarts entry 0 up to endAddress.
+std::string LogoAreaText(lumetra::LogoHeaderView header);
+
+// Why header bytes cannot be used by an upload, in the words of LoadUsableHeader's refusal;
+// empty when they are recognised and well-formed.
+std::string UnusableHeaderReason(lumetra::LogoHeaderView header);
+
 // Reads one of a command's inputs whole: 0, or the exit code after saying why not on io.err,
 // kExitNoInput with text 136 when it cannot be opened (also a directory), kind.tooLarge when it
 // holds more than kind.maxBytes.

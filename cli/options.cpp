@@ -12,6 +12,11 @@ using lumetra::ParseNumber;
 
 namespace {
 
+// The reason a folder's name is wrong, or empty.
+std::string FolderWhy(std::string_view what, std::string_view name) {
+  return name.empty() ? std::string(what) + " must name a folder, not be empty" : std::string();
+}
+
 // Parses the value by its kind; the reason it is wrong, or empty.
 std::string ParseValue(const OptionRule& rule, OptionValue& value) {
   const std::string name(rule.name);
@@ -23,6 +28,8 @@ std::string ParseValue(const OptionRule& rule, OptionValue& value) {
     std::optional<std::vector<std::uint32_t>> numbers = ParseAscending(value.text);
     if (!numbers) return name + " must be ascending 32-bit numbers A,B,...";
     value.numbers = std::move(*numbers);
+  } else if (rule.kind == ValueKind::kFolder) {
+    return FolderWhy(name, value.text);
   }
   return {};
 }
@@ -46,6 +53,9 @@ int ParseArgs(std::string_view command, const Syntax& syntax, Args args, Io io,
       if ((syntax.positionalsFirst && !inPositionals) ||
           parsed.positionals.size() == syntax.maxPositionals) {
         return usage(syntax.wrongPositionals);
+      }
+      if (syntax.positionalFolders) {
+        if (const std::string why = FolderWhy("DIR", arg); !why.empty()) return usage(why);
       }
       parsed.positionals.push_back(arg);
       continue;

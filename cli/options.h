@@ -19,6 +19,7 @@ enum class ValueKind {
   kText,     // any text; the command judges it
   kNumber,   // one 32-bit number, decimal or 0x hex
   kNumbers,  // 32-bit numbers, comma-separated and strictly ascending
+  kFolder,   // a folder's name; an empty one would be the current folder, and is refused
 };
 
 struct OptionRule {
@@ -35,6 +36,8 @@ struct Syntax {
   std::span<const OptionRule> options;
   // The positional arguments come before any option that takes a value.
   bool positionalsFirst = false;
+  // The positional arguments name folders (as kFolder).
+  bool positionalFolders = false;
 };
 
 struct OptionValue {
@@ -52,8 +55,8 @@ struct ParsedArgs {
 };
 
 // Reads args by the syntax: 0, or kExitUsage after UsageError(command, ...) says which argument
-// is wrong: an unknown option, one given twice, one without its value or with a bad number,
-// a required one missing, or positional arguments not as the syntax says.
+// is wrong: an unknown option, one given twice, one without its value or with a bad number
+// or an empty folder, a required one missing, or positional arguments not as the syntax says.
 int ParseArgs(std::string_view command, const Syntax& syntax, Args args, Io io, ParsedArgs& parsed);
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/numbers.h"
+#include "cli/inputs.h"
 #include "loader/texts/text_table.h"
 
 namespace cli {
@@ -75,6 +77,11 @@ int ReportUpload(const ConsoleOwner& owner, Io io) {
   if (outcome == UploadOutcome::kOutOfMemory) {
     io.err << "lumetra-cli upload: not enough memory for the logo data\n";
   } else {
+    if (outcome == UploadOutcome::kAddressOutsideArea) {
+      io.err << "lumetra-cli upload: the projector answered the logo address "
+             << lumetra::Hex32(owner.Answered()) << ", outside the header's logo area "
+             << LogoAreaText(owner.Header()) << '\n';
+    }
     io.err << lumetra::TableTextAscii(lumetra::MessageIdOf(report, owner.TextId())) << '\n';
     if (outcome == UploadOutcome::kFailedStep) io.err << "(code " << owner.Code() << ")\n";
   }

@@ -31,10 +31,14 @@ class ConsoleOwner final : public lumetra::UploadOwner {
     textId_ = textId;
     code_ = code;
   }
+  void AnsweredOutsideArea(std::uint32_t address) override { answered_ = address; }
 
   // The final status, as the dialog shows it once the outcome has arrived.
   void ShowFinalStatus();
   unsigned TextId() const { return textId_; }
+  // What the projector answered when it was outside the logo area.
+  std::uint32_t Answered() const { return answered_; }
+  lumetra::LogoHeaderView Header() const { return lumetra::LogoHeaderView(header_); }
   std::int32_t Code() const { return code_; }
   lumetra::UploadOutcome Outcome() const { return lumetra::OutcomeOf(textId_, code_, status_); }
   // Where a failed step left the flash: the stages shown before their first command.
@@ -55,6 +59,7 @@ class ConsoleOwner final : public lumetra::UploadOwner {
   int percent_ = 0;
   unsigned textId_ = 0;
   std::int32_t code_ = 0;
+  std::uint32_t answered_ = 0;
 };
 
 // The line that says what the logo area holds after an upload that failed there.

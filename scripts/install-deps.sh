@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth imagemagick zip
-  wixl osslsigncode openssl valgrind
+  wixl osslsigncode openssl valgrind strace
 )
 
 missing=()

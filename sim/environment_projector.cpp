@@ -48,7 +48,10 @@ std::string NamedDirectory() {
 
 void Save(const std::string& dir, const ProjectorState& state) {
   std::string error;
-  if (WriteProjectorState(dir, state, error) != StateAccess::kDone) Complain(error);
+  if (const StateAccess access = WriteProjectorState(dir, state, error);
+      access != StateAccess::kDone) {
+    Complain(AccessReport(access, error));
+  }
 }
 
 }  // namespace

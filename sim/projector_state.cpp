@@ -1,6 +1,7 @@
 #include "sim/projector_state.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,17 +21,29 @@ std::string NewFile(const std::string& file) {
   return file + ".new";
 }
 
-bool Exists(const std::string& path) {
-  return StatusOf(path).kind != FileKind::kNone;
+// Whether something is at path; nothing, with why in error, when the disk cannot tell.
+std::optional<bool> Exists(StateDisk& disk, const std::string& path, std::string& error) {
+  switch (disk.Look(path, error).kind) {
+    case FileKind::kNone:
+      return false;
+    case FileKind::kUnknown:
+      return std::nullopt;
+    default:
+      return true;
+  }
 }
 
-// The file that holds name's part of the state.
-std::string CurrentFile(const std::string& dir, const char* name) {
-  const std::string file = JoinPath(dir, name);
-  if (Exists(JoinPath(dir, kSavedName)) && Exists(NewFile(file))) {
-    return NewFile(file);
-  }
-  return file;
+// The file that holds name's part of the state: NAME.new while a marked save has one.
+bool CurrentFile(StateDisk& disk, const std::string& dir, const char* name, std::string& file,
+                 std::string& error) {
+  file = JoinPath(dir, name);
+  const std::optional<bool> marked = Exists(disk, JoinPath(dir, kSavedName), error);
+  if (!marked) return false;
+  if (!*marked) return true;
+  const std::optional<bool> renewed = Exists(disk, NewFile(file), error);
+  if (!renewed) return false;
+  if (*renewed) file = NewFile(file);
+  return true;
 }
 
 // Takes the directory's lock for a writer: kDone, kBusy, or cannotOpen when the lock file
@@ -49,23 +62,53 @@ StateAccess LockAlone(StateLock& lock, const std::string& dir, std::chrono::mill
 }
 
 // Puts the new files of a save that got as far as its marker in place, then drops the marker.
+// A .new file that is not there was put in place before; one that cannot be told keeps the
+// marker.
 bool FinishSave(const std::string& dir, StateDisk& disk, std::string& error) {
-  if (!Exists(JoinPath(dir, kSavedName))) return true;
+  const std::optional<bool> marked = Exists(disk, JoinPath(dir, kSavedName), error);
+  if (!marked) return false;
+  if (!*marked) return true;
   for (const char* name : {kFlashName, kIniName}) {
     const std::string file = JoinPath(dir, name);
-    if (Exists(NewFile(file)) && !disk.Replace(NewFile(file), file, error)) {
-      return false;
-    }
+    const std::optional<bool> renewed = Exists(disk, NewFile(file), error);
+    if (!renewed || (*renewed && !disk.Replace(NewFile(file), file, error))) return false;
   }
   return disk.SyncDirectory(dir, error) && disk.Remove(JoinPath(dir, kSavedName), error) &&
          disk.SyncDirectory(dir, error);
 }
 
+// The new files, flushed, and the marker that makes them the state. kCannotSave when the
+// marker was never made or could be taken back, kSavedUnflushed when it is there but may not
+// be on the disk.
+StateAccess WriteMarkedFiles(const ProjectorState& state, const std::string& dir, StateDisk& disk,
+                             std::string& error) {
+  const std::string ini = IniText(state);
+  const std::span<const std::uint8_t> iniBytes(reinterpret_cast<const std::uint8_t*>(ini.data()),
+                                               ini.size());
+  if (!(disk.WriteDurably(NewFile(JoinPath(dir, kIniName)), iniBytes, error) &&
+        disk.WriteDurably(NewFile(JoinPath(dir, kFlashName)), state.flash, error) &&
+        disk.SyncDirectory(dir, error))) {
+    return StateAccess::kCannotSave;
+  }
+  const std::string marker = JoinPath(dir, kSavedName);
+  if (!disk.WriteDurably(marker, {}, error)) {
+    // A marker made but not flushed would still make the new files the state.
+    std::string ignored;
+    return disk.Remove(marker, ignored) ? StateAccess::kCannotSave : StateAccess::kSavedUnflushed;
+  }
+  return disk.SyncDirectory(dir, error) ? StateAccess::kDone : StateAccess::kSavedUnflushed;
+}
+
 }  // namespace
 
-bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error) {
+bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,
+                        StateDisk& disk) {
+  std::string iniFile;
   std::vector<std::uint8_t> text;
-  if (!ReadSmallFile(CurrentFile(dir, kIniName), kIniLimit, text, error)) return false;
+  if (!CurrentFile(disk, dir, kIniName, iniFile, error) ||
+      !ReadSmallFile(iniFile, kIniLimit, text, error)) {
+    return false;
+  }
   ProjectorState loaded;
   if (!ParseIni(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), loaded,
                 error)) {
@@ -77,7 +120,11 @@ bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::stri
   }
   const FlashLayout& layout = loaded.model.layout;
   const std::size_t size = layout.end - layout.blockStarts.front();
-  if (!ReadSmallFile(CurrentFile(dir, kFlashName), size, loaded.flash, error)) return false;
+  std::string flashFile;
+  if (!CurrentFile(disk, dir, kFlashName, flashFile, error) ||
+      !ReadSmallFile(flashFile, size, loaded.flash, error)) {
+    return false;
+  }
   if (loaded.flash.size() != size) {
     error = std::string(kFlashName) + " holds " + std::to_string(loaded.flash.size()) +
             " bytes; the layout needs " + std::to_string(size);
@@ -87,26 +134,37 @@ bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::stri
   return true;
 }
 
-bool SaveProjectorState(const ProjectorState& state, const std::string& dir, std::string& error,
-                        StateDisk& disk) {
+StateAccess SaveProjectorState(const ProjectorState& state, const std::string& dir,
+                               std::string& error, StateDisk& disk) {
   MakeDirectories(dir);
   for (const char* name : {kIniName, kFlashName}) {
-    const FileKind kind = StatusOf(JoinPath(dir, name)).kind;
+    const FileKind kind = disk.Look(JoinPath(dir, name), error).kind;
+    if (kind == FileKind::kUnknown) return StateAccess::kCannotSave;
     if (kind != FileKind::kNone && kind != FileKind::kRegular) {
       error = "cannot write " + JoinPath(dir, name) + ": not a file";
-      return false;
+      return StateAccess::kCannotSave;
     }
   }
-  if (!FinishSave(dir, disk, error)) return false;
-  const std::string ini = IniText(state);
-  const std::span<const std::uint8_t> iniBytes(reinterpret_cast<const std::uint8_t*>(ini.data()),
-                                               ini.size());
+  // An earlier save's marked files are the state until they are in place.
+  if (!FinishSave(dir, disk, error)) return StateAccess::kCannotSave;
   // Until the marker is written the old state is the directory's; from then on the new one.
-  return disk.WriteDurably(NewFile(JoinPath(dir, kIniName)), iniBytes, error) &&
-         disk.WriteDurably(NewFile(JoinPath(dir, kFlashName)), state.flash, error) &&
-         disk.SyncDirectory(dir, error) &&
-         disk.WriteDurably(JoinPath(dir, kSavedName), {}, error) &&
-         disk.SyncDirectory(dir, error) && FinishSave(dir, disk, error);
+  if (const StateAccess written = WriteMarkedFiles(state, dir, disk, error);
+      written != StateAccess::kDone) {
+    return written;
+  }
+  return FinishSave(dir, disk, error) ? StateAccess::kDone : StateAccess::kSavedUnfinished;
+}
+
+std::string AccessReport(StateAccess access, const std::string& error) {
+  switch (access) {
+    case StateAccess::kCannotSave:
+      return error + "\nThe virtual projector still holds its earlier logo.";
+    case StateAccess::kSavedUnflushed:
+    case StateAccess::kSavedUnfinished:
+      return "The new logo is in place; finishing the save failed: " + error;
+    default:
+      return error;
+  }
 }
 
 StateAccess ReadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,
@@ -127,7 +185,7 @@ StateAccess WriteProjectorState(const std::string& dir, const ProjectorState& st
       locked != StateAccess::kDone) {
     return locked;
   }
-  return SaveProjectorState(state, dir, error) ? StateAccess::kDone : StateAccess::kCannotSave;
+  return SaveProjectorState(state, dir, error);
 }
 
 StateAccess UpdateProjectorState(const std::string& dir,
@@ -140,8 +198,7 @@ StateAccess UpdateProjectorState(const std::string& dir,
   }
   ProjectorState state;
   if (!LoadProjectorState(dir, state, error)) return StateAccess::kCannotLoad;
-  if (!SaveProjectorState(change(std::move(state)), dir, error)) return StateAccess::kCannotSave;
-  return StateAccess::kDone;
+  return SaveProjectorState(change(std::move(state)), dir, error);
 }
 
 }  // namespace sim

@@ -20,24 +20,37 @@
 
 namespace sim {
 
-// Both return false and say why in error.
-// A save writes each file as NAME.new, flushed to the disk, then a marker, then renames them
-// over the old ones: after a kill or a failure at any point the directory holds the whole
-// old state or the whole new one (a load takes the .new files while the marker is there).
-// Neither takes the directory's lock; the functions below do.
-bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error);
-bool SaveProjectorState(const ProjectorState& state, const std::string& dir, std::string& error,
-                        StateDisk& disk = RealDisk());
-
-// How long a writer or a reader waits for another writer to let the directory go.
-inline constexpr std::chrono::milliseconds kStateLockWait{2000};
-
 enum class StateAccess {
   kDone,
   kBusy,        // another writer held the directory for the whole wait
-  kCannotLoad,  // the state or its lock cannot be opened or is not a state
-  kCannotSave,
+  kCannotLoad,  // the state or its lock cannot be opened, is not a state, or cannot be told
+  kCannotSave,  // nothing of the save took effect: the state is the one before it
+  // The new state is the directory's, but a step after its marker failed: kSavedUnflushed
+  // when the marker itself may not have reached the disk (a power cut may still bring back
+  // the state before), kSavedUnfinished when it did and only putting the files in place is
+  // left, to the next load and save.
+  kSavedUnflushed,
+  kSavedUnfinished,
 };
+
+// A save writes each file as NAME.new, flushed to the disk, then a marker, then renames them
+// over the old ones: after a kill or a failure at any point the directory holds the whole
+// old state or the whole new one (a load takes the .new files while the marker is there).
+// A step whose result cannot tell (a file neither there nor absent) stops with the marker
+// left, for the next load and save to take up. Neither takes the directory's lock; the
+// functions below do. Both say why in error when they fail; a save returns kDone,
+// kCannotSave, kSavedUnflushed or kSavedUnfinished.
+bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,
+                        StateDisk& disk = RealDisk());
+StateAccess SaveProjectorState(const ProjectorState& state, const std::string& dir,
+                               std::string& error, StateDisk& disk = RealDisk());
+
+// What to tell of an access that did not end kDone, in lines without the last line feed: its
+// error, and after a failed save what the directory now holds.
+std::string AccessReport(StateAccess access, const std::string& error);
+
+// How long a writer or a reader waits for another writer to let the directory go.
+inline constexpr std::chrono::milliseconds kStateLockWait{2000};
 
 // Loads the state under the directory's shared lock.
 StateAccess ReadProjectorState(const std::string& dir, ProjectorState& state, std::string& error,

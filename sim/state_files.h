@@ -12,16 +12,28 @@
 
 namespace sim {
 
-// What a save does to the disk. Tests put in a disk that fails or dies after some operation,
-// the way a full disk or a killed process leaves a save half done.
+// Paths are in UTF-8.
+// kNone only when nothing is there (ENOENT; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND on
+// Windows); kUnknown when the system could not tell (an I/O error, no permission).
+enum class FileKind { kNone, kRegular, kDirectory, kOther, kUnknown };
+struct FileStatus {
+  FileKind kind = FileKind::kNone;
+  std::uint64_t size = 0;  // of a regular file
+};
+
+// What a save, and a load that finds one, does to the disk. Tests put in a disk that fails or
+// dies at some operation, the way a full disk or a killed process leaves a save half done.
 class StateDisk {
  public:
   virtual ~StateDisk() = default;
+  // What is at path: kUnknown, with why in error, when the system cannot tell.
+  virtual FileStatus Look(const std::string& path, std::string& error) = 0;
   // Writes bytes as the whole of the file at path and flushes them to the disk.
   virtual bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                             std::string& error) = 0;
   // Puts from in the place of to in one step, replacing what was there.
   virtual bool Replace(const std::string& from, const std::string& to, std::string& error) = 0;
+  // True also when nothing is at path.
   virtual bool Remove(const std::string& path, std::string& error) = 0;
   // Makes the names the directory gained or lost durable.
   virtual bool SyncDirectory(const std::string& dir, std::string& error) = 0;
@@ -30,12 +42,6 @@ class StateDisk {
 // The machine's own disk.
 StateDisk& RealDisk();
 
-// Paths are in UTF-8.
-enum class FileKind { kNone, kRegular, kDirectory, kOther };
-struct FileStatus {
-  FileKind kind = FileKind::kNone;
-  std::uint64_t size = 0;  // of a regular file
-};
 FileStatus StatusOf(const std::string& path);
 
 // Makes dir and the parents it lacks; whether that worked shows when dir is used.

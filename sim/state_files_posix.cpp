@@ -17,6 +17,12 @@ std::string Why(const std::string& what, const std::string& path) {
 
 class PosixDisk final : public StateDisk {
  public:
+  FileStatus Look(const std::string& path, std::string& error) override {
+    const FileStatus status = sim::StatusOf(path);
+    if (status.kind == FileKind::kUnknown) error = Why("cannot look at", path);
+    return status;
+  }
+
   bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -70,7 +76,8 @@ StateDisk& RealDisk() {
 
 FileStatus StatusOf(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0)
+    return {errno == ENOENT ? FileKind::kNone : FileKind::kUnknown, 0};
   if (S_ISREG(st.st_mode)) return {FileKind::kRegular, static_cast<std::uint64_t>(st.st_size)};
   return {S_ISDIR(st.st_mode) ? FileKind::kDirectory : FileKind::kOther, 0};
 }

@@ -12,8 +12,18 @@ std::string Why(const std::string& what, const std::string& path) {
   return what + " " + path + " (error " + std::to_string(GetLastError()) + ")";
 }
 
+bool IsAbsence(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 class Win32Disk final : public StateDisk {
  public:
+  FileStatus Look(const std::string& path, std::string& error) override {
+    const FileStatus status = StatusOf(path);
+    if (status.kind == FileKind::kUnknown) error = Why("cannot look at", path);
+    return status;
+  }
+
   bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
     HANDLE file = CreateFileW(lumetra::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -46,8 +56,7 @@ class Win32Disk final : public StateDisk {
   }
 
   bool Remove(const std::string& path, std::string& error) override {
-    if (DeleteFileW(lumetra::Widen(path).c_str()) != FALSE ||
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
+    if (DeleteFileW(lumetra::Widen(path).c_str()) != FALSE || IsAbsence(GetLastError())) {
       return true;
     }
     error = Why("cannot remove", path);
@@ -68,7 +77,7 @@ StateDisk& RealDisk() {
 FileStatus StatusOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (GetFileAttributesExW(lumetra::Widen(path).c_str(), GetFileExInfoStandard, &data) == FALSE) {
-    return {};
+    return {IsAbsence(GetLastError()) ? FileKind::kNone : FileKind::kUnknown, 0};
   }
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {FileKind::kDirectory, 0};
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {FileKind::kOther, 0};

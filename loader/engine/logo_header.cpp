@@ -87,7 +87,11 @@ std::size_t LogoHeaderView::HeldEntries() const {
 bool LogoHeaderView::IsWellFormed() const {
   std::uint32_t count = BlockCount();
   return count >= 1 && HeldEntries() >= count && WaitCount() <= kMaxWaitCount &&
-         !FirstDescendingBlock();
+         !FirstDescendingBlock() && (LogoAddress() == kAskLogoAddress || InLogoArea(LogoAddress()));
+}
+
+bool LogoHeaderView::InLogoArea(std::uint32_t address) const {
+  return BlockStart(0) <= address && address < EndAddress();
 }
 
 std::optional<std::uint32_t> LogoHeaderView::FirstDescendingBlock() const {

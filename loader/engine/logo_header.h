@@ -128,9 +128,12 @@ class LogoHeaderView {
   // At least 4 bytes and the magic is "KQ7M".
   bool IsRecognised() const;
   // At least 56 + 4 * blockCount bytes, blockCount at least 1, no blockStarts entry below the
-  // one before it (a descending step would wrap the erase span's block sizes) and waitCount
-  // at most kMaxWaitCount.
+  // one before it (a descending step would wrap the erase span's block sizes), waitCount
+  // at most kMaxWaitCount, and logoAddress asked or in the logo area.
   bool IsWellFormed() const;
+  // Whether address lies in the logo area, [blockStarts entry 0, endAddress): data programmed
+  // anywhere else would land outside the blocks the upload erases.
+  bool InLogoArea(std::uint32_t address) const;
   // The first held blockStarts entry below the entry before it, if any.
   std::optional<std::uint32_t> FirstDescendingBlock() const;
 

@@ -132,6 +132,10 @@ Outcome Sequence::Run() {
   if (asked) {
     std::uint32_t answered = kAskLogoAddress;
     if (!Ok(QueryLogoAddress(link_, answered))) return Stop(0);
+    if (!header.InLogoArea(answered)) {
+      owner_.AnsweredOutsideArea(answered);
+      return {0, kLogoAddressOutsideArea};
+    }
     SetLogoAddress(held, answered);
   }
   const std::uint32_t a = header.LogoAddress();

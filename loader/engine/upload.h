@@ -33,6 +33,10 @@ class UploadOwner {
   // The outcome: a text id (0, 137, 139, 141, 142 or 145) and a code; posted, never waited
   // for. 142 comes only when the held image is one the acceptance rule refuses.
   virtual void PostUploadComplete(unsigned textId, std::int32_t code) = 0;
+  // The projector answered the logo address query with an address outside the header's logo
+  // area; the upload then stops with kLogoAddressOutsideArea. Only owners that name the
+  // address need it.
+  virtual void AnsweredOutsideArea(std::uint32_t /*address*/) {}
 };
 
 // The percentage that `steps` of a bar whose upper bound is `upper` show: truncated, in 64
@@ -58,6 +62,11 @@ class SleepingClock final : public UploadClock {
 // The code posted with text 0 when the logo data cannot be allocated (USB_ERR_IO): the
 // completion report shows its connection message for it, as for any failed step.
 inline constexpr std::int32_t kLogoAllocationFailed = -3;
+
+// The code posted with text 0 when the projector answers a logo address outside the header's
+// logo area: a code of its own, below those of Ovl_u and the command layer, so that its
+// report can say what happened. The held header keeps asking, and nothing is erased.
+inline constexpr std::int32_t kLogoAddressOutsideArea = -14;
 
 // Runs one upload on device 0 and posts its outcome; always returns 0. allocate is where
 // the logo data block comes from (LogoData::Allocate but in tests), library the Ovl_u that

@@ -9,7 +9,7 @@ namespace lumetra {
 namespace {
 
 // In the order of UploadOutcome.
-constexpr std::array<OutcomeReport, 8> kReports{{
+constexpr std::array<OutcomeReport, 9> kReports{{
     {kTextUploadComplete, kTextUploadComplete, MessageStyle::kInformation, kTextComplete, 0, false},
     {kTextBadFormat, kTextBadFormat, MessageStyle::kError, kTextAborting, 1, false},
     {kTextDifferentModel, kTextDifferentModel, MessageStyle::kPlain, kTextAborting, 4, false},
@@ -18,6 +18,8 @@ constexpr std::array<OutcomeReport, 8> kReports{{
     {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 2, true},
     // EX_OSERR: not the projector's fault, so not its ID number.
     {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 71, false},
+    // The projector's answer is its fault: its connection message and ID number.
+    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 2, false},
     {0, 0, MessageStyle::kError, kTextAborting, 2, true},
 }};
 
@@ -29,6 +31,7 @@ const OutcomeReport& ReportOf(UploadOutcome outcome) {
 
 UploadOutcome OutcomeOf(unsigned textId, std::int32_t code, unsigned lastStage) {
   if (textId == 0) {
+    if (code == kLogoAddressOutsideArea) return UploadOutcome::kAddressOutsideArea;
     return code == kLogoAllocationFailed && lastStage == kTextCreatingLogoData
                ? UploadOutcome::kOutOfMemory
                : UploadOutcome::kFailedStep;

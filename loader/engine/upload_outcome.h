@@ -7,13 +7,14 @@ namespace lumetra {
 
 enum class UploadOutcome : std::uint8_t {
   kComplete,
-  kBadFormat,         // a header the upload cannot use
-  kDifferentModel,    // the connected projector is not the header's model
-  kTooLarge,          // the logo data does not fit the logo area
-  kUnsupportedImage,  // a held image the acceptance rule refuses
-  kFailedStep,        // a call to the projector failed
-  kOutOfMemory,       // the logo data could not be allocated
-  kOtherText,         // an id the upload never posts: shown as its own text, as an error
+  kBadFormat,           // a header the upload cannot use
+  kDifferentModel,      // the connected projector is not the header's model
+  kTooLarge,            // the logo data does not fit the logo area
+  kUnsupportedImage,    // a held image the acceptance rule refuses
+  kFailedStep,          // a call to the projector failed
+  kOutOfMemory,         // the logo data could not be allocated
+  kAddressOutsideArea,  // the projector's logo address lies outside the header's logo area
+  kOtherText,           // an id the upload never posts: shown as its own text, as an error
 };
 
 // A message box's look; the dialog maps it to its own flags.
@@ -39,7 +40,7 @@ const OutcomeReport& ReportOf(UploadOutcome outcome);
 
 // The outcome of a posted text id and code. lastStage, the last stage text shown (0 when not
 // known), tells a failed allocation from a failed open, which both post 0 with USB_ERR_IO.
-// Text 0 with any other code is a failed step.
+// Text 0 with kLogoAddressOutsideArea is that outcome; with any other code, a failed step.
 UploadOutcome OutcomeOf(unsigned textId, std::int32_t code, unsigned lastStage);
 
 // The message that tells the user of the posted text id.

@@ -73,14 +73,21 @@ TEST(HeaderCli, AddressAskIsShownAsAskedOfTheProjector) {
             std::string::npos);
 }
 
-// Descrambled header bytes: the magic, the wait count and the block table, end 0x110000.
+// Descrambled header bytes: the magic, the wait count and the block table, end 0x110000, the
+// address asked.
 Bytes HeaderWith(std::uint32_t waitCount, std::vector<std::uint32_t> blockStarts) {
   lumetra::LogoHeaderFields fields;
-  fields.logoAddress = 0;
   fields.waitCount = waitCount;
   fields.endAddress = 0x110000;
   fields.blockStarts = std::move(blockStarts);
   return lumetra::MakeLogoHeader(fields);
+}
+
+// One block from 0x100000 to 0x110000, the logo at address.
+Bytes AddressedHeader(std::uint32_t address) {
+  Bytes bytes = HeaderWith(0, {0x100000});
+  lumetra::SetLogoAddress(bytes, address);
+  return bytes;
 }
 
 TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
@@ -104,6 +111,10 @@ TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
        "blockStarts entry 1 (0x00000000) is below entry 0 (0x00200000)"},
       {"waits an hour and a second", HeaderWith(3601, {0x100000}), "waitCount 3601 is above 3600"},
       {"waits for ever", HeaderWith(0xFFFFFFFF, {0x100000}), "waitCount 4294967295 is above 3600"},
+      {"address at the area's end", AddressedHeader(0x110000),
+       "logoAddress 0x00110000 lies outside its logo area 0x00100000 to 0x00110000"},
+      {"address below the area", AddressedHeader(0xFFFFF),
+       "logoAddress 0x000fffff lies outside its logo area 0x00100000 to 0x00110000"},
   };
   lumetra_test::TempDir dir;
   const std::string file = dir.File("bad.oph");
@@ -147,6 +158,61 @@ TEST(HeaderCli, AnHourOfWaitsAndEqualNeighboursAreShown) {
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_NE(r.out.find("wait count    3600\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  0x00100000  0 bytes\n"), std::string::npos) << r.out;
+}
+
+// make-header refuses, in the reader's words and as a usage error, the headers that header and
+// upload refuse, and writes the largest that they take.
+TEST(HeaderCli, MakeHeaderWritesOnlyWhatTheReaderTakes) {
+  // Ascending block starts, 16 bytes apart.
+  const auto blocks = [](std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+      list += (i ? "," : "") + std::to_string(0x100000 + 16 * i);
+    }
+    return list;
+  };
+  struct Case {
+    const char* name;
+    const char* wait;
+    std::size_t blockCount;
+    const char* reason;  // null: written, and header reads it
+  };
+  const Case cases[] = {
+      {"an hour of waits", "3600", 3, nullptr},
+      {"waits an hour and a second", "3601", 3, "waitCount 3601 is above 3600"},
+      {"waits for ever", "4294967295", 3, "waitCount 4294967295 is above 3600"},
+      {"8192 bytes", "0", 2034, nullptr},
+      {"one block more", "0", 2035,
+       "the header would be 8196 bytes, larger than 8192 bytes, the most that a logo header "
+       "file takes"},
+  };
+  lumetra_test::TempDir dir;
+  const std::string out = dir.File("out.oph");
+  for (const Case& c : cases) {
+    std::filesystem::remove(out);
+    std::vector<std::string> args = MakeHeaderArgs(out, "ask");
+    args[9] = c.wait;
+    args[11] = std::to_string(0x100000 + 16 * c.blockCount);
+    args[13] = blocks(c.blockCount);
+    ToolRun made = RunTool(args);
+    if (!c.reason) {
+      EXPECT_EQ(made.code, kExitOk) << c.name << ": " << made.err;
+      EXPECT_EQ(RunTool({"header", out}).code, kExitOk) << c.name;
+      continue;
+    }
+    EXPECT_EQ(made.code, kExitUsage) << c.name;
+    EXPECT_NE(made.err.find(c.reason), std::string::npos) << c.name << ": " << made.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+  }
+  // The reader's own words for a file of one block more.
+  lumetra::LogoHeaderFields fields;
+  fields.endAddress = 0x200000;
+  fields.blockStarts.assign(2035, 0x100000);
+  WriteHeader(out, lumetra::MakeLogoHeader(fields));
+  EXPECT_NE(RunTool({"header", out})
+                .err.find("larger than 8192 bytes, the most that a logo "
+                          "header file takes"),
+            std::string::npos);
 }
 
 TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {

@@ -171,7 +171,7 @@ TEST_F(InputCli, AnEndlessStreamIsReadOnlyUpToTheLimit) {
 #endif
 }
 
-// A pipe cannot be mapped as a file is: it is read into memory, to the same result.
+// A pipe has no size to judge: it is read chunk by chunk, to the same result.
 TEST_F(InputCli, APipeIsReadAsAFileIs) {
 #if defined(_WIN32)
   GTEST_SKIP() << "no named pipes in the file system";

@@ -103,6 +103,11 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   const std::string narrow = Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, Band()));
   const std::string notHeader = Write(dir, "plain.oph", Bytes{'K', 'Q', '7', 'M'});
   const auto [sample, small, other] = InitProjectors(dir);
+  lumetra::LogoHeaderFields askFields = lumetra::test::SampleFields();
+  askFields.logoAddress = lumetra::kAskLogoAddress;
+  const std::string ask = Write(dir, "ask.oph", lumetra::MakeLogoHeaderFile(askFields));
+  const std::string pastArea = dir.File("past-area");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", pastArea, "--address", "0xFFFFFF"}).code, 0);
   // After an upload that failed, a last line says what the projector's logo area holds.
   struct Case {
     const char* name;
@@ -114,6 +119,10 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
       {"logo too large", {"upload", header, huge, "--virtual", sample}, 5, &kNotChanged},
       {"no projector", {"upload", header, image}, 2, &kNotChanged},
       {"fails while programming", {"upload", header, image, "--virtual", small}, 2, &kErased},
+      {"answers an address past the area",
+       {"upload", ask, image, "--virtual", pastArea},
+       2,
+       &kNotChanged},
       {"header missing", {"upload", dir.File("none.oph"), image, "--virtual", sample}, 66},
       {"header not recognised", {"upload", image, image, "--virtual", sample}, 1},
       {"header not well-formed", {"upload", notHeader, image, "--virtual", sample}, 1},
@@ -134,6 +143,10 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
   EXPECT_FALSE(held.committed) << "no upload to the sample got as far as programming";
+  EXPECT_NE(RunTool({"upload", ask, image, "--virtual", pastArea})
+                .err.find("lumetra-cli upload: the projector answered the logo address "
+                          "0x00ffffff, outside the header's logo area 0x00100000 to 0x00140000\n"),
+            std::string::npos);
 
   // No Ovl_u.dll beside the tests' program (nor any on Linux): the tool says which library
   // it could not reach before the connection message.
@@ -317,10 +330,20 @@ TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
       {"preview without a logo",
        {"virtual-projector", "show", state, "--preview", dir.File("p.bmp")},
        1},
+      // An empty name would be the current folder.
+      {"init an empty DIR", {"virtual-projector", "init", ""}, 64},
+      {"show an empty DIR", {"virtual-projector", "show", ""}, 64},
+      {"upload to an empty DIR",
+       {"upload", Write(dir, "sample.oph", SampleHeader()),
+        Write(dir, "logo.bmp", fixture::MakeBmp(800, 600, Band())), "--virtual", ""},
+       64},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.args);
     EXPECT_EQ(run.code, c.code) << c.name << '\n' << run.err;
+    if (c.code == 64 && c.args.back().empty()) {
+      EXPECT_NE(run.err.find("must name a folder, not be empty"), std::string::npos) << run.err;
+    }
   }
 }
 

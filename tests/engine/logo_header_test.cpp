@@ -34,6 +34,8 @@ Bytes HeaderBytes(std::size_t length, std::uint32_t blockCount) {
   Bytes bytes(length, 0);
   for (std::size_t i = 0; i < 4 && i < length; ++i) bytes[i] = kHeaderMagic[i];
   if (length >= kOffsetBlockCount + 4) Put32(bytes, kOffsetBlockCount, blockCount);
+  // Asked of the projector, so that the address lies in no area to be judged.
+  if (length >= kOffsetLogoAddress + 4) Put32(bytes, kOffsetLogoAddress, kAskLogoAddress);
   return bytes;
 }
 

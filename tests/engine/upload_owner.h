@@ -48,6 +48,7 @@ class RecordingOwner final : public UploadOwner {
   void PostUploadComplete(unsigned textId, std::int32_t code) override {
     posted.push_back({textId, code, busy, driver ? driver->OpenFiles() : 0});
   }
+  void AnsweredOutsideArea(std::uint32_t address) override { answeredOutside = address; }
 
   LogoHeader header;
   std::vector<std::uint8_t> image;
@@ -59,6 +60,7 @@ class RecordingOwner final : public UploadOwner {
   std::int32_t percent = 0;
   bool stepBeforeRange = false;
   std::vector<Posted> posted;
+  std::optional<std::uint32_t> answeredOutside;
   const sim::EmulatedDriver* driver = nullptr;  // whose open handles a posted outcome notes
 };
 

@@ -194,6 +194,7 @@ TEST(UploadOutcomeTable, PostedTextIdsComeBackAsTheirOutcomes) {
       {kLogoAllocationFailed, kTextCheckingConnection, UploadOutcome::kFailedStep},  // no open
       {kLogoAllocationFailed, 0, UploadOutcome::kFailedStep},  // stage not known
       {-13, kTextPrograming, UploadOutcome::kFailedStep},
+      {kLogoAddressOutsideArea, kTextCheckingFile, UploadOutcome::kAddressOutsideArea},
   };
   for (const auto& f : failures) {
     EXPECT_EQ(OutcomeOf(0, f.code, f.stage), f.outcome) << f.code << " at " << f.stage;
@@ -204,6 +205,11 @@ TEST(UploadOutcomeTable, PostedTextIdsComeBackAsTheirOutcomes) {
   EXPECT_EQ(other.style, MessageStyle::kError);
   EXPECT_EQ(other.finalStatusId, kTextAborting);
   EXPECT_EQ(MessageIdOf(ReportOf(UploadOutcome::kFailedStep), 0), kTextNoConnection);
+  // A projector's logo address outside the area: its connection message, before the flash.
+  const OutcomeReport& outside = ReportOf(UploadOutcome::kAddressOutsideArea);
+  EXPECT_EQ(MessageIdOf(outside, 0), kTextNoConnection);
+  EXPECT_EQ(outside.exitCode, 2);
+  EXPECT_FALSE(outside.reachesFlash);
 }
 
 TEST(UploadOutcomeTable, AFailedStepReachesTheFlashFromTheEraseStageOn) {

@@ -314,7 +314,9 @@ TEST(Upload, DataMustFitFromItsOwnAddress) {
        {0x130000}},
       {"one byte less", 0x130000, 0x130000 + 7711, kTextTooLarge, {}},
       {"inside the last block, running past the end", 0x13F000, 0x140000, kTextTooLarge, {}},
-      {"below the area", 0x0F0000, 0x140000, kTextTooLarge, {}},
+      // Outside the area the header is not well-formed, whatever the data's size.
+      {"below the area", 0x0F0000, 0x140000, kTextBadFormat, {}},
+      {"at the area's end", 0x140000, 0x140000, kTextBadFormat, {}},
       {"inside block 0, running into block 1",
        0x10F000,
        0x140000,
@@ -502,6 +504,44 @@ TEST(Upload, AnAskedAddressIsKeptInTheHeldHeader) {
   }
   EXPECT_EQ(LogoHeaderView(ReadLogoHeaderFile(file).header).LogoAddress(), kAskLogoAddress)
       << "the file is never written";
+}
+
+// An answer outside the logo area [0x100000, 0x140000) ends the upload with a code of its own
+// before anything is erased, and the held header keeps asking.
+TEST(Upload, AnAnsweredAddressOutsideTheAreaEndsItBeforeErasing) {
+  struct Case {
+    const char* name;
+    std::uint32_t answer;
+    bool inside;
+  } cases[] = {
+      {"the area's first byte", 0x100000, true},
+      {"its last byte", 0x13FFFF, true},
+      {"its end", 0x140000, false},
+      {"below it", 0x0FFFFF, false},
+      {"the highest 24-bit address", 0xFFFFFF, false},
+  };
+  LogoHeaderFields fields = SampleFields();
+  fields.logoAddress = kAskLogoAddress;
+  for (const Case& c : cases) {
+    sim::ProjectorModel model = sim::SampleModel();
+    model.logoAddress = c.answer;
+    sim::VirtualProjector projector(model);
+    RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ExpectClosedAndPostedOnce(owner, c.name);
+    if (c.inside) {
+      EXPECT_NE(owner.posted[0].code, kLogoAddressOutsideArea) << c.name;
+      EXPECT_EQ(LogoHeaderView(owner.header).LogoAddress(), c.answer) << c.name;
+      continue;
+    }
+    EXPECT_EQ(owner.posted[0].textId, 0u) << c.name;
+    EXPECT_EQ(owner.posted[0].code, kLogoAddressOutsideArea) << c.name;
+    EXPECT_EQ(owner.answeredOutside, c.answer) << c.name;
+    EXPECT_EQ(projector.ReceivedCommands(), (std::vector<std::uint8_t>{kStatus, kLogoAddress}))
+        << c.name;
+    EXPECT_EQ(LogoHeaderView(owner.header).LogoAddress(), kAskLogoAddress) << c.name;
+  }
 }
 
 TEST(Upload, AFailedAddressQueryKeepsTheHeaderAsking) {

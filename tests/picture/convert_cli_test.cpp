@@ -193,8 +193,8 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
        "verdict       fits, 0 bytes to spare"},
       {"one byte short", Header("short.oph", 0x1000, 0x1000 + 7711), bmp, kExitTooLarge,
        "room          7711 bytes"},
-      {"address below the area", Header("below.oph", 0x0, 0x100000, {0x1000}), bmp, kExitTooLarge,
-       "room          0 bytes"},
+      {"address below the area", Header("below.oph", 0x0, 0x100000, {0x1000}), bmp, kExitFormat,
+       "logoAddress 0x00000000 lies outside its logo area 0x00001000 to 0x00100000"},
       // The projector's answer is not known before the upload: the verdict is the highest answer
       // with which the data fits, and the data must fit from the first block start.
       {"asked, four 64 KiB blocks", Header("ask.oph", 0xFFFFFFFF, 0x140000, kFourBlocks), bmp,

@@ -60,7 +60,9 @@ class ProjectorOfTheVariable : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(SaveProjectorState(FreshState(SampleModel()), dir.path().string(), error)) << error;
+    ASSERT_EQ(SaveProjectorState(FreshState(SampleModel()), dir.path().string(), error),
+              StateAccess::kDone)
+        << error;
     SetVariable(dir.path().string());
   }
   void TearDown() override { SetVariable(""); }

@@ -39,7 +39,8 @@ std::vector<std::uint8_t> Frame(std::uint8_t code, const std::vector<std::uint8_
 class SimulatorDll : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), Dir(), error_))
+    ASSERT_EQ(sim::SaveProjectorState(sim::FreshState(sim::SampleModel()), Dir(), error_),
+              sim::StateAccess::kDone)
         << error_;
     ASSERT_EQ(_putenv_s(sim::kVirtualProjectorVariable, Dir().c_str()), 0);
     library_ = LoadLibraryW(L"Ovl_u.dll");  // the simulator build, beside this program

@@ -19,43 +19,79 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The machine's disk until its operation number `dies` (counted from 0): that one stops half
-// done (a write leaves half its bytes) and fails, as does everything after it, the way a
-// process killed there leaves the directory.
-class DyingDisk final : public StateDisk {
- public:
-  explicit DyingDisk(int dies) : dies_(dies) {}
+// How a disk's operation goes wrong.
+enum class Fault {
+  kKilled,           // it stops half done (a write leaves half its bytes), as does everything
+                     // after it: the process was killed there
+  kFails,            // it fails having done nothing (a full disk, an I/O error, a stat that
+                     // cannot tell); the operations after it work
+  kFailsAfterDoing,  // it does its work and reports a failure (an fsync's error, a lost answer)
+};
 
+// The machine's disk, but for its operation number `at` (counted from 0), which goes wrong
+// as fault says.
+class FaultyDisk final : public StateDisk {
+ public:
+  FaultyDisk(Fault fault, int at) : fault_(fault), at_(at) {}
+
+  // Whether the operation `at` came.
+  bool Hit() const { return operations_ > at_; }
+
+  FileStatus Look(const std::string& path, std::string& error) override {
+    if (Goes() == kWell) return RealDisk().Look(path, error);
+    error = "cannot look at " + path + ": injected";
+    return {FileKind::kUnknown, 0};
+  }
   bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {
-    if (Dead(error)) {
-      if (operations_ == dies_ + 1) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size() / 2));
-      }
-      return false;
+    switch (Goes()) {
+      case kWell:
+        return RealDisk().WriteDurably(path, bytes, error);
+      case kNow:
+        if (fault_ == Fault::kKilled) {
+          std::ofstream(path, std::ios::binary | std::ios::trunc)
+              .write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size() / 2));
+        } else if (fault_ == Fault::kFailsAfterDoing) {
+          RealDisk().WriteDurably(path, bytes, error);
+        }
+        break;
+      case kDead:
+        break;
     }
-    return RealDisk().WriteDurably(path, bytes, error);
+    return Failed(error);
   }
   bool Replace(const std::string& from, const std::string& to, std::string& error) override {
-    return !Dead(error) && RealDisk().Replace(from, to, error);
+    return Do([&] { return RealDisk().Replace(from, to, error); }, error);
   }
   bool Remove(const std::string& path, std::string& error) override {
-    return !Dead(error) && RealDisk().Remove(path, error);
+    return Do([&] { return RealDisk().Remove(path, error); }, error);
   }
   bool SyncDirectory(const std::string& dir, std::string& error) override {
-    return !Dead(error) && RealDisk().SyncDirectory(dir, error);
+    return Do([&] { return RealDisk().SyncDirectory(dir, error); }, error);
   }
 
  private:
-  bool Dead(std::string& error) {
-    if (operations_++ < dies_) return false;
-    error = "killed";
-    return true;
+  enum Moment { kWell, kNow, kDead };
+  Moment Goes() {
+    const int n = operations_++;
+    if (n < at_ || (n > at_ && fault_ != Fault::kKilled)) return kWell;
+    return n == at_ ? kNow : kDead;
+  }
+  static bool Failed(std::string& error) {
+    error = "injected failure";
+    return false;
+  }
+  template <typename Operation>
+  bool Do(Operation operation, std::string& error) {
+    const Moment moment = Goes();
+    if (moment == kWell) return operation();
+    if (moment == kNow && fault_ == Fault::kFailsAfterDoing) operation();
+    return Failed(error);
   }
 
-  int dies_;
+  Fault fault_;
+  int at_;
   int operations_ = 0;
 };
 
@@ -67,44 +103,65 @@ ProjectorState StateWithLogo(std::uint8_t fill, std::uint32_t length) {
   return state;
 }
 
-TEST(StateDirectory, AKilledSaveLeavesTheWholeOldOrTheWholeNewState) {
+// Every operation of a save, and of the loads after it, goes wrong in turn in each way: the
+// directory holds the whole old or the whole new state, the save says which (a killed one
+// says nothing), a load either fails or finds that state, and the next save goes over it.
+TEST(StateDirectory, AFailedSaveLeavesAWholeStateAndSaysWhich) {
   const ProjectorState old = StateWithLogo(0x11, 100);
   const ProjectorState saved = StateWithLogo(0x22, 200);
   const ProjectorState later = StateWithLogo(0x33, 300);
-  bool sawOld = false;
-  bool sawNew = false;
-  for (int dies = 0;; ++dies) {
-    SCOPED_TRACE("killed at disk operation " + std::to_string(dies));
-    lumetra_test::TempDir dir;
-    std::string error;
-    ASSERT_TRUE(SaveProjectorState(old, dir.path().string(), error)) << error;
-    DyingDisk disk(dies);
-    const bool done = SaveProjectorState(saved, dir.path().string(), error, disk);
+  for (const Fault fault : {Fault::kKilled, Fault::kFails, Fault::kFailsAfterDoing}) {
+    bool sawOld = false;
+    bool sawNew = false;
+    for (int at = 0;; ++at) {
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at disk operation " +
+                   std::to_string(at));
+      lumetra_test::TempDir dir;
+      const std::string path = dir.path().string();
+      std::string error;
+      ASSERT_EQ(SaveProjectorState(old, path, error), StateAccess::kDone) << error;
+      FaultyDisk disk(fault, at);
+      const StateAccess result = SaveProjectorState(saved, path, error, disk);
 
-    ProjectorState loaded;
-    ASSERT_TRUE(LoadProjectorState(dir.path().string(), loaded, error)) << error;
-    EXPECT_TRUE(loaded == old || loaded == saved);
-    EXPECT_TRUE(!done || loaded == saved);
-    sawOld = sawOld || loaded == old;
-    sawNew = sawNew || loaded == saved;
+      ProjectorState loaded;
+      ASSERT_TRUE(LoadProjectorState(path, loaded, error)) << error;
+      ASSERT_TRUE(loaded == old || loaded == saved);
+      if (fault != Fault::kKilled) {
+        EXPECT_EQ(loaded == old, result == StateAccess::kCannotSave) << static_cast<int>(result);
+      }
+      EXPECT_TRUE(result != StateAccess::kDone || loaded == saved);
+      sawOld = sawOld || loaded == old;
+      sawNew = sawNew || loaded == saved;
 
-    // The next writer finds what the kill left and saves over it.
-    ASSERT_TRUE(SaveProjectorState(later, dir.path().string(), error)) << error;
-    ASSERT_TRUE(LoadProjectorState(dir.path().string(), loaded, error)) << error;
-    EXPECT_TRUE(loaded == later);
-    if (done) break;
+      for (int lookAt = 0; lookAt < 4; ++lookAt) {
+        FaultyDisk failingLoad(Fault::kFails, lookAt);
+        ProjectorState seen;
+        if (LoadProjectorState(path, seen, error, failingLoad)) {
+          EXPECT_TRUE(seen == loaded) << "a load whose look " << lookAt << " failed";
+        }
+      }
+
+      ASSERT_EQ(SaveProjectorState(later, path, error), StateAccess::kDone) << error;
+      ASSERT_TRUE(LoadProjectorState(path, loaded, error)) << error;
+      EXPECT_TRUE(loaded == later);
+      if (!disk.Hit()) break;
+    }
+    EXPECT_TRUE(sawOld && sawNew);
   }
-  EXPECT_TRUE(sawOld && sawNew);
 }
 
 TEST(StateDirectory, RefusesToSaveOverADirectory) {
   for (const char* name : {"projector.ini", "flash.bin"}) {
     lumetra_test::TempDir dir;
     std::string error;
-    ASSERT_TRUE(SaveProjectorState(StateWithLogo(0x11, 100), dir.path().string(), error)) << error;
+    ASSERT_EQ(SaveProjectorState(StateWithLogo(0x11, 100), dir.path().string(), error),
+              StateAccess::kDone)
+        << error;
     std::filesystem::remove(dir.path() / name);
     std::filesystem::create_directory(dir.path() / name);
-    EXPECT_FALSE(SaveProjectorState(StateWithLogo(0x22, 100), dir.path().string(), error)) << name;
+    EXPECT_EQ(SaveProjectorState(StateWithLogo(0x22, 100), dir.path().string(), error),
+              StateAccess::kCannotSave)
+        << name;
     EXPECT_NE(error.find("not a file"), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / name));
   }

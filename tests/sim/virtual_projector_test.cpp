@@ -280,7 +280,7 @@ TEST(VirtualProjector, KeepsItsStateInADirectory) {
   Program(p, 0x200000, {9, 8, 7, 6});
   Send(p, kFinalize);
   std::string error;
-  ASSERT_TRUE(SaveProjectorState(p.State(), dir.path().string(), error)) << error;
+  ASSERT_EQ(SaveProjectorState(p.State(), dir.path().string(), error), StateAccess::kDone) << error;
 
   ProjectorState loaded;
   ASSERT_TRUE(LoadProjectorState(dir.path().string(), loaded, error)) << error;
