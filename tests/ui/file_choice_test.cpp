@@ -576,7 +576,8 @@ TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
          d.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(upload), TRUE);
          ASSERT_EQ(::GetFocus(), upload);
        }),
-       Drop({refused}), ExpectMessage(lumetra::kTextUnsupportedImage, MB_OK),
+       // The library reads it: the question to convert it comes first, answered No.
+       Drop({refused}), AnswerQuestion(IDNO), ExpectMessage(lumetra::kTextUnsupportedImage, MB_OK),
        [&](ScriptedDialog& d) { return ::GetFocus() != nullptr && ::IsWindowEnabled(d.m_hWnd); },
        Do([&](ScriptedDialog& d) {
          EXPECT_FALSE(UploadEnabled(d));
