@@ -9,7 +9,6 @@
 #include "base/durable_file.h"
 #include "base/file_memory.h"
 #include "base/file_status.h"
-#include "base/open_file.h"
 #include "base/paths.h"
 #include "base/system_failure.h"
 
@@ -17,20 +16,6 @@ namespace lumetra {
 
 std::string SystemFailure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
-}
-
-bool RemoveFile(const std::string& path) {
-  return std::remove(path.c_str()) == 0;
-}
-
-long long StreamLength(std::FILE* file) {
-  const long long end = fseeko(file, 0, SEEK_END) == 0 ? static_cast<long long>(ftello(file)) : -1;
-  std::rewind(file);
-  return end;
 }
 
 FileStatus StatusOf(const std::string& path) {

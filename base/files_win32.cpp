@@ -1,13 +1,10 @@
 #include <windows.h>
 
-#include <share.h>
-
 #include <algorithm>
 
 #include "base/durable_file.h"
 #include "base/file_memory.h"
 #include "base/file_status.h"
-#include "base/open_file.h"
 #include "base/paths.h"
 #include "base/system_failure.h"
 #include "base/wide_text.h"
@@ -37,20 +34,6 @@ bool LookAtDiskFile(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 std::string SystemFailure(const std::string& what, const std::string& path) {
   return what + " " + path + " (error " + std::to_string(GetLastError()) + ")";
-}
-
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return _wfsopen(Widen(path).c_str(), Widen(mode).c_str(), _SH_DENYWR);
-}
-
-bool RemoveFile(const std::string& path) {
-  return _wremove(Widen(path).c_str()) == 0;
-}
-
-long long StreamLength(std::FILE* file) {
-  const long long end = _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
-  std::rewind(file);
-  return end;
 }
 
 FileStatus StatusOf(const std::string& path) {
