@@ -45,7 +45,7 @@ int RunCheck(Args args, Io io) {
   if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) return code;
   Out& out = io.out;
   out << "header        recognised and well-formed\n";
-  FileContents image;
+  lumetra::FileContents image;
   if (int code = LoadAcceptedBitmap(self, parsed.positionals[1], io, image)) return code;
   out << "image         accepted\n";
   const lumetra::LogoData block = lumetra::EncodeLogoData(image.data());

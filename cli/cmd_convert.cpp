@@ -208,7 +208,7 @@ int RunConvert(Args args, Io io) {
   if (parsed.header) {
     if (int code = LoadUsableHeader(report.command, *parsed.header, io, header)) return code;
   }
-  FileContents file;
+  lumetra::FileContents file;
   if (int code = ReadInput(report.command, parsed.in, kAnyPicture, io, file)) return code;
   const lc::DecodedSource source = lc::DecodeSourceImage(file.span());
   file = {};  // decoded: its memory is the fitting's

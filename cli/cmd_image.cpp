@@ -30,7 +30,7 @@ int RunCheckImage(Args args, Io io) {
   constexpr Syntax syntax{1, 1, "expects one FILE", {}};
   ParsedArgs parsed;
   if (int code = ParseArgs("check-image", syntax, args, io, parsed)) return code;
-  FileContents bytes;
+  lumetra::FileContents bytes;
   if (int code = ReadInput("check-image", parsed.positionals[0], kLogoBitmap, io, bytes)) {
     return code;
   }
@@ -51,7 +51,7 @@ int RunEncode(Args args, Io io) {
   const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
   const bool anySize = parsed.Option("--any-size") != nullptr;
-  FileContents bytes;
+  lumetra::FileContents bytes;
   if (int code = ReadInput("encode", in, anySize ? kAnyPicture : kLogoBitmap, io, bytes)) {
     return code;
   }
@@ -74,7 +74,7 @@ int RunDecode(Args args, Io io) {
   if (int code = ParseArgs("decode", syntax, args, io, parsed)) return code;
   const std::string& in = parsed.positionals[0];
   const std::string& out = parsed.positionals[1];
-  FileContents bytes;
+  lumetra::FileContents bytes;
   if (int code = ReadInput("decode", in, kLogoData, io, bytes)) return code;
   // Checked whole before the output is created, then decoded again row by row into it.
   const lumetra::LogoCheck check = lumetra::CheckLogoData(bytes.span());

@@ -37,7 +37,7 @@ int RunUpload(Args args, Io io) {
   // The header is refused before any device is opened.
   lumetra::LogoHeader header;
   if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) return code;
-  FileContents image;
+  lumetra::FileContents image;
   if (int code = LoadAcceptedBitmap(self, parsed.positionals[1], io, image)) return code;
 
   ConsoleOwner owner(header, image.span(), io.out, io.out.IsTerminal());

@@ -54,14 +54,14 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
 }
 
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
-              FileContents& bytes) {
-  FileRead read = ReadFileBytes(path, kind.maxBytes);
-  if (read.outcome == ReadOutcome::kRead) {
+              lumetra::FileContents& bytes) {
+  lumetra::FileRead read = lumetra::ReadFileBytes(path, kind.maxBytes);
+  if (read.outcome == lumetra::ReadOutcome::kRead) {
     bytes = std::move(read.bytes);
     return kExitOk;
   }
   io.err << "lumetra-cli " << command << ": " << path << ": ";
-  if (read.outcome == ReadOutcome::kCannotOpen) {
+  if (read.outcome == lumetra::ReadOutcome::kCannotOpen) {
     io.err << "cannot be opened\n" << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
     return kExitNoInput;
   }
@@ -72,7 +72,7 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
 
 int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
                      lumetra::LogoHeader& header) {
-  FileContents bytes;
+  lumetra::FileContents bytes;
   if (int code = ReadInput(command, path, kLogoHeaderFile, io, bytes)) return code;
   lumetra::HeldByteSource source(bytes.span(), bytes.size());
   lumetra::HeaderRead read = lumetra::ReadLogoHeader(source);
@@ -96,7 +96,7 @@ std::string ConvertHint(std::span<const std::uint8_t> file, const std::string& p
 }
 
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
-                       FileContents& bitmap) {
+                       lumetra::FileContents& bitmap) {
   if (int code = ReadInput(command, path, kLogoBitmap, io, bitmap)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bitmap.data(), bitmap.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {

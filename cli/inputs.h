@@ -57,7 +57,7 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header);
 // kExitNoInput with text 136 when it cannot be opened (also a directory), kind.tooLarge when it
 // holds more than kind.maxBytes.
 int ReadInput(std::string_view command, const std::string& path, const InputKind& kind, Io io,
-              FileContents& bytes);
+              lumetra::FileContents& bytes);
 
 // A logo header file that an upload can use: read within its bound, descrambled, recognised
 // and well-formed. Else the exit code after saying why on io.err, for a header that is not
@@ -73,6 +73,6 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
 std::string ConvertHint(std::span<const std::uint8_t> file, const std::string& path);
 
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
-                       FileContents& bitmap);
+                       lumetra::FileContents& bitmap);
 
 }  // namespace cli

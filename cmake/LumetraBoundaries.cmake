@@ -8,6 +8,16 @@
 # sources and every header of a home folder. Every target of the tree waits for it, so a new
 # crossing fails the build and names the file, the include and the targets.
 
+# Headers that the calling folder keeps to itself although its targets are linked: only files
+# at home there, and test programs, benchmarks and fuzzers, may include them. sim/ keeps its
+# state directory's disk and lock so: every other folder takes file access from base/.
+function(lumetra_home_only)
+  foreach(header IN LISTS ARGN)
+    file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/${header}")
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_HOME_ONLY_HEADERS "${path}")
+  endforeach()
+endfunction()
+
 function(_lumetra_targets_in dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -117,6 +127,8 @@ function(lumetra_boundaries)
     string(APPEND map "set(targets_in_${home} \"${home_targets_${home}}\")\n")
   endforeach()
   string(APPEND map "set(homes \"${homes}\")\n")
+  get_property(home_only GLOBAL PROPERTY LUMETRA_HOME_ONLY_HEADERS)
+  string(APPEND map "set(home_only \"${home_only}\")\n")
   list(REMOVE_DUPLICATES inputs)
 
   set(map_file "${CMAKE_BINARY_DIR}/boundaries/map.cmake")

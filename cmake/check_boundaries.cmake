@@ -1,7 +1,7 @@
 # cmake -DMAP=BUILD/boundaries/map.cmake [-DSTAMP=FILE] -P check_boundaries.cmake
 # Fails when a file includes a header of a folder that its target neither is at home in nor
-# links (see LumetraBoundaries.cmake, which writes MAP at configure time); touches STAMP when
-# every include stays inside.
+# links, or a header that its folder keeps to itself (see LumetraBoundaries.cmake, which
+# writes MAP at configure time); touches STAMP when every include stays inside.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED MAP)
   message(FATAL_ERROR "MAP is not given")
@@ -45,13 +45,21 @@ function(check_file file who)
   foreach(header IN LISTS headers)
     get_filename_component(folder "${header}" DIRECTORY)
     set(allowed FALSE)
+    set(at_home FALSE)
     foreach(target IN LISTS who)
       uses_test_helpers("${home_${target}}" helpers)
       if(folder IN_LIST may_${target} OR (helpers AND folder MATCHES "^tests(/|$)"))
         set(allowed TRUE)
       endif()
+      if(folder STREQUAL "${home_${target}}" OR helpers)
+        set(at_home TRUE)
+      endif()
     endforeach()
-    if(NOT allowed)
+    if(allowed AND NOT at_home AND header IN_LIST home_only)
+      string(REPLACE ";" " or " names "${who}")
+      list(APPEND crossings
+           "${file} includes \"${header}\", which ${folder}/ keeps to itself, in ${names}")
+    elseif(NOT allowed)
       if(DEFINED targets_in_${folder})
         set(owners "${targets_in_${folder}}")
       else()
@@ -87,7 +95,8 @@ if(crossings)
   list(JOIN crossings "\n  " text)
   message(FATAL_ERROR "Includes across a boundary:\n  ${text}\n"
                       "Link the target that owns the header where the including target is "
-                      "defined, if it may use it, or give the header a home both may use.")
+                      "defined, if it may use it, or give the header a home both may use "
+                      "(base/ for file access).")
 endif()
 if(DEFINED STAMP)
   file(TOUCH "${STAMP}")

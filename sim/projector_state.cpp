@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/whole_file.h"
 #include "sim/projector_ini.h"
 
 namespace sim {
@@ -24,9 +26,9 @@ std::string NewFile(const std::string& file) {
 // Whether something is at path; nothing, with why in error, when the disk cannot tell.
 std::optional<bool> Exists(StateDisk& disk, const std::string& path, std::string& error) {
   switch (disk.Look(path, error).kind) {
-    case FileKind::kNone:
+    case lumetra::FileKind::kNone:
       return false;
-    case FileKind::kUnknown:
+    case lumetra::FileKind::kUnknown:
       return std::nullopt;
     default:
       return true;
@@ -36,8 +38,8 @@ std::optional<bool> Exists(StateDisk& disk, const std::string& path, std::string
 // The file that holds name's part of the state: NAME.new while a marked save has one.
 bool CurrentFile(StateDisk& disk, const std::string& dir, const char* name, std::string& file,
                  std::string& error) {
-  file = JoinPath(dir, name);
-  const std::optional<bool> marked = Exists(disk, JoinPath(dir, kSavedName), error);
+  file = lumetra::JoinPath(dir, name);
+  const std::optional<bool> marked = Exists(disk, lumetra::JoinPath(dir, kSavedName), error);
   if (!marked) return false;
   if (!*marked) return true;
   const std::optional<bool> renewed = Exists(disk, NewFile(file), error);
@@ -65,15 +67,15 @@ StateAccess LockAlone(StateLock& lock, const std::string& dir, std::chrono::mill
 // A .new file that is not there was put in place before; one that cannot be told keeps the
 // marker.
 bool FinishSave(const std::string& dir, StateDisk& disk, std::string& error) {
-  const std::optional<bool> marked = Exists(disk, JoinPath(dir, kSavedName), error);
+  const std::optional<bool> marked = Exists(disk, lumetra::JoinPath(dir, kSavedName), error);
   if (!marked) return false;
   if (!*marked) return true;
   for (const char* name : {kFlashName, kIniName}) {
-    const std::string file = JoinPath(dir, name);
+    const std::string file = lumetra::JoinPath(dir, name);
     const std::optional<bool> renewed = Exists(disk, NewFile(file), error);
     if (!renewed || (*renewed && !disk.Replace(NewFile(file), file, error))) return false;
   }
-  return disk.SyncDirectory(dir, error) && disk.Remove(JoinPath(dir, kSavedName), error) &&
+  return disk.SyncDirectory(dir, error) && disk.Remove(lumetra::JoinPath(dir, kSavedName), error) &&
          disk.SyncDirectory(dir, error);
 }
 
@@ -85,12 +87,12 @@ StateAccess WriteMarkedFiles(const ProjectorState& state, const std::string& dir
   const std::string ini = IniText(state);
   const std::span<const std::uint8_t> iniBytes(reinterpret_cast<const std::uint8_t*>(ini.data()),
                                                ini.size());
-  if (!(disk.WriteDurably(NewFile(JoinPath(dir, kIniName)), iniBytes, error) &&
-        disk.WriteDurably(NewFile(JoinPath(dir, kFlashName)), state.flash, error) &&
+  if (!(disk.WriteDurably(NewFile(lumetra::JoinPath(dir, kIniName)), iniBytes, error) &&
+        disk.WriteDurably(NewFile(lumetra::JoinPath(dir, kFlashName)), state.flash, error) &&
         disk.SyncDirectory(dir, error))) {
     return StateAccess::kCannotSave;
   }
-  const std::string marker = JoinPath(dir, kSavedName);
+  const std::string marker = lumetra::JoinPath(dir, kSavedName);
   if (!disk.WriteDurably(marker, {}, error)) {
     // A marker made but not flushed would still make the new files the state.
     std::string ignored;
@@ -106,7 +108,7 @@ bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::stri
   std::string iniFile;
   std::vector<std::uint8_t> text;
   if (!CurrentFile(disk, dir, kIniName, iniFile, error) ||
-      !ReadSmallFile(iniFile, kIniLimit, text, error)) {
+      !lumetra::ReadSmallFile(iniFile, kIniLimit, text, error)) {
     return false;
   }
   ProjectorState loaded;
@@ -122,7 +124,7 @@ bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::stri
   const std::size_t size = layout.end - layout.blockStarts.front();
   std::string flashFile;
   if (!CurrentFile(disk, dir, kFlashName, flashFile, error) ||
-      !ReadSmallFile(flashFile, size, loaded.flash, error)) {
+      !lumetra::ReadSmallFile(flashFile, size, loaded.flash, error)) {
     return false;
   }
   if (loaded.flash.size() != size) {
@@ -136,12 +138,12 @@ bool LoadProjectorState(const std::string& dir, ProjectorState& state, std::stri
 
 StateAccess SaveProjectorState(const ProjectorState& state, const std::string& dir,
                                std::string& error, StateDisk& disk) {
-  MakeDirectories(dir);
+  lumetra::MakeDirectories(dir);
   for (const char* name : {kIniName, kFlashName}) {
-    const FileKind kind = disk.Look(JoinPath(dir, name), error).kind;
-    if (kind == FileKind::kUnknown) return StateAccess::kCannotSave;
-    if (kind != FileKind::kNone && kind != FileKind::kRegular) {
-      error = "cannot write " + JoinPath(dir, name) + ": not a file";
+    const lumetra::FileKind kind = disk.Look(lumetra::JoinPath(dir, name), error).kind;
+    if (kind == lumetra::FileKind::kUnknown) return StateAccess::kCannotSave;
+    if (kind != lumetra::FileKind::kNone && kind != lumetra::FileKind::kRegular) {
+      error = "cannot write " + lumetra::JoinPath(dir, name) + ": not a file";
       return StateAccess::kCannotSave;
     }
   }
@@ -179,7 +181,7 @@ StateAccess ReadProjectorState(const std::string& dir, ProjectorState& state, st
 
 StateAccess WriteProjectorState(const std::string& dir, const ProjectorState& state,
                                 std::string& error, std::chrono::milliseconds wait) {
-  MakeDirectories(dir);
+  lumetra::MakeDirectories(dir);
   StateLock lock;
   if (const StateAccess locked = LockAlone(lock, dir, wait, error, StateAccess::kCannotSave);
       locked != StateAccess::kDone) {

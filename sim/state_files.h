@@ -1,25 +1,16 @@
 #pragma once
-// The file operations a virtual projector's state directory is kept with, as a database keeps
-// its files: a new file is written beside the old one, flushed to the disk and renamed over
-// it; one writer at a time behind an advisory lock on a lock file in the directory.
+// The disk a virtual projector's state directory is kept on, as a database keeps its files:
+// a new file is written beside the old one, flushed to the disk and renamed over it; one
+// writer at a time behind an advisory lock on a lock file in the directory. Paths are in UTF-8.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "base/file_status.h"
 
 namespace sim {
-
-// Paths are in UTF-8.
-// kNone only when nothing is there (ENOENT; ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND on
-// Windows); kUnknown when the system could not tell (an I/O error, no permission).
-enum class FileKind { kNone, kRegular, kDirectory, kOther, kUnknown };
-struct FileStatus {
-  FileKind kind = FileKind::kNone;
-  std::uint64_t size = 0;  // of a regular file
-};
 
 // What a save, and a load that finds one, does to the disk. Tests put in a disk that fails or
 // dies at some operation, the way a full disk or a killed process leaves a save half done.
@@ -27,7 +18,7 @@ class StateDisk {
  public:
   virtual ~StateDisk() = default;
   // What is at path: kUnknown, with why in error, when the system cannot tell.
-  virtual FileStatus Look(const std::string& path, std::string& error) = 0;
+  virtual lumetra::FileStatus Look(const std::string& path, std::string& error) = 0;
   // Writes bytes as the whole of the file at path and flushes them to the disk.
   virtual bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                             std::string& error) = 0;
@@ -39,22 +30,8 @@ class StateDisk {
   virtual bool SyncDirectory(const std::string& dir, std::string& error) = 0;
 };
 
-// The machine's own disk.
+// The machine's own disk, through base's file access.
 StateDisk& RealDisk();
-
-FileStatus StatusOf(const std::string& path);
-
-// Makes dir and the parents it lacks; whether that worked shows when dir is used.
-void MakeDirectories(const std::string& dir);
-
-// name inside dir, joined with the system's separator.
-std::string JoinPath(const std::string& dir, std::string_view name);
-
-// The whole file at path, when it is a readable file of at most limit bytes; false with the
-// reason in error otherwise (a directory or a device cannot be opened; a longer file is not
-// read beyond limit + 1 bytes).
-bool ReadSmallFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                   std::string& error);
 
 enum class LockMode { kShared, kExclusive };
 

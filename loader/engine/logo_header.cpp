@@ -20,15 +20,7 @@ bool FileByteSource::IsOpen() const {
 }
 
 std::uint64_t FileByteSource::Length() {
-  std::FILE* file = file_.get();
-#if defined(_WIN32)
-  const bool atEnd = _fseeki64(file, 0, SEEK_END) == 0;
-  const long long end = atEnd ? _ftelli64(file) : -1;
-#else
-  const bool atEnd = fseeko(file, 0, SEEK_END) == 0;
-  const long long end = atEnd ? static_cast<long long>(ftello(file)) : -1;
-#endif
-  std::rewind(file);
+  const long long end = StreamLength(file_.get());
   return end > 0 ? static_cast<std::uint64_t>(end) : 0;
 }
 

@@ -12,12 +12,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "base/open_file.h"
 
 namespace lumetra {
 
@@ -96,10 +96,7 @@ class FileByteSource final : public ByteSource {
   bool ReadByte(std::uint8_t& byte) override;
 
  private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
+  UniqueFile file_;
 };
 
 enum class HeaderReadOutcome { kCannotOpen, kNotRecognised, kRecognised };

@@ -15,10 +15,7 @@
 
 namespace {
 
-struct Close {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, Close>;
+using File = lumetra::UniqueFile;
 
 std::string Utf8Path(const lumetra_test::TempDir& dir, const char* name) {
   const std::u8string folder = dir.path().u8string();

@@ -21,7 +21,10 @@ set(expected
     "app/app.h includes \"other/other.h\" of other/ (other), not linked by app"
     # Test helpers are for test programs only.
     "app/app.cpp includes \"tests/helpers/fixture.h\" of tests/helpers/ (no target in this build), not linked by app"
-    "tests/app_test.cpp includes \"other/other.h\" of other/ (other), not linked by app_test")
+    "tests/app_test.cpp includes \"other/other.h\" of other/ (other), not linked by app_test"
+    # A header its folder keeps to itself, though the folder is linked; its own header and a
+    # test program may include it.
+    "app/files.cpp includes \"lib/lib_files.h\", which lib/ keeps to itself, in app")
 
 # The report lists one crossing per line, indented, which CMake leaves unwrapped.
 string(REGEX MATCHALL "[^\n]+" lines "${err}")

@@ -26,7 +26,7 @@ inline ToolRun RunTool(std::vector<std::string> args) {
 
 // A file's bytes, whatever its length; empty when it cannot be read.
 inline std::vector<std::uint8_t> ReadBack(const std::string& path) {
-  const FileRead read = ReadFileBytes(path, UINT64_MAX);
+  const lumetra::FileRead read = lumetra::ReadFileBytes(path, UINT64_MAX);
   return {read.bytes.data(), read.bytes.data() + read.bytes.size()};
 }
 

@@ -37,10 +37,10 @@ class FaultyDisk final : public StateDisk {
   // Whether the operation `at` came.
   bool Hit() const { return operations_ > at_; }
 
-  FileStatus Look(const std::string& path, std::string& error) override {
+  lumetra::FileStatus Look(const std::string& path, std::string& error) override {
     if (Goes() == kWell) return RealDisk().Look(path, error);
     error = "cannot look at " + path + ": injected";
-    return {FileKind::kUnknown, 0};
+    return {lumetra::FileKind::kUnknown, 0};
   }
   bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string& error) override {

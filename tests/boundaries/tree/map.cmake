@@ -1,9 +1,10 @@
 # A tree of three targets: app links lib, app_test links app; other is linked by nobody.
+# lib keeps lib_files.h to itself.
 set(root "${CMAKE_CURRENT_LIST_DIR}")
 set(targets "app;lib;other;app_test")
 set(home_app "app")
 set(may_app "app;lib")
-set(files_app "app/app.cpp;app/relative.cpp;app/angle.cpp")
+set(files_app "app/app.cpp;app/relative.cpp;app/angle.cpp;app/files.cpp")
 set(home_lib "lib")
 set(may_lib "lib")
 set(files_lib "")
@@ -18,3 +19,4 @@ set(targets_in_lib "lib")
 set(targets_in_other "other")
 set(targets_in_tests "app_test")
 set(homes "app;lib;other;tests")
+set(home_only "lib/lib_files.h")

@@ -1,1 +1,2 @@
 #pragma once
+#include "lib/lib_files.h"

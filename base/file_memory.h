@@ -1,13 +1,10 @@
 #pragma once
-// Memory for a file's bytes and the look at what a path names, the part of the tool's file
-// handling that differs between POSIX and Windows (std::filesystem would bring the C++
-// library's locale into the Windows program).
+// Memory for a file's bytes read whole.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
-namespace cli {
+namespace lumetra {
 
 struct FreeFileMemory {
   std::size_t capacity;
@@ -22,7 +19,4 @@ using FileMemory = std::unique_ptr<std::uint8_t, FreeFileMemory>;
 // has them (a fault for each 4 KiB page of a 4 MB input was most of decode's time).
 FileMemory AllocateFileMemory(std::size_t capacity);
 
-// Whether path is a regular file itself: not a link to one, a directory or a device.
-bool IsPlainFile(const std::string& path);
-
-}  // namespace cli
+}  // namespace lumetra

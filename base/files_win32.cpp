@@ -1,0 +1,115 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "base/durable_file.h"
+#include "base/file_memory.h"
+#include "base/file_status.h"
+#include "base/paths.h"
+#include "base/system_failure.h"
+#include "base/wide_text.h"
+
+namespace lumetra {
+namespace {
+
+bool IsAbsence(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// A file on a disk, opened only to be looked at, a link itself rather than what it leads to.
+// False for anything else (a device such as NUL or CON, a missing file).
+bool LookAtDiskFile(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+  const HANDLE file =
+      CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool seen =
+      GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) != FALSE;
+  CloseHandle(file);
+  return seen;
+}
+
+}  // namespace
+
+std::string SystemFailure(const std::string& what, const std::string& path) {
+  return what + " " + path + " (error " + std::to_string(GetLastError()) + ")";
+}
+
+FileStatus StatusOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) == FALSE) {
+    return {IsAbsence(GetLastError()) ? FileKind::kNone : FileKind::kUnknown, 0};
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {FileKind::kDirectory, 0};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {FileKind::kOther, 0};
+  return {FileKind::kRegular, std::uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow};
+}
+
+FileStatus StatusOf(const std::string& path, std::string& error) {
+  const FileStatus status = StatusOf(path);
+  if (status.kind == FileKind::kUnknown) error = SystemFailure("cannot look at", path);
+  return status;
+}
+
+bool IsPlainFile(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return LookAtDiskFile(path, info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+void MakeDirectory(const std::string& dir) {
+  CreateDirectoryW(Widen(dir).c_str(), nullptr);
+}
+
+bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
+                  std::string& error) {
+  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = SystemFailure("cannot create", path);
+    return false;
+  }
+  bool ok = true;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const DWORD chunk = static_cast<DWORD>((std::min<std::size_t>)(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    ok = ::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != FALSE && written > 0;
+    done += written;
+  }
+  ok = ok && FlushFileBuffers(file) != FALSE;
+  if (!ok) error = SystemFailure("cannot write", path);
+  CloseHandle(file);
+  return ok;
+}
+
+bool RenameOver(const std::string& from, const std::string& to, std::string& error) {
+  if (MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE) {
+    return true;
+  }
+  error = SystemFailure("cannot replace", to);
+  return false;
+}
+
+bool RemoveIfPresent(const std::string& path, std::string& error) {
+  if (DeleteFileW(Widen(path).c_str()) != FALSE || IsAbsence(GetLastError())) return true;
+  error = SystemFailure("cannot remove", path);
+  return false;
+}
+
+// MOVEFILE_WRITE_THROUGH has already made each rename durable.
+bool SyncDirectory(const std::string&, std::string&) {
+  return true;
+}
+
+void FreeFileMemory::operator()(std::uint8_t* memory) const {
+  VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+FileMemory AllocateFileMemory(std::size_t capacity) {
+  void* memory = VirtualAlloc(nullptr, capacity, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  return FileMemory(static_cast<std::uint8_t*>(memory), FreeFileMemory{capacity});
+}
+
+}  // namespace lumetra

@@ -1,0 +1,45 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/paths.h"
+#include "base/system_failure.h"
+#include "sim/state_files.h"
+
+namespace sim {
+
+LockResult StateLock::Take(const std::string& dir, LockMode mode, std::chrono::milliseconds wait,
+                           std::string& error) {
+  Release();
+  const std::string path = lumetra::JoinPath(dir, kLockName);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A reader of a directory it may not write still locks an existing lock file.
+  if (fd < 0 && mode == LockMode::kShared) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = lumetra::SystemFailure("cannot open", path);
+    return LockResult::kCannotOpen;
+  }
+  const int operation = (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  const LockResult result = RetryLock(
+      [fd, operation] {
+        if (::flock(fd, operation) == 0) return LockAttempt::kLocked;
+        return errno == EWOULDBLOCK || errno == EINTR ? LockAttempt::kHeld : LockAttempt::kFailed;
+      },
+      dir, wait, error);
+  if (result == LockResult::kLocked) {
+    handle_ = fd;
+  } else {
+    ::close(fd);
+  }
+  return result;
+}
+
+void StateLock::Release() {
+  if (handle_ < 0) return;
+  ::close(static_cast<int>(handle_));  // closing drops the lock
+  handle_ = -1;
+}
+
+}  // namespace sim

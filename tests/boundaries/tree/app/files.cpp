@@ -1,0 +1,2 @@
+#include "lib/lib.h"
+#include "lib/lib_files.h"
