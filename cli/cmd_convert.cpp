@@ -34,9 +34,7 @@ namespace lc = lumetra::picture;
 struct Reporter {
   std::string_view command;
   Io io;
-  Out& About(const std::string& path) const {
-    return io.err << "lumetra-cli " << command << ": " << path << ": ";
-  }
+  Out& About(const std::string& path) const { return ErrorLine(command, io) << path << ": "; }
   int NoMemory(std::string_view what) const { return cli::NoMemory(command, io, what); }
 };
 

@@ -86,11 +86,11 @@ int Show(Args args, Io io) {
   }
   if (!preview) return kExitOk;
   if (!logo || logo->defect != lumetra::LogoDefect::kNone) {
-    io.err << "lumetra-cli virtual-projector: no readable logo to preview\n";
+    ErrorLine(kSelf, io) << "no readable logo to preview\n";
     return kExitFormat;
   }
   if (!WriteFileBytes(preview->text, lumetra::WriteBmp24(logo->picture))) {
-    io.err << "lumetra-cli virtual-projector: cannot write " << preview->text << '\n';
+    ErrorLine(kSelf, io) << "cannot write " << preview->text << '\n';
     return kExitCannotCreate;
   }
   return kExitOk;
@@ -117,8 +117,8 @@ int ReportStateAccess(std::string_view command, sim::StateAccess access, const s
     case sim::StateAccess::kSavedUnflushed:
       break;
   }
-  io.err << "lumetra-cli " << command << ": " << (code == kExitOk ? "warning: " : "")
-         << sim::AccessReport(access, error) << '\n';
+  ErrorLine(command, io) << (code == kExitOk ? "warning: " : "") << sim::AccessReport(access, error)
+                         << '\n';
   return code;
 }
 

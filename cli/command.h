@@ -43,6 +43,10 @@ std::span<const Command> Commands();
 // The command with that name, or null.
 const Command* FindCommand(std::string_view name);
 
+// Starts a line on io.err with "lumetra-cli NAME: ", the prefix of everything a command says
+// there; the caller writes the rest of the line.
+Out& ErrorLine(std::string_view name, Io io);
+
 // Prints why and "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage; name is a
 // command of the table.
 int UsageError(std::string_view name, Io io, std::string_view why);
