@@ -87,7 +87,11 @@ int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
   if (const OptionValue* size = parsed.Option("--size")) {
     converted.options.size = ParseSize(size->text);
     if (!converted.options.size) {
-      return UsageError(self, io, "--size must be WxH within 640x480 .. 1280x800");
+      const lumetra::ImageSizeLimits& limits = lumetra::kLogoSizeLimits;
+      StringOut why;
+      why << "--size must be WxH within " << limits.minWidth << 'x' << limits.minHeight << " .. "
+          << limits.maxWidth << 'x' << limits.maxHeight;
+      return UsageError(self, io, why.str());
     }
   }
   if (const OptionValue* fit = parsed.Option("--fit")) {

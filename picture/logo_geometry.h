@@ -2,6 +2,8 @@
 // Where a picture lands in a logo: the logo's size, and the picture's place in it.
 #include <cstdint>
 
+#include "loader/image/image_acceptance.h"
+
 namespace lumetra::picture {
 
 struct Size {
@@ -11,8 +13,8 @@ struct Size {
 };
 
 // The sizes the loader accepts, both bounds included.
-inline constexpr Size kMinLogoSize{640, 480};
-inline constexpr Size kMaxLogoSize{1280, 800};
+inline constexpr Size kMinLogoSize{kLogoSizeLimits.minWidth, kLogoSizeLimits.minHeight};
+inline constexpr Size kMaxLogoSize{kLogoSizeLimits.maxWidth, kLogoSizeLimits.maxHeight};
 
 bool IsLogoSize(Size size);
 
