@@ -10,7 +10,8 @@
 
 namespace lumetra {
 
-// As the tools print addresses and masks: 0x and eight lower-case digits.
+// Every number the tools and the virtual projector print in hex (addresses, masks, bytes):
+// 0x and eight lower-case digits.
 inline std::string Hex32(std::uint32_t value) {
   std::array<char, 8> digits{};
   auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);

@@ -34,9 +34,7 @@ namespace lc = lumetra::picture;
 struct Reporter {
   std::string_view command;
   Io io;
-  Out& About(const std::string& path) const {
-    return io.err << "lumetra-cli " << command << ": " << path << ": ";
-  }
+  Out& About(const std::string& path) const { return ErrorLine(command, io) << path << ": "; }
   int NoMemory(std::string_view what) const { return cli::NoMemory(command, io, what); }
 };
 
@@ -89,7 +87,11 @@ int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
   if (const OptionValue* size = parsed.Option("--size")) {
     converted.options.size = ParseSize(size->text);
     if (!converted.options.size) {
-      return UsageError(self, io, "--size must be WxH within 640x480 .. 1280x800");
+      const lumetra::ImageSizeLimits& limits = lumetra::kLogoSizeLimits;
+      StringOut why;
+      why << "--size must be WxH within " << limits.minWidth << 'x' << limits.minHeight << " .. "
+          << limits.maxWidth << 'x' << limits.maxHeight;
+      return UsageError(self, io, why.str());
     }
   }
   if (const OptionValue* fit = parsed.Option("--fit")) {

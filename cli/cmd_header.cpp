@@ -109,7 +109,7 @@ int RunMakeHeader(Args args, Io io) {
     return UsageError(self, io, why);
   }
   if (!WriteFileBytes(path, lumetra::ScrambleHeader(made))) {
-    io.err << "lumetra-cli make-header: " << path << ": cannot be written\n";
+    ErrorLine(self, io) << path << ": cannot be written\n";
     return kExitCannotCreate;
   }
   return kExitOk;

@@ -15,7 +15,7 @@ namespace cli {
 namespace {
 
 int CannotWrite(std::string_view command, const std::string& path, Io io) {
-  io.err << "lumetra-cli " << command << ": cannot write " << path << '\n';
+  ErrorLine(command, io) << "cannot write " << path << '\n';
   return kExitCannotCreate;
 }
 
@@ -58,7 +58,7 @@ int RunEncode(Args args, Io io) {
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(
       bytes.data(), bytes.size(), anySize ? lumetra::kAnySizeLimits : lumetra::kLogoSizeLimits);
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    io.err << "lumetra-cli encode: " << Refusal(verdict) << '\n' << ConvertHint(bytes.span(), in);
+    ErrorLine("encode", io) << Refusal(verdict) << '\n' << ConvertHint(bytes.span(), in);
     return kExitUnsupportedImage;
   }
   const std::int64_t length = WriteFile(
@@ -79,7 +79,7 @@ int RunDecode(Args args, Io io) {
   // Checked whole before the output is created, then decoded again row by row into it.
   const lumetra::LogoCheck check = lumetra::CheckLogoData(bytes.span());
   if (check.defect != lumetra::LogoDefect::kNone) {
-    io.err << "lumetra-cli decode: " << check.reason << '\n';
+    ErrorLine("decode", io) << check.reason << '\n';
     return kExitFormat;
   }
   if (WriteFile(out, [&](lumetra::ByteSink& sink) {

@@ -45,8 +45,8 @@ int RunUpload(Args args, Io io) {
     std::string error;
     const std::unique_ptr<OvlUDll> dll = OvlUDll::Load(error);
     if (!dll) {
-      io.err << "lumetra-cli upload: " << error << '\n'
-             << lumetra::TableTextAscii(lumetra::kTextNoConnection) << '\n';
+      ErrorLine(self, io) << error << '\n'
+                          << lumetra::TableTextAscii(lumetra::kTextNoConnection) << '\n';
       ReportFlashReach(lumetra::FlashReach::kUntouched, io.err);
       return kExitConnection;
     }

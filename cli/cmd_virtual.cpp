@@ -1,8 +1,8 @@
 #include "cli/cmd_virtual.h"
 
-#include <cstdio>
 #include <string>
 
+#include "base/numbers.h"
 #include "cli/file_io.h"
 #include "cli/options.h"
 #include "loader/image/bmp_writer.h"
@@ -17,16 +17,6 @@ int Usage(Io io, std::string_view why) {
   return UsageError(kSelf, io, why);
 }
 
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
-
-std::string Narrow(std::u16string_view text) {
-  return {text.begin(), text.end()};
-}
-
 int Init(Args args, Io io) {
   static constexpr OptionRule options[] = {
       {"--model", ValueKind::kText},     {"--serial", ValueKind::kText},
@@ -37,9 +27,8 @@ int Init(Args args, Io io) {
   ParsedArgs parsed;
   if (int code = ParseArgs(kSelf, syntax, args, io, parsed)) return code;
   sim::ProjectorModel model = sim::SampleModel();
-  auto widen = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
-  if (const OptionValue* v = parsed.Option("--model")) model.product = widen(v->text);
-  if (const OptionValue* v = parsed.Option("--serial")) model.serial = widen(v->text);
+  if (const OptionValue* v = parsed.Option("--model")) model.product = sim::WidenAscii(v->text);
+  if (const OptionValue* v = parsed.Option("--serial")) model.serial = sim::WidenAscii(v->text);
   if (const OptionValue* v = parsed.Option("--address")) model.logoAddress = v->number;
   if (const OptionValue* v = parsed.Option("--blocks")) model.layout.blockStarts = v->numbers;
   if (const OptionValue* v = parsed.Option("--end")) model.layout.end = v->number;
@@ -65,14 +54,15 @@ int Show(Args args, Io io) {
   }
   const sim::ProjectorModel& model = state.model;
   const auto& starts = model.layout.blockStarts;
-  io.out << "product       " << Narrow(model.product) << '\n'
-         << "serial        " << Narrow(model.serial) << '\n'
-         << "logo address  " << Hex(model.logoAddress) << '\n'
-         << "flash         " << starts.size() << " blocks, " << Hex(starts.front()) << " to "
-         << Hex(model.layout.end) << '\n';
+  io.out << "product       " << sim::NarrowAscii(model.product) << '\n'
+         << "serial        " << sim::NarrowAscii(model.serial) << '\n'
+         << "logo address  " << lumetra::Hex32(model.logoAddress) << '\n'
+         << "flash         " << starts.size() << " blocks, " << lumetra::Hex32(starts.front())
+         << " to " << lumetra::Hex32(model.layout.end) << '\n';
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::uint32_t end = i + 1 < starts.size() ? starts[i + 1] : model.layout.end;
-    io.out << "  block " << i << "     " << Hex(starts[i]) << ", " << end - starts[i] << " bytes\n";
+    io.out << "  block " << i << "     " << lumetra::Hex32(starts[i]) << ", " << end - starts[i]
+           << " bytes\n";
   }
   const auto logo = sim::DecodeLogo(state);
   if (!logo) {
@@ -86,11 +76,11 @@ int Show(Args args, Io io) {
   }
   if (!preview) return kExitOk;
   if (!logo || logo->defect != lumetra::LogoDefect::kNone) {
-    io.err << "lumetra-cli virtual-projector: no readable logo to preview\n";
+    ErrorLine(kSelf, io) << "no readable logo to preview\n";
     return kExitFormat;
   }
   if (!WriteFileBytes(preview->text, lumetra::WriteBmp24(logo->picture))) {
-    io.err << "lumetra-cli virtual-projector: cannot write " << preview->text << '\n';
+    ErrorLine(kSelf, io) << "cannot write " << preview->text << '\n';
     return kExitCannotCreate;
   }
   return kExitOk;
@@ -117,8 +107,8 @@ int ReportStateAccess(std::string_view command, sim::StateAccess access, const s
     case sim::StateAccess::kSavedUnflushed:
       break;
   }
-  io.err << "lumetra-cli " << command << ": " << (code == kExitOk ? "warning: " : "")
-         << sim::AccessReport(access, error) << '\n';
+  ErrorLine(command, io) << (code == kExitOk ? "warning: " : "") << sim::AccessReport(access, error)
+                         << '\n';
   return code;
 }
 

@@ -5,20 +5,21 @@
 #include <string_view>
 
 #include "cli/out.h"
+#include "loader/engine/upload_outcome.h"
 
 namespace cli {
 
-// Exit codes follow the loader's message numbers (ID-01 ... ID-06) and sysexits.h.
+// Exit codes: an upload's outcomes' (the loader's message numbers) and sysexits.h.
 enum ExitCode : int {
-  kExitOk = 0,
-  kExitFormat = 1,            // ID-01: a file is not in the expected format
-  kExitConnection = 2,        // ID-02: the projector did not answer as it should
-  kExitDifferentModel = 4,    // ID-04
-  kExitTooLarge = 5,          // ID-05
-  kExitUnsupportedImage = 6,  // ID-06
+  kExitOk = lumetra::exit_code::kOk,
+  kExitFormat = lumetra::exit_code::kFormat,
+  kExitConnection = lumetra::exit_code::kConnection,
+  kExitDifferentModel = lumetra::exit_code::kDifferentModel,
+  kExitTooLarge = lumetra::exit_code::kTooLarge,
+  kExitUnsupportedImage = lumetra::exit_code::kUnsupportedImage,
   kExitUsage = 64,
   kExitNoInput = 66,
-  kExitNoMemory = 71,  // EX_OSERR: memory ran out
+  kExitNoMemory = lumetra::exit_code::kNoMemory,
   kExitCannotCreate = 73,
   kExitTempFail = 75,  // EX_TEMPFAIL: another upload holds the virtual projector
 };
@@ -42,6 +43,10 @@ std::span<const Command> Commands();
 
 // The command with that name, or null.
 const Command* FindCommand(std::string_view name);
+
+// Starts a line on io.err with "lumetra-cli NAME: ", the prefix of everything a command says
+// there; the caller writes the rest of the line.
+Out& ErrorLine(std::string_view name, Io io);
 
 // Prints why and "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage; name is a
 // command of the table.

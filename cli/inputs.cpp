@@ -60,7 +60,7 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
     bytes = std::move(read.bytes);
     return kExitOk;
   }
-  io.err << "lumetra-cli " << command << ": " << path << ": ";
+  ErrorLine(command, io) << path << ": ";
   if (read.outcome == lumetra::ReadOutcome::kCannotOpen) {
     io.err << "cannot be opened\n" << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
     return kExitNoInput;
@@ -82,8 +82,8 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
   }
   if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
       !why.empty()) {
-    io.err << "lumetra-cli " << command << ": " << path << ": " << why << '\n'
-           << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
+    ErrorLine(command, io) << path << ": " << why << '\n'
+                           << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
     return kExitFormat;
   }
   header = std::move(read.header);
@@ -100,9 +100,9 @@ int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
   if (int code = ReadInput(command, path, kLogoBitmap, io, bitmap)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bitmap.data(), bitmap.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    io.err << "lumetra-cli " << command << ": " << path << ": " << verdict.reason << '\n'
-           << ConvertHint(bitmap.span(), path)
-           << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
+    ErrorLine(command, io) << path << ": " << verdict.reason << '\n'
+                           << ConvertHint(bitmap.span(), path)
+                           << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
     return kExitUnsupportedImage;
   }
   return kExitOk;

@@ -11,6 +11,7 @@
 #include "cli/file_io.h"
 #include "loader/engine/logo_header.h"
 #include "loader/image/bitmap_layout.h"
+#include "loader/image/image_acceptance.h"
 #include "loader/image/logo_format.h"
 #include "loader/texts/text_table.h"
 
@@ -18,9 +19,9 @@ namespace cli {
 
 struct InputKind {
   std::uint64_t maxBytes;
-  std::string_view what;  // what takes maxBytes at most, for the refusal
-  int tooLarge;           // the exit code for a larger file
-  unsigned textId;        // the loader's text shown with that refusal, 0 for none
+  std::string what;  // what takes maxBytes at most, for the refusal
+  int tooLarge;      // the exit code for a larger file
+  unsigned textId;   // the loader's text shown with that refusal, 0 for none
 };
 
 // Room beside a picture's pixels for its headers, a colour table, gaps and whatever follows
@@ -28,20 +29,29 @@ struct InputKind {
 // than the acceptance rule needs.
 inline constexpr std::uint64_t kRoomBesidePixels = std::uint64_t{32} << 20;
 
-inline constexpr InputKind kLogoBitmap{lumetra::RowStride(1280) * 800 + kRoomBesidePixels,
-                                       "a logo bitmap of 1280 x 800 with a colour profile",
-                                       kExitUnsupportedImage, lumetra::kTextUnsupportedImage};
+// "1280 x 800": the largest logo the loader accepts.
+inline std::string LargestLogoText() {
+  return std::to_string(lumetra::kLogoSizeLimits.maxWidth) + " x " +
+         std::to_string(lumetra::kLogoSizeLimits.maxHeight);
+}
+
+inline const InputKind kLogoBitmap{
+    lumetra::RowStride(lumetra::kLogoSizeLimits.maxWidth) * lumetra::kLogoSizeLimits.maxHeight +
+        kRoomBesidePixels,
+    "a logo bitmap of " + LargestLogoText() + " with a colour profile", kExitUnsupportedImage,
+    lumetra::kTextUnsupportedImage};
 // encode --any-size's bitmaps and convert's pictures: as many bytes as the largest picture
 // convert decodes takes as RGBA.
-inline constexpr InputKind kAnyPicture{lumetra::picture::kMaxSourcePixels * 4 + kRoomBesidePixels,
-                                       "a picture this tool reads", kExitUnsupportedImage,
-                                       lumetra::kTextUnsupportedImage};
-// The encoder's block for a 1280 x 800 picture, whose total length is the longest there is.
-inline constexpr InputKind kLogoData{lumetra::LogoCapacity(1280, 800),
-                                     "the logo data of a 1280 x 800 picture", kExitFormat, 0};
+inline const InputKind kAnyPicture{lumetra::picture::kMaxSourcePixels * 4 + kRoomBesidePixels,
+                                   "a picture this tool reads", kExitUnsupportedImage,
+                                   lumetra::kTextUnsupportedImage};
+// The encoder's block for the largest picture, whose total length is the longest there is.
+inline const InputKind kLogoData{
+    lumetra::LogoCapacity(lumetra::kLogoSizeLimits.maxWidth, lumetra::kLogoSizeLimits.maxHeight),
+    "the logo data of a " + LargestLogoText() + " picture", kExitFormat, 0};
 // 56 bytes and 4 a block: 8 KiB hold more blocks than any logo area has.
-inline constexpr InputKind kLogoHeaderFile{8192, "a logo header file", kExitFormat,
-                                           lumetra::kTextBadFormat};
+inline const InputKind kLogoHeaderFile{8192, "a logo header file", kExitFormat,
+                                       lumetra::kTextBadFormat};
 
 // "larger than N bytes, the most that WHAT takes": why a file of the kind is refused unread.
 std::string TooLargeReason(const InputKind& kind);

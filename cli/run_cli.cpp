@@ -23,15 +23,20 @@ const Command* FindCommand(std::string_view name) {
   return it == commands.end() ? nullptr : &*it;
 }
 
+Out& ErrorLine(std::string_view name, Io io) {
+  return io.err << "lumetra-cli " << name << ": ";
+}
+
 int UsageError(std::string_view name, Io io, std::string_view why) {
   const Command& command = *FindCommand(name);
-  io.err << "lumetra-cli " << command.name << ": " << why << '\n'
-         << "usage: lumetra-cli " << command.name << ' ' << command.usage << '\n';
+  ErrorLine(command.name, io) << why << '\n'
+                              << "usage: lumetra-cli " << command.name << ' ' << command.usage
+                              << '\n';
   return kExitUsage;
 }
 
 int NoMemory(std::string_view name, Io io, std::string_view what) {
-  io.err << "lumetra-cli " << name << ": not enough memory to " << what << '\n';
+  ErrorLine(name, io) << "not enough memory to " << what << '\n';
   return kExitNoMemory;
 }
 
@@ -54,7 +59,7 @@ int RunCli(Args args, Io io) {
   try {
     return command->run(args.subspan(1), io);
   } catch (const std::bad_alloc&) {
-    io.err << "lumetra-cli " << command->name << ": not enough memory\n";
+    ErrorLine(command->name, io) << "not enough memory\n";
     return kExitNoMemory;
   }
 }

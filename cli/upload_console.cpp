@@ -75,12 +75,13 @@ int ReportUpload(const ConsoleOwner& owner, Io io) {
     return report.exitCode;
   }
   if (outcome == UploadOutcome::kOutOfMemory) {
-    io.err << "lumetra-cli upload: not enough memory for the logo data\n";
+    ErrorLine("upload", io) << "not enough memory for the logo data\n";
   } else {
     if (outcome == UploadOutcome::kAddressOutsideArea) {
-      io.err << "lumetra-cli upload: the projector answered the logo address "
-             << lumetra::Hex32(owner.Answered()) << ", outside the header's logo area "
-             << LogoAreaText(owner.Header()) << '\n';
+      ErrorLine("upload", io) << "the projector answered the logo address "
+                              << lumetra::Hex32(owner.Answered())
+                              << ", outside the header's logo area " << LogoAreaText(owner.Header())
+                              << '\n';
     }
     io.err << lumetra::TableTextAscii(lumetra::MessageIdOf(report, owner.TextId())) << '\n';
     if (outcome == UploadOutcome::kFailedStep) io.err << "(code " << owner.Code() << ")\n";

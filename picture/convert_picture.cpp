@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "stb_image_resize.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kRgbaChannels = 4;
 constexpr int kAlpha = 3;
+constexpr int kBgrChannels = 3;
 
 double SrgbToLinear(double v) {
   return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
@@ -83,6 +85,21 @@ std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOp
     }
   }
   return picture;
+}
+
+std::optional<Picture> ScalePicture(const Picture& picture, Size size) try {
+  static_assert(sizeof(Bgr) == kBgrChannels);
+  Picture out{size.width, size.height, {}};
+  out.pixels.resize(std::size_t{size.width} * size.height);
+  const int ok = stbir_resize_uint8_srgb(
+      reinterpret_cast<const unsigned char*>(picture.pixels.data()),
+      static_cast<int>(picture.width), static_cast<int>(picture.height), 0,
+      reinterpret_cast<unsigned char*>(out.pixels.data()), static_cast<int>(size.width),
+      static_cast<int>(size.height), 0, kBgrChannels, STBIR_ALPHA_CHANNEL_NONE, 0);
+  if (ok == 0) return std::nullopt;
+  return out;
+} catch (const std::bad_alloc&) {
+  return std::nullopt;
 }
 
 }  // namespace lumetra::picture

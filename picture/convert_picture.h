@@ -18,4 +18,8 @@ struct ConvertOptions {
 // The logo picture; nothing when memory for the scaling runs out.
 std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options);
 
+// The picture scaled to `size` in linear light, as a viewer would enlarge it; nothing when
+// memory runs out.
+std::optional<Picture> ScalePicture(const Picture& picture, Size size);
+
 }  // namespace lumetra::picture

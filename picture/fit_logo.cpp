@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "picture/picture_metrics.h"
+
 namespace lumetra::picture {
 namespace {
 

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <new>
 #include <vector>
 
-#include "stb_image_resize.h"
+#include "loader/image/logo_format.h"
 
 namespace lumetra::picture {
 namespace {
 
-constexpr std::uint32_t kHeaderBytes = 32;
-constexpr std::uint32_t kWordBytes = 4;
-constexpr std::uint32_t kBlockAlign = 16;
-constexpr std::uint32_t kMaxRun = 255;
 constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::uint32_t kDead = UINT32_MAX;
 constexpr std::size_t kChannels = 3;
@@ -24,10 +19,6 @@ constexpr std::size_t kChannels = 3;
 constexpr std::uint64_t kSavesNoWord = std::uint64_t{1} << 62;
 // Boundary moves stop improving after a few passes; more passes gain almost nothing.
 constexpr int kRefinePasses = 8;
-
-std::uint32_t RunWords(std::uint32_t length) {
-  return (length + kMaxRun - 1) / kMaxRun;
-}
 
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
@@ -302,50 +293,23 @@ class Fitter {
   std::vector<std::uint32_t> rowMerges_;  // where each row's merges start in history_
 };
 
-// The words of the picture's rows, run words and end-of-row words.
-std::uint64_t Words(const Picture& picture) {
-  std::uint64_t words = 0;
-  for (std::uint32_t y = 0; y < picture.height; ++y) {
-    const Bgr* row = &picture.pixels[std::size_t{y} * picture.width];
-    for (std::uint32_t x = 0; x < picture.width;) {
-      const std::uint32_t start = x;
-      for (const Bgr colour = row[x]; x < picture.width && row[x] == colour;) ++x;
-      words += RunWords(x - start);
-    }
-    ++words;  // the end-of-row word
-  }
-  return words;
-}
-
 // The most words whose logo data fits the room.
 std::uint64_t WordBudget(std::uint32_t room) {
-  const std::uint64_t aligned = room / kBlockAlign * kBlockAlign;
-  return aligned < kHeaderBytes ? 0 : (aligned - kHeaderBytes) / kWordBytes;
-}
-
-std::uint32_t Length32(std::uint64_t words) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(LogoDataLength(words), UINT32_MAX));
+  const std::uint64_t aligned = room / kLogoAlignment * kLogoAlignment;
+  return aligned < kLogoHeaderSize ? 0 : (aligned - kLogoHeaderSize) / kLogoWordSize;
 }
 
 }  // namespace
 
-std::uint64_t LogoDataLength(std::uint64_t words) {
-  return (kHeaderBytes + kWordBytes * words + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
-}
-
-std::uint32_t EncodedLength(const Picture& picture) {
-  return Length32(Words(picture));
-}
-
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) try {
   FitResult result;
-  const std::uint64_t words = Words(picture);
-  result.unreducedSize = Length32(words);
+  const std::uint64_t words = LogoWords(picture);
+  result.unreducedSize = LogoDataLength32(words);
   const std::uint64_t fewest = std::uint64_t{picture.height} * (RunWords(picture.width) + 1);
   const std::uint64_t budget = WordBudget(room);
   if (words <= budget || fewest > budget) {
     result.fits = words <= budget;
-    result.encodedSize = result.fits ? result.unreducedSize : Length32(fewest);
+    result.encodedSize = result.fits ? result.unreducedSize : LogoDataLength32(fewest);
     result.picture = picture;
     return result;
   }
@@ -356,58 +320,6 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) t
   result.fits = true;
   result.reduced = true;
   return result;
-} catch (const std::bad_alloc&) {
-  return std::nullopt;
-}
-
-std::uint64_t SquaredError(const Picture& a, const Picture& b) {
-  std::uint64_t error = 0;
-  for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
-    const auto x = Channels(a.pixels[i]);
-    const auto y = Channels(b.pixels[i]);
-    for (std::size_t c = 0; c < kChannels; ++c) {
-      const std::int64_t d = std::int64_t{x[c]} - y[c];
-      error += static_cast<std::uint64_t>(d * d);
-    }
-  }
-  return error;
-}
-
-std::optional<double> Psnr(std::uint64_t squaredError, std::uint64_t pixels) {
-  if (squaredError == 0 || pixels == 0) return std::nullopt;
-  const double mse = static_cast<double>(squaredError) / (static_cast<double>(pixels) * kChannels);
-  return 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-std::optional<Size> SmallestLogoSize(Size logo) {
-  const std::uint32_t minW = kMinLogoSize.width, minH = kMinLogoSize.height;
-  // Wider than the smallest size's aspect: the height reaches its bound first.
-  const bool wider = std::uint64_t{logo.width} * minH >= std::uint64_t{logo.height} * minW;
-  const Size smallest =
-      wider ? Size{std::max<std::uint32_t>(
-                       minW, static_cast<std::uint32_t>(
-                                 (2 * std::uint64_t{logo.width} * minH + logo.height) /
-                                 (2 * std::uint64_t{logo.height}))),
-                   minH}
-            : Size{minW, std::max<std::uint32_t>(
-                             minH, static_cast<std::uint32_t>(
-                                       (2 * std::uint64_t{logo.height} * minW + logo.width) /
-                                       (2 * std::uint64_t{logo.width})))};
-  if (smallest.width >= logo.width && smallest.height >= logo.height) return std::nullopt;
-  return smallest;
-}
-
-std::optional<Picture> ScalePicture(const Picture& picture, Size size) try {
-  static_assert(sizeof(Bgr) == kChannels);
-  Picture out{size.width, size.height, {}};
-  out.pixels.resize(std::size_t{size.width} * size.height);
-  const int ok = stbir_resize_uint8_srgb(
-      reinterpret_cast<const unsigned char*>(picture.pixels.data()),
-      static_cast<int>(picture.width), static_cast<int>(picture.height), 0,
-      reinterpret_cast<unsigned char*>(out.pixels.data()), static_cast<int>(size.width),
-      static_cast<int>(size.height), 0, kChannels, STBIR_ALPHA_CHANNEL_NONE, 0);
-  if (ok == 0) return std::nullopt;
-  return out;
 } catch (const std::bad_alloc&) {
   return std::nullopt;
 }

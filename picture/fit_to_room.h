@@ -9,13 +9,6 @@
 
 namespace lumetra::picture {
 
-// The length of the logo data of a picture whose rows hold `words` words in all, run words
-// and end-of-row words together: the header and the zero fill included.
-std::uint64_t LogoDataLength(std::uint64_t words);
-
-// The length of the logo data the loader makes of the picture, counted without building it.
-std::uint32_t EncodedLength(const Picture& picture);
-
 struct FitResult {
   Picture picture;  // the fitted picture, or the picture itself when it fits unreduced
   std::uint32_t encodedSize = 0;
@@ -31,18 +24,5 @@ struct FitResult {
 // does not fit, `fits` is false and the picture is left as it was. Nothing when memory runs
 // out.
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room);
-
-// Peak signal-to-noise ratio in dB of a picture with that squared error, over all three
-// channels of `pixels` pixels; nothing when the error is 0 (the pictures are identical).
-std::optional<double> Psnr(std::uint64_t squaredError, std::uint64_t pixels);
-std::uint64_t SquaredError(const Picture& a, const Picture& b);
-
-// The smallest logo size of the logo's aspect ratio that the loader accepts; nothing when it
-// is the logo's own size.
-std::optional<Size> SmallestLogoSize(Size logo);
-
-// The picture scaled to `size` in linear light, as a viewer would enlarge it; nothing when
-// memory runs out.
-std::optional<Picture> ScalePicture(const Picture& picture, Size size);
 
 }  // namespace lumetra::picture

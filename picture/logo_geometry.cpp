@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "loader/image/logo_format.h"
+
 namespace lumetra::picture {
 namespace {
 
@@ -67,6 +69,55 @@ Placement PlacePicture(Size picture, Size logo, Fit fit) {
   p.top = (1 - shownHeight) / 2;
   p.bottom = p.top + shownHeight;
   return p;
+}
+
+std::optional<Size> SmallestLogoSize(Size logo) {
+  const std::uint32_t minW = kMinLogoSize.width, minH = kMinLogoSize.height;
+  // Wider than the smallest size's aspect: the height reaches its bound first.
+  const bool wider = std::uint64_t{logo.width} * minH >= std::uint64_t{logo.height} * minW;
+  const Size smallest =
+      wider ? Size{std::max<std::uint32_t>(
+                       minW, static_cast<std::uint32_t>(
+                                 (2 * std::uint64_t{logo.width} * minH + logo.height) /
+                                 (2 * std::uint64_t{logo.height}))),
+                   minH}
+            : Size{minW, std::max<std::uint32_t>(
+                             minH, static_cast<std::uint32_t>(
+                                       (2 * std::uint64_t{logo.height} * minW + logo.width) /
+                                       (2 * std::uint64_t{logo.width})))};
+  if (smallest.width >= logo.width && smallest.height >= logo.height) return std::nullopt;
+  return smallest;
+}
+
+std::uint32_t RunWords(std::uint32_t length) {
+  return (length + kMaxRunLength - 1) / kMaxRunLength;
+}
+
+std::uint64_t LogoWords(const Picture& picture) {
+  std::uint64_t words = 0;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    const Bgr* row = &picture.pixels[std::size_t{y} * picture.width];
+    for (std::uint32_t x = 0; x < picture.width;) {
+      const std::uint32_t start = x;
+      for (const Bgr colour = row[x]; x < picture.width && row[x] == colour;) ++x;
+      words += RunWords(x - start);
+    }
+    ++words;  // the end-of-row word
+  }
+  return words;
+}
+
+std::uint64_t LogoDataLength(std::uint64_t words) {
+  return (kLogoHeaderSize + kLogoWordSize * words + kLogoAlignment - 1) / kLogoAlignment *
+         kLogoAlignment;
+}
+
+std::uint32_t LogoDataLength32(std::uint64_t words) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(LogoDataLength(words), UINT32_MAX));
+}
+
+std::uint32_t EncodedLength(const Picture& picture) {
+  return LogoDataLength32(LogoWords(picture));
 }
 
 }  // namespace lumetra::picture

@@ -1,6 +1,11 @@
 #pragma once
-// Where a picture lands in a logo: the logo's size, and the picture's place in it.
+// Where a picture lands in a logo: the logo's size, the picture's place in it, and how long
+// the logo data of a picture is.
 #include <cstdint>
+#include <optional>
+
+#include "loader/image/image_acceptance.h"
+#include "loader/image/picture.h"
 
 namespace lumetra::picture {
 
@@ -11,8 +16,8 @@ struct Size {
 };
 
 // The sizes the loader accepts, both bounds included.
-inline constexpr Size kMinLogoSize{640, 480};
-inline constexpr Size kMaxLogoSize{1280, 800};
+inline constexpr Size kMinLogoSize{kLogoSizeLimits.minWidth, kLogoSizeLimits.minHeight};
+inline constexpr Size kMaxLogoSize{kLogoSizeLimits.maxWidth, kLogoSizeLimits.maxHeight};
 
 bool IsLogoSize(Size size);
 
@@ -35,5 +40,24 @@ struct Placement {
 };
 
 Placement PlacePicture(Size picture, Size logo, Fit fit);
+
+// The smallest logo size of the logo's aspect ratio that the loader accepts; nothing when it
+// is the logo's own size.
+std::optional<Size> SmallestLogoSize(Size logo);
+
+// The run words a run of `length` pixels of one colour takes.
+std::uint32_t RunWords(std::uint32_t length);
+
+// The words of the picture's rows, run words and end-of-row words.
+std::uint64_t LogoWords(const Picture& picture);
+
+// The length of the logo data of a picture whose rows hold `words` words in all, run words
+// and end-of-row words together: the header and the zero fill included.
+std::uint64_t LogoDataLength(std::uint64_t words);
+// The same, held at the most a 32-bit length can say.
+std::uint32_t LogoDataLength32(std::uint64_t words);
+
+// The length of the logo data the loader makes of the picture, counted without building it.
+std::uint32_t EncodedLength(const Picture& picture);
 
 }  // namespace lumetra::picture

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/hex_text.h"
+#include "base/numbers.h"
 #include "sim/virtual_projector.h"
 
 namespace sim {
 namespace {
+
+using lumetra::Hex32;
 
 // The projector's command codes.
 enum Code : std::uint8_t {
@@ -151,7 +153,7 @@ struct VirtualProjector::Commands {
     const auto& starts = p.state_.model.layout.blockStarts;
     auto offset = FlashOffset(p, *p.address_);
     if (!offset) {
-      p.Deviate("erase at " + Hex(*p.address_) + ", outside the flash");
+      p.Deviate("erase at " + Hex32(*p.address_) + ", outside the flash");
       p.failed_ = true;
       return Ack(kErase);
     }
@@ -243,7 +245,7 @@ const VirtualProjector::Commands::Command* VirtualProjector::Commands::Valid(
   const auto command = std::find_if(table.begin(), table.end(),
                                     [code](const Command& known) { return known.code == code; });
   if (command == table.end()) {
-    p.Deviate("unknown command " + Hex(code));
+    p.Deviate("unknown command " + Hex32(code));
     return nullptr;
   }
   const std::string what = std::string(command->name) + ": ";
@@ -258,19 +260,19 @@ const VirtualProjector::Commands::Command* VirtualProjector::Commands::Valid(
   const std::size_t payload = frame.size() - kFrameOverhead;
   std::string fault;
   if (frame[0] != command->kind) {
-    fault = "frame kind " + Hex(frame[0]);
+    fault = "frame kind " + Hex32(frame[0]);
   } else if (frame[1] != kMarker || frame[5] != kLead) {
     fault = "bytes 1 and 5 must be 0x14 and 0x34";
   } else if (counted != payload + 2) {
     fault = "counted length " + std::to_string(counted) + " for " + std::to_string(payload) +
             " payload bytes";
   } else if (frame[2] != (counted >= 256 ? kLongFlag : 0x00)) {
-    fault = "byte 2 is " + Hex(frame[2]) + " for the counted length " + std::to_string(counted);
+    fault = "byte 2 is " + Hex32(frame[2]) + " for the counted length " + std::to_string(counted);
   } else if (payload < command->minPayload || payload > command->maxPayload) {
     fault = std::to_string(payload) + " payload bytes";
   } else if (frame.back() != SumBytes(frame.subspan(1, frame.size() - 2))) {
-    fault = "check byte " + Hex(frame.back()) + ", expected " +
-            Hex(SumBytes(frame.subspan(1, frame.size() - 2)));
+    fault = "check byte " + Hex32(frame.back()) + ", expected " +
+            Hex32(SumBytes(frame.subspan(1, frame.size() - 2)));
   }
   if (!fault.empty()) {
     p.Deviate(what + fault);
@@ -318,14 +320,15 @@ void VirtualProjector::Commands::Program(VirtualProjector& p, Payload payload) {
     auto offset = FlashOffset(p, base + static_cast<std::uint32_t>(i));
     if (!offset) {
       if (!outside)
-        p.Deviate("programming at " + Hex(base + static_cast<std::uint32_t>(i)) +
+        p.Deviate("programming at " + Hex32(base + static_cast<std::uint32_t>(i)) +
                   ", outside the flash");
       outside = true;
       continue;
     }
     std::uint8_t& cell = p.state_.flash[*offset];
     if (cell != 0xFF && !unerased) {
-      p.Deviate("programming over unerased flash at " + Hex(base + static_cast<std::uint32_t>(i)));
+      p.Deviate("programming over unerased flash at " +
+                Hex32(base + static_cast<std::uint32_t>(i)));
       unerased = true;
     }
     cell &= payload[i];  // flash cells only lose bits when programmed

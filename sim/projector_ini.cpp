@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "base/numbers.h"
-#include "sim/hex_text.h"
 
 namespace sim {
 namespace {
@@ -24,16 +23,6 @@ bool ParseNumber(std::string_view text, std::uint32_t& value) {
   const std::optional<std::uint32_t> number = lumetra::ParseNumber(text);
   if (number) value = *number;
   return number.has_value();
-}
-
-std::u16string Widen(std::string_view text) {
-  return {text.begin(), text.end()};
-}
-
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out.push_back(static_cast<char>(c));
-  return out;
 }
 
 bool ParseBlockStarts(std::string_view words, std::vector<std::uint32_t>& starts) {
@@ -59,35 +48,36 @@ struct IniKey {
 constexpr std::array<IniKey, 7> kKeys{{
     {"product", true,
      [](std::string_view value, ProjectorState& state) {
-       state.model.product = Widen(value);
+       state.model.product = WidenAscii(value);
        return true;
      },
-     [](const ProjectorState& state) { return ' ' + Narrow(state.model.product); }},
+     [](const ProjectorState& state) { return ' ' + NarrowAscii(state.model.product); }},
     {"serial", true,
      [](std::string_view value, ProjectorState& state) {
-       state.model.serial = Widen(value);
+       state.model.serial = WidenAscii(value);
        return true;
      },
-     [](const ProjectorState& state) { return ' ' + Narrow(state.model.serial); }},
+     [](const ProjectorState& state) { return ' ' + NarrowAscii(state.model.serial); }},
     {"logo_address", true,
      [](std::string_view value, ProjectorState& state) {
        return ParseNumber(value, state.model.logoAddress);
      },
-     [](const ProjectorState& state) { return ' ' + Hex(state.model.logoAddress); }},
+     [](const ProjectorState& state) { return ' ' + lumetra::Hex32(state.model.logoAddress); }},
     {"block_starts", true,
      [](std::string_view value, ProjectorState& state) {
        return ParseBlockStarts(value, state.model.layout.blockStarts);
      },
      [](const ProjectorState& state) {
        std::string text;
-       for (std::uint32_t start : state.model.layout.blockStarts) text += ' ' + Hex(start);
+       for (std::uint32_t start : state.model.layout.blockStarts)
+         text += ' ' + lumetra::Hex32(start);
        return text;
      }},
     {"end", true,
      [](std::string_view value, ProjectorState& state) {
        return ParseNumber(value, state.model.layout.end);
      },
-     [](const ProjectorState& state) { return ' ' + Hex(state.model.layout.end); }},
+     [](const ProjectorState& state) { return ' ' + lumetra::Hex32(state.model.layout.end); }},
     {"committed", false,
      [](std::string_view value, ProjectorState& state) {
        state.committed = value == "1";

@@ -17,6 +17,16 @@ bool IsPrintableAscii(std::u16string_view text) {
 
 }  // namespace
 
+std::u16string WidenAscii(std::string_view ascii) {
+  return {ascii.begin(), ascii.end()};
+}
+
+std::string NarrowAscii(std::u16string_view text) {
+  std::string ascii;
+  for (char16_t unit : text) ascii.push_back(static_cast<char>(unit));
+  return ascii;
+}
+
 ProjectorModel SampleModel() {
   return {std::u16string(sample::kProduct),
           std::u16string(sample::kSerial),

@@ -2,6 +2,7 @@
 // What a virtual projector is (its model) and what it keeps between power cycles (its state).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -23,6 +24,10 @@ struct ProjectorModel {
   FlashLayout layout;
   friend bool operator==(const ProjectorModel&, const ProjectorModel&) = default;
 };
+
+// The model's strings as the tools take and show them: printable ASCII, one byte a unit.
+std::u16string WidenAscii(std::string_view ascii);
+std::string NarrowAscii(std::u16string_view text);
 
 // The sample model: "ORVEL LX-8100 Projector", four 64 KiB blocks from 0x00100000.
 ProjectorModel SampleModel();

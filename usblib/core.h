@@ -8,6 +8,7 @@
 #include "usblib/driver_interface.h"
 #include "usblib/kernel_calls.h"
 #include "usblib/ovl_u.h"
+#include "usblib/usb_descriptors.h"
 
 namespace ovlu {
 

@@ -16,7 +16,5 @@ inline constexpr DWORD IOCTL_UDRV_WRITE_PIPE = 0x22202D;             // 0x80B, i
 inline constexpr DWORD IOCTL_UDRV_DEVICE_REQUEST = 0x222031;         // 0x80C, in-direct
 inline constexpr DWORD IOCTL_UDRV_GET_USB_STATUS = 0x222034;         // 0x80D, buffered
 
-inline constexpr DWORD kDeviceDescriptorLength = 18;
 inline constexpr DWORD kStringRequestLength = 4;
-inline constexpr DWORD kStringDescriptorLength = 256;
 inline constexpr DWORD kDevRequestBlockLength = 10;

@@ -3,6 +3,7 @@
 // reaches: the one its program links, the emulated core of the virtual projector, or an
 // Ovl_u.dll bound at run time.
 #include "usblib/ovl_u.h"
+#include "usblib/usb_descriptors.h"
 
 namespace ovlu {
 

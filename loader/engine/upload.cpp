@@ -17,10 +17,10 @@ namespace {
 constexpr std::uint32_t kStageWaitMs = 100;
 constexpr std::uint32_t kFinalWaitMs = 1000;
 constexpr std::uint32_t kDevice = 0;
-constexpr std::size_t kDeviceDescriptorLength = 18;
-constexpr std::size_t kStringBufferLength = 256;
-constexpr std::size_t kProductIndexAt = 15;
-constexpr std::size_t kSerialIndexAt = 16;
+using ovlu::kDeviceDescriptorLength;
+using ovlu::kProductIndexAt;
+using ovlu::kSerialIndexAt;
+using ovlu::kStringDescriptorLength;
 
 struct Outcome {
   unsigned textId;
@@ -89,7 +89,7 @@ bool Sequence::ModelMatches(LogoHeaderView header) {
                                     static_cast<std::int32_t>(descriptor.size())))) {
     return false;
   }
-  std::array<std::uint8_t, kStringBufferLength> text{};
+  std::array<std::uint8_t, kStringDescriptorLength> text{};
   if (!Ok(link_.library->getStrDesc(kDevice, descriptor[kProductIndexAt], text.data(),
                                     static_cast<std::int32_t>(text.size())))) {
     return false;
@@ -117,7 +117,7 @@ Outcome Sequence::Run() {
   LogoHeaderView header(held);
   // A header whose fields cannot be trusted never reaches the projector.
   if (header.IsRecognised() && !header.IsWellFormed()) return Stop(kTextBadFormat);
-  std::array<std::uint8_t, kStringBufferLength> info{};
+  std::array<std::uint8_t, kStringDescriptorLength> info{};
   std::int32_t pipes = link_.library->open(kDevice, info.data());
   if (pipes <= 0) return {0, USB_ERR_IO};
   link_.device = static_cast<std::int32_t>(kDevice);

@@ -10,17 +10,22 @@ namespace {
 
 // In the order of UploadOutcome.
 constexpr std::array<OutcomeReport, 9> kReports{{
-    {kTextUploadComplete, kTextUploadComplete, MessageStyle::kInformation, kTextComplete, 0, false},
-    {kTextBadFormat, kTextBadFormat, MessageStyle::kError, kTextAborting, 1, false},
-    {kTextDifferentModel, kTextDifferentModel, MessageStyle::kPlain, kTextAborting, 4, false},
-    {kTextTooLarge, kTextTooLarge, MessageStyle::kPlain, kTextAborting, 5, false},
-    {kTextUnsupportedImage, kTextUnsupportedImage, MessageStyle::kError, kTextAborting, 6, false},
-    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 2, true},
-    // EX_OSERR: not the projector's fault, so not its ID number.
-    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 71, false},
+    {kTextUploadComplete, kTextUploadComplete, MessageStyle::kInformation, kTextComplete,
+     exit_code::kOk, false},
+    {kTextBadFormat, kTextBadFormat, MessageStyle::kError, kTextAborting, exit_code::kFormat,
+     false},
+    {kTextDifferentModel, kTextDifferentModel, MessageStyle::kPlain, kTextAborting,
+     exit_code::kDifferentModel, false},
+    {kTextTooLarge, kTextTooLarge, MessageStyle::kPlain, kTextAborting, exit_code::kTooLarge,
+     false},
+    {kTextUnsupportedImage, kTextUnsupportedImage, MessageStyle::kError, kTextAborting,
+     exit_code::kUnsupportedImage, false},
+    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, exit_code::kConnection, true},
+    // Not the projector's fault, so not its ID number.
+    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, exit_code::kNoMemory, false},
     // The projector's answer is its fault: its connection message and ID number.
-    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, 2, false},
-    {0, 0, MessageStyle::kError, kTextAborting, 2, true},
+    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, exit_code::kConnection, false},
+    {0, 0, MessageStyle::kError, kTextAborting, exit_code::kConnection, true},
 }};
 
 }  // namespace

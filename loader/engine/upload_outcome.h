@@ -5,6 +5,18 @@
 
 namespace lumetra {
 
+// The exit codes the outcomes end lumetra-cli with: the loader's message numbers (ID-01 ...
+// ID-06) and, for memory, sysexits.h's EX_OSERR. The tool's own codes are built from these.
+namespace exit_code {
+inline constexpr int kOk = 0;
+inline constexpr int kFormat = 1;            // ID-01: a file is not in the expected format
+inline constexpr int kConnection = 2;        // ID-02: the projector did not answer as it should
+inline constexpr int kDifferentModel = 4;    // ID-04
+inline constexpr int kTooLarge = 5;          // ID-05
+inline constexpr int kUnsupportedImage = 6;  // ID-06
+inline constexpr int kNoMemory = 71;         // EX_OSERR: memory ran out
+}  // namespace exit_code
+
 enum class UploadOutcome : std::uint8_t {
   kComplete,
   kBadFormat,           // a header the upload cannot use
@@ -32,7 +44,7 @@ struct OutcomeReport {
   unsigned messageId;      // the message that tells the user; 0: the posted id's own text
   MessageStyle style;      // the message box's look
   unsigned finalStatusId;  // what the status line ends with afterwards
-  int exitCode;            // lumetra-cli's: the message's ID number, or its own for memory
+  int exitCode;            // lumetra-cli's, one of exit_code
   bool reachesFlash;       // false: the logo area is unchanged, whatever stage was shown
 };
 

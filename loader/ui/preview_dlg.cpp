@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "picture/fit_to_room.h"
+#include "picture/convert_picture.h"
 #include "loader/texts/text_table.h"
 #include "loader/ui/load_text.h"
 #include "loader/ui/resource.h"

@@ -94,6 +94,22 @@ TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
   EXPECT_TRUE(std::equal(written.begin() + 54, written.end(), original.begin() + 54));
 }
 
+// One hex format everywhere: show and projector.ini print addresses as header does.
+TEST(UploadCli, ShowsAddressesAsTheHeaderCommandDoes) {
+  lumetra_test::TempDir dir;
+  const std::string state = dir.File("projector");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", state, "--address", "0x10F000"}).code, 0);
+  const ToolRun shown = RunTool({"virtual-projector", "show", state});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  for (const char* line : {"logo address  0x0010f000\n", "4 blocks, 0x00100000 to 0x00140000\n",
+                           "block 3     0x00130000, 65536 bytes\n"}) {
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << " in\n" << shown.out;
+  }
+  const Bytes ini = ReadBack(dir.File("projector/projector.ini"));
+  EXPECT_NE(std::string(ini.begin(), ini.end()).find("logo_address = 0x0010f000\n"),
+            std::string::npos);
+}
+
 TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   lumetra_test::TempDir dir;
   const std::string header = Write(dir, "sample.oph", SampleHeader());

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "picture/logo_bitmap.h"
+#include "picture/picture_metrics.h"
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
 #include "tests/case_table.h"

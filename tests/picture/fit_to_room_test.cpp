@@ -19,6 +19,7 @@
 #include "loader/image/bmp_writer.h"
 #include "loader/image/logo_data.h"
 #include "loader/image/logo_decoder.h"
+#include "picture/picture_metrics.h"
 #include "tests/cli/run_tool.h"
 #include "tests/temp_dir.h"
 

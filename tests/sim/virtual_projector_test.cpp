@@ -342,6 +342,23 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
   }
 }
 
+// Earlier versions wrote upper-case hex; their state directories still load.
+TEST(VirtualProjector, ReadsHexInEitherCase) {
+  for (const char* ini : {"product = P\nserial = S\nlogo_address = 0x00AB00\n"
+                          "block_starts = 0x00AB00 0x00AB10\nend = 0x00AB20\n",
+                          "product = P\nserial = S\nlogo_address = 0x0000ab00\n"
+                          "block_starts = 0x0000ab00 0x0000ab10\nend = 0x0000ab20\n"}) {
+    lumetra_test::TempDir dir;
+    std::ofstream(dir.path() / "projector.ini") << ini;
+    std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
+    ProjectorState state;
+    std::string error;
+    ASSERT_TRUE(LoadProjectorState(dir.path().string(), state, error)) << ini << error;
+    EXPECT_EQ(state.model.logoAddress, 0xAB00u) << ini;
+    EXPECT_EQ(state.model.layout, (FlashLayout{{0xAB00, 0xAB10}, 0xAB20})) << ini;
+  }
+}
+
 // Each key of projector.ini reads its own kind of value; the messages name the key.
 TEST(VirtualProjector, SaysWhichKeyOfTheIniIsWrong) {
   const std::string model = "product = P\nserial = S\nlogo_address = 0x1000\n";

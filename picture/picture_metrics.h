@@ -1,0 +1,17 @@
+#pragma once
+// How far a picture lies from another: the squared error and the PSNR that reports show.
+#include <cstdint>
+#include <optional>
+
+#include "loader/image/picture.h"
+
+namespace lumetra::picture {
+
+// Peak signal-to-noise ratio in dB of a picture with that squared error, over all three
+// channels of `pixels` pixels; nothing when the error is 0 (the pictures are identical).
+std::optional<double> Psnr(std::uint64_t squaredError, std::uint64_t pixels);
+
+// Summed over the pixels' three channels, over the pixels both pictures have.
+std::uint64_t SquaredError(const Picture& a, const Picture& b);
+
+}  // namespace lumetra::picture
