@@ -328,14 +328,11 @@ std::vector<std::uint8_t> FirstFrames(std::size_t n) {
 void Upload(RecordingOwner& owner, sim::ProjectorRig& rig) {
   owner.driver = &rig.Driver();
   owner.posted.clear();
-  owner.busyChanges.clear();
   test::InstantClock clock;
   EXPECT_EQ(UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU()), 0u);
   ASSERT_EQ(owner.posted.size(), 1u);
-  EXPECT_TRUE(owner.posted[0].busy) << "busy until the outcome is posted";
   EXPECT_EQ(owner.posted[0].openFiles, 0u) << "the device is closed before the outcome";
-  EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(owner.busy);
+  EXPECT_FALSE(owner.reportAfterOutcome) << "nothing is shown after the outcome";
   EXPECT_EQ(rig.Driver().OpenFiles(), 0u);
   EXPECT_EQ(rig.Driver().OpenEvents(), 0u);
   EXPECT_EQ(test::LiveBlocks(), 0u) << "the logo block is freed";

@@ -65,12 +65,11 @@ void RunUpload(RecordingOwner& owner, sim::UsbDevice* device, InstantClock& cloc
 }
 
 // What every upload does whatever its outcome: one posted outcome, the device closed before
-// it, busy from the start until after it.
+// it, nothing shown after it.
 void ExpectClosedAndPostedOnce(const RecordingOwner& owner, const char* name) {
   ASSERT_EQ(owner.posted.size(), 1u) << name;
   EXPECT_EQ(owner.posted[0].openFiles, 0u) << name << ": the device is closed first";
-  EXPECT_TRUE(owner.posted[0].busy) << name;
-  EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false})) << name;
+  EXPECT_FALSE(owner.reportAfterOutcome) << name;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -487,7 +486,6 @@ TEST(Upload, AnAskedAddressIsKeptInTheHeldHeader) {
     if (r.rereadFile) owner.header = ReadLogoHeaderFile(file).header;
     const std::size_t before = projector.Received().size();
     owner.posted.clear();
-    owner.busyChanges.clear();
     owner.steps = 0;
     InstantClock clock;
     RunUpload(owner, &projector, clock);

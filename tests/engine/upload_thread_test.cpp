@@ -36,7 +36,6 @@ class ThreadedOwner final : public UploadOwner {
 
   std::span<std::uint8_t> HeldHeader() override { return header_; }
   std::span<const std::uint8_t> HeldImage() override { return image_; }
-  void SetBusy(bool value) override { busy.store(value); }
   void SetStatusById(unsigned textId) override { status.store(textId); }
   void SetProgressRange(std::int32_t upper) override { range.store(upper); }
   // The percentage is worked out on the worker's thread, as the dialog's label is.
@@ -59,7 +58,6 @@ class ThreadedOwner final : public UploadOwner {
     return *outcome_;
   }
 
-  std::atomic<bool> busy{false};
   std::atomic<unsigned> status{0};
   std::atomic<std::int32_t> range{0};
   std::atomic<std::int32_t> steps{0};
@@ -95,7 +93,6 @@ TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
 
   EXPECT_EQ(outcome.textId, kTextUploadComplete);
   EXPECT_GE(outcome.code, 0);
-  EXPECT_FALSE(owner.busy.load()) << "cleared after the outcome was posted";
   EXPECT_EQ(owner.steps.load(), owner.range.load()) << "the bar ends full";
   EXPECT_EQ(owner.percent.load(), 100);
   EXPECT_TRUE(projector.State().committed);

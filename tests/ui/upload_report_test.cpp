@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "loader/image/logo_data.h"
@@ -46,7 +45,7 @@ TEST_F(DialogScript, PercentLabelFollowsTheStepsOverTheUpperBound) {
     for (const PercentCase& c : cases) {
       d.SetProgressRange(c.upper);
       d.Session().EndUpload();
-      for (std::int32_t i = 0; i < c.steps; ++i) d.Session().StepProgress();
+      for (std::int32_t i = 0; i < c.steps; ++i) d.StepProgress();
       EXPECT_EQ(TextOf(d, IDC_PERCENT), c.label) << c.steps << " of " << c.upper;
       EXPECT_EQ(d.m_progress.GetPos(), std::min(c.steps, c.upper)) << "the bar stops at its end";
       EXPECT_EQ(d.Session().Steps(), c.steps);
@@ -92,8 +91,8 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
         d.GetDlgItem(id).EnableWindow(FALSE);
       }
       d.SetProgressRange(3);
-      d.Session().StepProgress();
-      d.Session().StepProgress();
+      d.StepProgress();
+      d.StepProgress();
       d.SetStatusById(kTextFinalizing);
       d.PostMessage(WM_UPLOAD_COMPLETE, c.textId, c.code);
     }));
@@ -118,8 +117,9 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
   Run(steps, 120s);
 }
 
-// The worker's own clear of the busy flag comes after it has posted its outcome; by then the
-// user may have answered the box and started the next upload, which must stay busy.
+// The last worker may still be running after it has posted its outcome; by then the user may
+// have answered the box and started the next upload, which must stay busy: a worker has no
+// way to clear the flag, only the dialog's handling of an outcome does.
 TEST_F(DialogScript, ALateClearFromTheLastWorkerLeavesTheNextUploadBusy) {
   Run({Do([](ScriptedDialog& d) {
          d.Session().BeginUpload();
@@ -128,7 +128,6 @@ TEST_F(DialogScript, ALateClearFromTheLastWorkerLeavesTheNextUploadBusy) {
        ExpectMessage(lumetra::kTextUploadComplete, MB_ICONINFORMATION),
        [](ScriptedDialog& d) { return Enabled(d, IDC_UPLOAD); }, Do([](ScriptedDialog& d) {
          d.Session().BeginUpload();  // the next upload, as OnUpload leaves it
-         std::thread([&d] { d.Session().SetBusy(false); }).join();  // the last worker's final line
          EXPECT_TRUE(d.Session().Busy());
          d.SendMessage(WM_CLOSE);
        }),
