@@ -22,10 +22,10 @@
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
 #include "loader/texts/text_table.h"
-#include "sim/projector_rig.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
 #include "tests/image/logo_block_pool.h"
+#include "tests/upload_scenario.h"
 
 namespace {
 
@@ -192,11 +192,6 @@ class FuzzOwner final : public UploadOwner {
   std::int32_t code_ = 0;
 };
 
-class NoClock final : public UploadClock {
- public:
-  void Wait(std::uint32_t) override {}
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -209,12 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const sim::ProjectorModel model = Model(data[0]);
   FuzzedProjector device(model, {data + 1, size - 1});
-  sim::ProjectorRig rig(&device);
-  FuzzOwner owner(HeldHeader(data[0], model.layout), image, rig.Driver());
-  NoClock clock;
+  test::UploadScenario scenario(&device);
+  FuzzOwner owner(HeldHeader(data[0], model.layout), image, scenario.Driver());
   // One block for every run: a fresh 1.2 MB block per run, mapped and poisoned by ASan and
   // freed into its quarantine, took most of a run's time.
-  FUZZ_CHECK(UploadThreadProc(owner, clock, &test::LogoBlockPool::Lend, sim::EmulatedOvlU()) == 0);
+  FUZZ_CHECK(scenario.Upload(owner, &test::LogoBlockPool::Lend) == 0);
   FUZZ_CHECK(!test::LogoBlockPool::lent);  // the upload's block went with it
 
   FUZZ_CHECK(owner.Posted());

@@ -11,7 +11,7 @@
 #include "cli/upload_console.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
@@ -265,12 +265,11 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   for (const Case& c : cases) {
     sim::VirtualProjector projector;
     projector.AddFault(c.fault);
-    sim::ProjectorRig rig(&projector);
+    lumetra::test::UploadScenario scenario(&projector);
     lumetra::LogoHeader header = lumetra::MakeLogoHeader(lumetra::test::SampleFields());
     StringOut out, err;
     ConsoleOwner owner(header, image, out, false);
-    lumetra::test::InstantClock clock;
-    lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
+    scenario.Upload(owner);
     EXPECT_EQ(ReportUpload(owner, {out, err}), kExitConnection) << c.what;
     EXPECT_TRUE(
         err.str().ends_with("ID-02\n(code " + std::to_string(owner.Code()) + ")\n" + c.says))
@@ -281,12 +280,10 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   // Memory for the logo data runs out before anything is erased.
   lumetra::LogoHeader header = lumetra::MakeLogoHeader(lumetra::test::SampleFields());
   sim::VirtualProjector projector;
-  sim::ProjectorRig rig(&projector);
+  lumetra::test::UploadScenario scenario(&projector);
   StringOut out, err;
   ConsoleOwner owner(header, image, out, false);
-  lumetra::test::InstantClock clock;
-  lumetra::UploadThreadProc(
-      owner, clock, [](std::size_t) { return lumetra::LogoData(); }, sim::EmulatedOvlU());
+  scenario.Upload(owner, [](std::size_t) { return lumetra::LogoData(); });
   EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
   EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
 

@@ -17,7 +17,7 @@
 #include "loader/engine/upload.h"
 #include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/live_blocks.h"
@@ -94,10 +94,9 @@ TEST(NothingLost, TheChosenFilesAreNeverWritten) {
     if (c.textId == kTextDifferentModel) model.product = u"ORVEL LX-9100 Projector";
     sim::VirtualProjector projector(model);
     if (c.fault) projector.AddFault(*c.fault);
-    sim::ProjectorRig rig(&projector);
+    test::UploadScenario scenario(&projector);
     RecordingOwner owner(ReadLogoHeaderFile(header.string()).header, ReadAll(image));
-    test::InstantClock clock;
-    UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU());
+    scenario.Upload(owner);
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
     EXPECT_TRUE(Snapshot(header) == headerBefore) << c.name;
@@ -187,11 +186,10 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
     line.spoilFrame = c.spoilFrame;
     line.reseal = c.reseal;
     line.claimSentSum = c.claimSentSum;
-    sim::ProjectorRig rig(&line);
+    test::UploadScenario scenario(&line);
     RecordingOwner owner(MakeLogoHeader(test::SampleFields()), bitmap);
-    owner.driver = &rig.Driver();
-    test::InstantClock clock;
-    UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU());
+    owner.driver = &scenario.Driver();
+    scenario.Upload(owner, &test::CountedAllocate);
 
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;

@@ -1,6 +1,6 @@
 #pragma once
-// An upload owner that records what the upload reported, an instant clock, and the sample
-// model's header, for the command and upload tests.
+// An upload owner that records what the upload reported, and the sample model's header, for
+// the command and upload tests; the scenario that runs an upload comes with it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,14 +11,9 @@
 #include "loader/engine/upload.h"
 #include "sim/emulated_driver.h"
 #include "sim/sample_projector.h"
+#include "tests/upload_scenario.h"
 
 namespace lumetra::test {
-
-class InstantClock final : public UploadClock {
- public:
-  void Wait(std::uint32_t milliseconds) override { waits.push_back(milliseconds); }
-  std::vector<std::uint32_t> waits;
-};
 
 class RecordingOwner final : public UploadOwner {
  public:

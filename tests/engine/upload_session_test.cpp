@@ -16,6 +16,7 @@
 #include "loader/engine/upload_outcome.h"
 #include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -170,10 +171,9 @@ TEST_F(Session, UploadsToTheOvlUItNames) {
   session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
   sim::VirtualProjector projector;
   {
-    sim::ProjectorRig rig(&projector);
-    test::InstantClock clock;
+    test::UploadScenario scenario(&projector);
     session_.BeginUpload();
-    EXPECT_EQ(session_.Run(owner_, clock), 0u);
+    EXPECT_EQ(session_.Run(owner_, scenario.clock), 0u);
   }
   ASSERT_EQ(owner_.posted.size(), 1u);
   EXPECT_EQ(owner_.posted[0].first, kTextUploadComplete);

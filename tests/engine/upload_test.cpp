@@ -17,6 +17,7 @@
 #include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
@@ -58,9 +59,10 @@ Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixe
 void RunUpload(RecordingOwner& owner, sim::UsbDevice* device, InstantClock& clock,
                LogoAllocator allocate = &LogoData::Allocate,
                const ovlu::Table& library = sim::EmulatedOvlU()) {
-  sim::ProjectorRig rig(device);
-  owner.driver = &rig.Driver();
-  EXPECT_EQ(UploadThreadProc(owner, clock, allocate, library), 0u);
+  test::UploadScenario scenario(device);
+  scenario.UseClock(clock);
+  owner.driver = &scenario.Driver();
+  EXPECT_EQ(scenario.Upload(owner, allocate, library), 0u);
   owner.driver = nullptr;
 }
 
@@ -411,8 +413,9 @@ TEST(Upload, EachFinalWaitFollowsItsStep) {
   sim::VirtualProjector projector;
   RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
   StepNotingClock clock(owner);
-  sim::ProjectorRig rig(&projector);
-  EXPECT_EQ(UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()), 0u);
+  test::UploadScenario scenario(&projector);
+  scenario.UseClock(clock);
+  EXPECT_EQ(scenario.Upload(owner), 0u);
   ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete);
   // One erase step and one data step come first.
   EXPECT_EQ(clock.stepsAtWaits, (std::vector<std::int32_t>{3, 4, 5}));

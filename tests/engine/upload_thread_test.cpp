@@ -14,7 +14,7 @@
 
 #include "loader/engine/upload.h"
 #include "loader/texts/text_table.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -73,13 +73,11 @@ class ThreadedOwner final : public UploadOwner {
 
 TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   sim::VirtualProjector projector;
-  sim::ProjectorRig rig(&projector);
+  test::UploadScenario scenario(&projector);
   ThreadedOwner owner(MakeLogoHeader(test::SampleFields()),
                       fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA)));
-  test::InstantClock clock;
 
-  std::thread worker(
-      [&] { UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()); });
+  std::thread worker([&] { scenario.Upload(owner); });
   // The user-interface thread never waits for the worker; it keeps reading what it shows.
   std::int64_t lastSeen = 0;
   while (!owner.HasOutcome()) {
