@@ -127,28 +127,70 @@ TEST(Upload, TheFlashThenHoldsThePictureOfTheBitmap) {
   }
 }
 
+// What the rows of EveryOutcome change of the sound upload.
+void WithoutMagic(LogoHeader& h) {
+  h[0] = 'X';
+}
+void NoBlocks(LogoHeaderFields& f) {
+  f.blockStarts.clear();
+}
+// Erased as ordered, this table would leave 0x104000 on unerased flash.
+void BlocksOutOfOrder(LogoHeaderFields& f) {
+  f.blockStarts = {0x100000, 0x10C000, 0x104000, 0x108000};
+  f.endAddress = 0x110000;
+  f.logoAddress = 0x100000;
+}
+void WaitsOverAnHour(LogoHeaderFields& f) {
+  f.waitCount = kMaxWaitCount + 1;
+}
+void RefuseDescriptor(sim::VirtualProjector& p) {
+  p.RefuseDeviceDescriptor();
+}
+void RefuseProduct(sim::VirtualProjector& p) {
+  p.RefuseString(sim::kProductIndex);
+}
+void RefuseSerial(sim::VirtualProjector& p) {
+  p.RefuseString(sim::kSerialIndex);
+}
+void AnotherProduct(sim::ProjectorModel& m) {
+  m.product = u"ORVEL LX-9100 Projector";
+}
+// Its text bytes add up to an even sum.
+void EvenSerial(sim::ProjectorModel& m) {
+  m.serial = u"LX81A0012344";
+}
+
 // Each step failing in its own way: the outcome, the frames the projector received (the
 // sound upload's up to the failing one), and the device closed before the outcome.
 TEST(Upload, EveryOutcome) {
   using sim::Fault;
   using sim::FaultKind;
+  // What a case changes of the sound upload, step by step; a step left out changes nothing.
+  struct SetUp {
+    void (*model)(sim::ProjectorModel&) = nullptr;
+    void (*fields)(LogoHeaderFields&) = nullptr;
+    void (*projector)(sim::VirtualProjector&) = nullptr;
+    void (*header)(LogoHeader&) = nullptr;
+    bool connected = true;
+  };
   struct Case {
     const char* name;
     std::optional<Fault> fault;  // the frames stop at its frame
     unsigned textId;
     std::int32_t code;
     std::size_t frames = 0;  // without a fault
+    SetUp setUp = {};
   } cases[] = {
-      {"no projector", {}, 0, USB_ERR_IO},
-      {"header without its magic", {}, kTextBadFormat, 4},
-      {"header with no blocks", {}, kTextBadFormat, 0},
-      {"header with blocks out of order", {}, kTextBadFormat, 0},
-      {"header that waits over an hour", {}, kTextBadFormat, 0},
-      {"device descriptor refused", {}, 0, USB_ERR_IO},
-      {"product string refused", {}, 0, USB_ERR_IO},
-      {"another product", {}, kTextDifferentModel, 0},
-      {"serial number refused", {}, 0, USB_ERR_IO},
-      {"serial number outside the mask", {}, kTextDifferentModel, 0},
+      {"no projector", {}, 0, USB_ERR_IO, 0, {.connected = false}},
+      {"header without its magic", {}, kTextBadFormat, 4, 0, {.header = WithoutMagic}},
+      {"header with no blocks", {}, kTextBadFormat, 0, 0, {.fields = NoBlocks}},
+      {"header with blocks out of order", {}, kTextBadFormat, 0, 0, {.fields = BlocksOutOfOrder}},
+      {"header that waits over an hour", {}, kTextBadFormat, 0, 0, {.fields = WaitsOverAnHour}},
+      {"device descriptor refused", {}, 0, USB_ERR_IO, 0, {.projector = RefuseDescriptor}},
+      {"product string refused", {}, 0, USB_ERR_IO, 0, {.projector = RefuseProduct}},
+      {"another product", {}, kTextDifferentModel, 0, 0, {.model = AnotherProduct}},
+      {"serial number refused", {}, 0, USB_ERR_IO, 0, {.projector = RefuseSerial}},
+      {"serial number outside the mask", {}, kTextDifferentModel, 0, 0, {.model = EvenSerial}},
       {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), 0,
        USB_ERR_TIMEOUT},
       {"first status with the error bit", Fault::AtCommand(kStatus, FaultKind::kStatusError), 0,
@@ -179,23 +221,12 @@ TEST(Upload, EveryOutcome) {
   };
   const std::vector<std::uint8_t> sound = SoundUploadCommands();
   for (const Case& c : cases) {
-    const std::string name = c.name;
     sim::ProjectorModel model = sim::SampleModel();
     LogoHeaderFields fields = SampleFields();
-    if (name == "another product") model.product = u"ORVEL LX-9100 Projector";
-    if (name == "serial number outside the mask") model.serial = u"LX81A0012344";  // sum even
-    if (name == "header with no blocks") fields.blockStarts.clear();
-    // Erased as ordered, this table would leave 0x104000 on unerased flash.
-    if (name == "header with blocks out of order") {
-      fields.blockStarts = {0x100000, 0x10C000, 0x104000, 0x108000};
-      fields.endAddress = 0x110000;
-      fields.logoAddress = 0x100000;
-    }
-    if (name == "header that waits over an hour") fields.waitCount = kMaxWaitCount + 1;
+    if (c.setUp.model) c.setUp.model(model);
+    if (c.setUp.fields) c.setUp.fields(fields);
     sim::VirtualProjector projector(model);
-    if (name == "device descriptor refused") projector.RefuseDeviceDescriptor();
-    if (name == "product string refused") projector.RefuseString(sim::kProductIndex);
-    if (name == "serial number refused") projector.RefuseString(sim::kSerialIndex);
+    if (c.setUp.projector) c.setUp.projector(projector);
     std::size_t frames = c.frames;
     if (c.fault) {
       projector.AddFault(*c.fault);
@@ -207,9 +238,9 @@ TEST(Upload, EveryOutcome) {
                (c.fault->kind == FaultKind::kRefused ? 0 : 1);
     }
     RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
-    if (name == "header without its magic") owner.header[0] = 'X';
+    if (c.setUp.header) c.setUp.header(owner.header);
     InstantClock clock;
-    RunUpload(owner, name == "no projector" ? nullptr : &projector, clock);
+    RunUpload(owner, c.setUp.connected ? &projector : nullptr, clock);
 
     ExpectClosedAndPostedOnce(owner, c.name);
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
