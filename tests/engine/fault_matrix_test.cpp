@@ -44,7 +44,7 @@ LogoHeader AskingHeader() {
 }
 
 std::vector<std::uint8_t> Bitmap() {
-  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+  return test::MakeBmp(640, 480, test::Uniform(test::kColourA));
 }
 
 sim::ProjectorModel Model() {

@@ -33,7 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 using test::RecordingOwner;
 using namespace test::codes;
 
-fixture::PixelFn Stripes() {
+test::PixelFn Stripes() {
   return [](std::uint32_t x, std::uint32_t y) {
     return Bgr{static_cast<std::uint8_t>(x / 40), static_cast<std::uint8_t>(y),
                static_cast<std::uint8_t>(x / 40 + y)};
@@ -65,13 +65,13 @@ FileSnapshot Snapshot(const std::filesystem::path& path) {
 // refused leave their bytes and times as they were, also when the held header takes the
 // projector's answer to the address query.
 TEST(NothingLost, TheChosenFilesAreNeverWritten) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::filesystem::path header = dir.path() / "asks.oph";
   const std::filesystem::path image = dir.path() / "logo.bmp";
   LogoHeaderFields fields = test::SampleFields();
   fields.logoAddress = kAskLogoAddress;
   WriteAll(header, MakeLogoHeaderFile(fields));
-  WriteAll(image, fixture::MakeBmp(640, 480, Stripes()));
+  WriteAll(image, test::MakeBmp(640, 480, Stripes()));
   // An hour back, so that any write shows whatever the file system's clock resolution.
   for (const auto& file : {header, image}) {
     std::filesystem::last_write_time(
@@ -173,7 +173,7 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
       {"a byte changed on the way, the sum sent claimed", 7, true, true, false, kTextUploadComplete,
        6},
   };
-  const Bytes bitmap = fixture::MakeBmp(640, 480, Stripes());
+  const Bytes bitmap = test::MakeBmp(640, 480, Stripes());
   Picture picture{640, 480, {}};
   for (std::uint32_t y = 0; y < 480; ++y) {
     for (std::uint32_t x = 0; x < 640; ++x) picture.pixels.push_back(Stripes()(x, y));

@@ -63,7 +63,7 @@ Bytes HeaderFile() {
 }
 
 Bytes ImageFile() {
-  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+  return test::MakeBmp(640, 480, test::Uniform(test::kColourA));
 }
 
 Bytes HeldOf(const UploadSession& session, HeldFile kind) {
@@ -142,7 +142,7 @@ TEST_F(Session, ARefusedOrUnheldFileTakesAwayOnlyItsOwnKind) {
   session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
   ASSERT_TRUE(session_.CanUpload());
 
-  const Bytes tooSmall = fixture::MakeBmp(320, 240, fixture::Uniform(fixture::kColourA));
+  const Bytes tooSmall = test::MakeBmp(320, 240, test::Uniform(test::kColourA));
   EXPECT_EQ(session_.Choose(HeldFile::kImage, Chosen(tooSmall)).verdict, FileVerdict::kRefused);
   EXPECT_EQ(HeldOf(session_, HeldFile::kImage), tooSmall);
   EXPECT_FALSE(session_.CanUpload());

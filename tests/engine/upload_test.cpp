@@ -36,18 +36,18 @@ using namespace test::codes;
 
 // 640 x 480 of one colour: 7,712 bytes of logo data.
 Bytes SmallBmp() {
-  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+  return test::MakeBmp(640, 480, test::Uniform(test::kColourA));
 }
 
 // Vertical stripes `width` pixels wide whose colour also changes with the row.
-fixture::PixelFn Stripes(std::uint32_t width) {
+test::PixelFn Stripes(std::uint32_t width) {
   return [width](std::uint32_t x, std::uint32_t y) {
     return Bgr{static_cast<std::uint8_t>(x / width), static_cast<std::uint8_t>(y),
                static_cast<std::uint8_t>(x / width + y)};
   };
 }
 
-Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixel) {
+Picture PictureOf(std::uint32_t w, std::uint32_t h, const test::PixelFn& pixel) {
   Picture picture{w, h, {}};
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) picture.pixels.push_back(pixel(x, y));
@@ -115,7 +115,7 @@ TEST(Upload, TheFlashThenHoldsThePictureOfTheBitmap) {
   for (const Case& c : cases) {
     sim::VirtualProjector projector;
     RecordingOwner owner(MakeLogoHeader(SampleFields()),
-                         fixture::MakeBmp(c.width, c.height, Stripes(c.stripe)));
+                         test::MakeBmp(c.width, c.height, Stripes(c.stripe)));
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.stripe;
@@ -321,7 +321,7 @@ TEST(Upload, CallsOnlyTheLibraryItIsGiven) {
 TEST(Upload, ABitmapTheRuleRefusesIsNeverEncoded) {
   sim::VirtualProjector projector;
   RecordingOwner owner(MakeLogoHeader(SampleFields()),
-                       fixture::MakeBmp(639, 480, fixture::Uniform(fixture::kColourA)));
+                       test::MakeBmp(639, 480, test::Uniform(test::kColourA)));
   InstantClock clock;
   RunUpload(owner, &projector, clock);
   ExpectClosedAndPostedOnce(owner, "639 wide");
@@ -407,7 +407,7 @@ TEST(Upload, ProgressEndsAtExactly100Percent) {
     fields.endAddress = model.layout.end;
     model.layout.blockStarts = fields.blockStarts;
     sim::VirtualProjector projector(model);
-    RecordingOwner owner(MakeLogoHeader(fields), fixture::MakeBmp(640, 480, Stripes(c.stripe)));
+    RecordingOwner owner(MakeLogoHeader(fields), test::MakeBmp(640, 480, Stripes(c.stripe)));
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.name;
@@ -489,7 +489,7 @@ TEST(Upload, TheModelNameIsComparedOverAllItsBytes) {
 // An address the header leaves open is asked once and kept in the held header; reading
 // the file again makes the next upload ask again.
 TEST(Upload, AnAskedAddressIsKeptInTheHeldHeader) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   LogoHeaderFields fields = SampleFields();
   fields.logoAddress = kAskLogoAddress;
   const std::string file = dir.File("asked.oph");

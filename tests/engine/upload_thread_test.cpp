@@ -75,7 +75,7 @@ TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   sim::VirtualProjector projector;
   test::UploadScenario scenario(&projector);
   ThreadedOwner owner(MakeLogoHeader(test::SampleFields()),
-                      fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA)));
+                      test::MakeBmp(640, 480, test::Uniform(test::kColourA)));
 
   std::thread worker([&] { scenario.Upload(owner); });
   // The user-interface thread never waits for the worker; it keeps reading what it shows.

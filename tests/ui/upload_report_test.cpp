@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace ui_script;
+using namespace lumetra::test;
 using lumetra::TableText;
 
 bool Enabled(const ScriptedDialog& dlg, int id) {
@@ -149,8 +149,8 @@ TEST_F(DialogScript, AboutBoxEndedUnderTheCompletionBoxGoesAtOnce) {
   };
   Run({Do([](ScriptedDialog& d) { d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX); }),
        [&](ScriptedDialog&) {
-         return found(ui_probe::WindowsWithCaption(::GetCurrentProcessId(),
-                                                   TableText(lumetra::kTextVersionInformation)),
+         return found(lumetra::test::WindowsWithCaption(
+                          ::GetCurrentProcessId(), TableText(lumetra::kTextVersionInformation)),
                       about);
        },
        Do([](ScriptedDialog& d) {
@@ -165,7 +165,7 @@ TEST_F(DialogScript, AboutBoxEndedUnderTheCompletionBoxGoesAtOnce) {
        [&](ScriptedDialog&) { return !::IsWindowVisible(about); }, Do([&](ScriptedDialog& d) {
          EXPECT_TRUE(::IsWindowEnabled(d.m_hWnd)) << "the owner is given back";
          EXPECT_TRUE(::IsWindowVisible(box)) << "the completion box is still open";
-         ui_probe::Press(box, IDOK);
+         lumetra::test::Press(box, IDOK);
        }),
        [&](ScriptedDialog&) { return !::IsWindow(about) && !::IsWindow(box); },
        Do([](ScriptedDialog& d) { d.PostMessage(WM_CLOSE); })},
@@ -187,7 +187,8 @@ std::vector<Step> Completion(UINT messageId, UINT style, UINT finalStatus,
                           // The last stage stays on the status line while the box is open.
                           EXPECT_EQ(TextOf(d, IDC_UPLOAD_STATUS), Status(lumetra::kTextFinalizing));
                           if (screenshot) {
-                            EXPECT_TRUE(ui_probe::SaveScreenshot(::GetDesktopWindow(), screenshot));
+                            EXPECT_TRUE(
+                                lumetra::test::SaveScreenshot(::GetDesktopWindow(), screenshot));
                           }
                         }),
           [=](ScriptedDialog& d) {
@@ -205,8 +206,8 @@ std::vector<Step> Completion(UINT messageId, UINT style, UINT finalStatus,
 
 TEST_F(DialogUpload,
        RunsWithAboutBoxOpenRefusesClosingAndShutdownAndEnterRunsItAgainWithTheSameFiles) {
-  const lumetra::Picture picture = ui_fixtures::BandedPicture(800, 600);
-  dlg_.answers = {File("sample.oph", ui_fixtures::SampleHeaderFile(2)),
+  const lumetra::Picture picture = lumetra::test::BandedPicture(800, 600);
+  dlg_.answers = {File("sample.oph", lumetra::test::SampleHeaderFile(2)),
                   File("logo.bmp", lumetra::WriteBmp24(picture))};
   std::int32_t stepsWhenAboutOpened = 0;
   HWND about = nullptr;
@@ -215,7 +216,7 @@ TEST_F(DialogUpload,
       Click(IDC_CHOOSE_IMAGE),
       Do([](ScriptedDialog& d) {
         ASSERT_TRUE(Enabled(d, IDC_UPLOAD));
-        EXPECT_TRUE(ui_probe::SaveScreenshot(d.m_hWnd, L"dialog_files_chosen.bmp"));
+        EXPECT_TRUE(lumetra::test::SaveScreenshot(d.m_hWnd, L"dialog_files_chosen.bmp"));
         // The click and, before the worker can have run, a close request.
         d.GetDlgItem(IDC_UPLOAD).SendMessage(BM_CLICK);
         d.SendMessage(WM_CLOSE);
@@ -226,7 +227,7 @@ TEST_F(DialogUpload,
       }),
       [](ScriptedDialog& d) { return d.Session().Steps() > 0; },  // erasing
       Do([&](ScriptedDialog& d) {
-        EXPECT_TRUE(ui_probe::SaveScreenshot(d.m_hWnd, L"dialog_uploading.bmp"));
+        EXPECT_TRUE(lumetra::test::SaveScreenshot(d.m_hWnd, L"dialog_uploading.bmp"));
         for (auto [message, wParam] : {std::pair<UINT, WPARAM>{WM_CLOSE, 0},
                                        {WM_COMMAND, IDOK},
                                        {WM_COMMAND, IDCANCEL},
@@ -240,7 +241,7 @@ TEST_F(DialogUpload,
         d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
       }),
       [&](ScriptedDialog& d) {
-        const auto found = ui_probe::WindowsWithCaption(
+        const auto found = lumetra::test::WindowsWithCaption(
             ::GetCurrentProcessId(), TableText(lumetra::kTextVersionInformation));
         if (found.empty()) return false;
         about = found.front();
@@ -249,7 +250,7 @@ TEST_F(DialogUpload,
       },
       // The worker goes on while the About box is open; its modal loop serves the worker.
       [&](ScriptedDialog& d) { return d.Session().Steps() > stepsWhenAboutOpened; },
-      Do([&](ScriptedDialog&) { ui_probe::Press(about, IDOK); }),
+      Do([&](ScriptedDialog&) { lumetra::test::Press(about, IDOK); }),
   };
   for (const Step& step : Completion(lumetra::kTextUploadComplete, MB_ICONINFORMATION,
                                      lumetra::kTextComplete, L"dialog_upload_complete.bmp")) {

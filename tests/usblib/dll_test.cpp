@@ -163,7 +163,7 @@ TEST(OvlUDll, WithoutTheDriverOpenFindsNoDevice) {
 // Each build of the library names itself; the simulator says so, for whoever looks at the
 // file's properties to tell the two apart.
 TEST(OvlUDll, VersionResourceNamesTheLibrary) {
-  const lumetra_test::VersionInfo info(DllPath());
+  const lumetra::test::VersionInfo info(DllPath());
   const VS_FIXEDFILEINFO* fixed = info.Fixed();
   ASSERT_NE(fixed, nullptr);
   EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000U);
