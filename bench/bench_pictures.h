@@ -13,11 +13,11 @@ namespace bench {
 
 // 1280 x 800, every pixel its own run.
 inline std::vector<std::uint8_t> Worst() {
-  return lumetra::fixture::MakeBmp(1280, 800, lumetra::fixture::AllDifferent);
+  return lumetra::test::MakeBmp(1280, 800, lumetra::test::AllDifferent);
 }
 
 inline std::vector<std::uint8_t> OneColour() {
-  return lumetra::fixture::MakeBmp(1280, 800, lumetra::fixture::Uniform({0x10, 0x20, 0x30}));
+  return lumetra::test::MakeBmp(1280, 800, lumetra::test::Uniform({0x10, 0x20, 0x30}));
 }
 
 // samples/logo.bmp; empty when it cannot be read.

@@ -25,8 +25,8 @@ extern char** environ;
 namespace {
 
 // Shading with a little noise, as a photograph gives; quality 90.
-picture_test::Bytes PhotoJpeg(std::uint32_t width, std::uint32_t height) {
-  picture_test::Bytes rgb;
+lumetra::test::Bytes PhotoJpeg(std::uint32_t width, std::uint32_t height) {
+  lumetra::test::Bytes rgb;
   rgb.reserve(std::size_t{width} * height * 3);
   std::uint32_t seed = 1;
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -38,7 +38,7 @@ picture_test::Bytes PhotoJpeg(std::uint32_t width, std::uint32_t height) {
                              static_cast<std::uint8_t>((x + y) % 256)});
     }
   }
-  return picture_test::WriteJpeg(width, height, rgb);
+  return lumetra::test::WriteJpeg(width, height, rgb);
 }
 
 // The CPU time, user and system, of one run of the command; a negative time when it failed.
@@ -60,7 +60,7 @@ double ChildCpuSeconds(std::vector<std::string> args) {
 }
 
 void JpegIntoLogoArea(benchmark::State& state) {
-  const picture_test::Bytes jpeg = PhotoJpeg(4000, 3000);
+  const lumetra::test::Bytes jpeg = PhotoJpeg(4000, 3000);
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
   const std::string in = (dir / ("lumetra-bench-" + std::to_string(getpid()) + ".jpg")).string();
   const std::string out = (dir / ("lumetra-bench-" + std::to_string(getpid()) + ".bmp")).string();

@@ -20,7 +20,7 @@
 #include "loader/engine/projector_commands.h"
 #include "loader/engine/upload.h"
 #include "loader/texts/text_table.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/logo_block_pool.h"
@@ -105,12 +105,11 @@ void WholeUpload(benchmark::State& state, std::vector<std::uint8_t> (*make)(),
   for (auto _ : state) {
     sim::VirtualProjector projector(model);
     lumetra::test::RecordingOwner owner(header, bitmap);
-    lumetra::test::InstantClock clock;
     TimedDevice timed(projector);
-    sim::ProjectorRig rig(&timed);  // loading the library is no part of an upload
+    lumetra::test::UploadScenario scenario(&timed);
     const long faultsBefore = MinorFaults();
     const Clock::time_point start = Clock::now();
-    lumetra::UploadThreadProc(owner, clock, allocate, sim::EmulatedOvlU());
+    scenario.Upload(owner, allocate);
     const double host =
         std::chrono::duration<double>(Clock::now() - start - timed.Inside()).count();
     faults = MinorFaults() - faultsBefore;

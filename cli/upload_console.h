@@ -23,7 +23,6 @@ class ConsoleOwner final : public lumetra::UploadOwner {
 
   std::span<std::uint8_t> HeldHeader() override { return header_; }
   std::span<const std::uint8_t> HeldImage() override { return image_; }
-  void SetBusy(bool) override {}
   void SetStatusById(unsigned textId) override;
   void SetProgressRange(std::int32_t upper) override { upper_ = upper; }
   void StepProgress() override;

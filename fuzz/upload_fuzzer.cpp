@@ -22,10 +22,10 @@
 #include "loader/image/image_acceptance.h"
 #include "loader/image/logo_data.h"
 #include "loader/texts/text_table.h"
-#include "sim/projector_rig.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
 #include "tests/image/logo_block_pool.h"
+#include "tests/upload_scenario.h"
 
 namespace {
 
@@ -156,23 +156,19 @@ class FuzzOwner final : public UploadOwner {
 
   std::span<std::uint8_t> HeldHeader() override { return header_; }
   std::span<const std::uint8_t> HeldImage() override { return image_; }
-  void SetBusy(bool value) override {
-    FUZZ_CHECK(value != busy_);
-    FUZZ_CHECK(value == !posted_);  // set before anything, cleared after the outcome
-    busy_ = value;
-  }
-  void SetStatusById(unsigned) override { FUZZ_CHECK(busy_ && !posted_); }
+  // Nothing is reported after the outcome.
+  void SetStatusById(unsigned) override { FUZZ_CHECK(!posted_); }
   void SetProgressRange(std::int32_t upper) override {
-    FUZZ_CHECK(busy_ && !posted_ && !upper_ && upper > 0);
+    FUZZ_CHECK(!posted_ && !upper_ && upper > 0);
     upper_ = upper;
   }
   void StepProgress() override {
-    FUZZ_CHECK(busy_ && !posted_ && upper_);
+    FUZZ_CHECK(!posted_ && upper_);
     ++steps_;
     FUZZ_CHECK(steps_ <= *upper_);
   }
   void PostUploadComplete(unsigned textId, std::int32_t code) override {
-    FUZZ_CHECK(busy_ && !posted_);
+    FUZZ_CHECK(!posted_);
     // The device is closed and its events freed before the outcome goes out.
     FUZZ_CHECK(driver_.OpenFiles() == 0 && driver_.OpenEvents() == 0);
     posted_ = true;
@@ -184,23 +180,16 @@ class FuzzOwner final : public UploadOwner {
   unsigned TextId() const { return textId_; }
   std::int32_t Code() const { return code_; }
   bool ProgressComplete() const { return upper_ && steps_ == *upper_; }
-  bool Busy() const { return busy_; }
 
  private:
   LogoHeader header_;
   std::span<const std::uint8_t> image_;
   const sim::EmulatedDriver& driver_;
-  bool busy_ = false;
   bool posted_ = false;
   std::optional<std::int32_t> upper_;
   std::int32_t steps_ = 0;
   unsigned textId_ = 0;
   std::int32_t code_ = 0;
-};
-
-class NoClock final : public UploadClock {
- public:
-  void Wait(std::uint32_t) override {}
 };
 
 }  // namespace
@@ -215,15 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const sim::ProjectorModel model = Model(data[0]);
   FuzzedProjector device(model, {data + 1, size - 1});
-  sim::ProjectorRig rig(&device);
-  FuzzOwner owner(HeldHeader(data[0], model.layout), image, rig.Driver());
-  NoClock clock;
+  test::UploadScenario scenario(&device);
+  FuzzOwner owner(HeldHeader(data[0], model.layout), image, scenario.Driver());
   // One block for every run: a fresh 1.2 MB block per run, mapped and poisoned by ASan and
   // freed into its quarantine, took most of a run's time.
-  FUZZ_CHECK(UploadThreadProc(owner, clock, &test::LogoBlockPool::Lend, sim::EmulatedOvlU()) == 0);
+  FUZZ_CHECK(scenario.Upload(owner, &test::LogoBlockPool::Lend) == 0);
   FUZZ_CHECK(!test::LogoBlockPool::lent);  // the upload's block went with it
 
-  FUZZ_CHECK(owner.Posted() && !owner.Busy());
+  FUZZ_CHECK(owner.Posted());
   const unsigned text = owner.TextId();
   // The held header and image are sound, so neither 137 nor 142 may come.
   FUZZ_CHECK(text == 0 || text == kTextUploadComplete || text == kTextDifferentModel ||

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace lumetra_test {
+namespace lumetra::test {
 
 // Gives a fixture the case it runs, as WithParamInterface does.
 template <class Case>
@@ -36,15 +36,15 @@ bool RegisterCases(const char* prefix, const char* fixture, const char* test, co
   return true;
 }
 
-}  // namespace lumetra_test
+}  // namespace lumetra::test
 
 // TEST_P and its INSTANTIATE_TEST_SUITE_P in one: `Test` of `Fixture` runs on every case.
-#define CASE_TEST(Prefix, Fixture, Test, cases)                                                   \
-  class Fixture##_##Test##_Test : public Fixture {                                                \
-   public:                                                                                        \
-    void TestBody() override;                                                                     \
-  };                                                                                              \
-  [[maybe_unused]] const bool Fixture##_##Test##_registered =                                     \
-      ::lumetra_test::RegisterCases<Fixture, Fixture##_##Test##_Test>(#Prefix, #Fixture, #Test,   \
-                                                                      cases, __FILE__, __LINE__); \
+#define CASE_TEST(Prefix, Fixture, Test, cases)                                                    \
+  class Fixture##_##Test##_Test : public Fixture {                                                 \
+   public:                                                                                         \
+    void TestBody() override;                                                                      \
+  };                                                                                               \
+  [[maybe_unused]] const bool Fixture##_##Test##_registered =                                      \
+      ::lumetra::test::RegisterCases<Fixture, Fixture##_##Test##_Test>(#Prefix, #Fixture, #Test,   \
+                                                                       cases, __FILE__, __LINE__); \
   void Fixture##_##Test##_Test::TestBody()

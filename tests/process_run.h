@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace lumetra_test {
+namespace lumetra::test {
 
 struct ProcessRun {
   DWORD code = 0xFFFFFFFF;  // the exit code; this when the program did not start or end
@@ -44,4 +44,4 @@ inline ProcessRun RunProcess(std::wstring commandLine, bool withErrors = false) 
   return run;
 }
 
-}  // namespace lumetra_test
+}  // namespace lumetra::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-namespace lumetra_test {
+namespace lumetra::test {
 
 class TempDir {
  public:
@@ -32,4 +32,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace lumetra_test
+}  // namespace lumetra::test

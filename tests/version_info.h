@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lumetra_test {
+namespace lumetra::test {
 
 class VersionInfo {
  public:
@@ -51,4 +51,4 @@ class VersionInfo {
   std::vector<std::uint8_t> info_;
 };
 
-}  // namespace lumetra_test
+}  // namespace lumetra::test

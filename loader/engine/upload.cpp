@@ -194,14 +194,12 @@ void SleepingClock::Wait(std::uint32_t milliseconds) {
 
 unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock, LogoAllocator allocate,
                           const ovlu::Table& library) {
-  owner.SetBusy(true);
   Outcome outcome{};
   {
     UploadResources resources(library);
     outcome = Sequence(owner, clock, allocate, resources).Run();
   }
   owner.PostUploadComplete(outcome.textId, outcome.code);
-  owner.SetBusy(false);
   return 0;
 }
 

@@ -11,7 +11,10 @@
 
 namespace lumetra {
 
-// What the upload reports to and reads from. Called on the upload's own thread.
+// What the upload reads from and the one place where it shows itself: the held files, the
+// status line, the progress bar and the posted outcome. Called on the upload's own thread.
+// Whether an upload runs is not the upload's to say: its owner knows when it starts one and
+// when its outcome has been handled.
 class UploadOwner {
  public:
   virtual ~UploadOwner() = default;
@@ -22,8 +25,6 @@ class UploadOwner {
   // The held bitmap file's bytes, which the owner has judged with IsSupportedImage.
   virtual std::span<const std::uint8_t> HeldImage() = 0;
 
-  // Set at the start; cleared after the outcome is posted.
-  virtual void SetBusy(bool busy) = 0;
   // The status line: text 109 followed by the text of textId.
   virtual void SetStatusById(unsigned textId) = 0;
   // The progress bar's upper bound (the lower is 0); set once, before the first step.

@@ -50,8 +50,8 @@ std::span<const std::uint8_t> UploadSession::Held(HeldFile kind) const {
   return {slot.bytes.get(), slot.length};
 }
 
-unsigned UploadSession::Run(UploadClock& clock) {
-  return UploadThreadProc(*this, clock, &LogoData::Allocate, library_);
+unsigned UploadSession::Run(UploadOwner& owner, UploadClock& clock) {
+  return UploadThreadProc(owner, clock, &LogoData::Allocate, library_);
 }
 
 void UploadSession::EndUpload() {
@@ -62,10 +62,6 @@ void UploadSession::EndUpload() {
 std::span<std::uint8_t> UploadSession::HeldHeader() {
   Slot& slot = slots_[Index(HeldFile::kHeader)];
   return {slot.bytes.get(), slot.length};
-}
-
-void UploadSession::SetBusy(bool busy) {
-  if (busy) busy_ = true;
 }
 
 }  // namespace lumetra

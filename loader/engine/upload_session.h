@@ -1,7 +1,7 @@
 #pragma once
 // What the dialog and its upload worker share: the held header and image with their
-// verdicts, the busy flag and the step count. The worker reports through the session to a
-// narrow view (the dialog's windows), so the view holds no state of the upload.
+// verdicts, the busy flag and the step count. The session alone raises and clears the busy
+// flag, both on the dialog's thread; the worker only reads the files and counts steps.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,22 +13,6 @@
 #include "usblib/ovl_u_table.h"
 
 namespace lumetra {
-
-// Where an upload shows itself; called on the upload worker's thread.
-class UploadView {
- public:
-  // The status line: text 109 followed by the text of textId.
-  virtual void SetStatusById(unsigned textId) = 0;
-  // The progress bar's upper bound (the lower is 0).
-  virtual void SetProgressRange(std::int32_t upper) = 0;
-  // The bar and its percentage at steps.
-  virtual void ShowProgress(std::int32_t steps) = 0;
-  // Hands the outcome to the view's own thread; never waits for it.
-  virtual void PostUploadComplete(unsigned textId, std::int32_t code) = 0;
-
- protected:
-  ~UploadView() = default;
-};
 
 enum class HeldFile : std::uint8_t { kHeader, kImage };
 
@@ -46,10 +30,10 @@ enum class FileVerdict : std::uint8_t {
   kRefused,  // held, but it cannot be uploaded
 };
 
-class UploadSession final : public UploadOwner {
+class UploadSession final {
  public:
   // library: the Ovl_u that this session's uploads reach.
-  UploadSession(UploadView& view, const ovlu::Table& library) : view_(view), library_(library) {}
+  explicit UploadSession(const ovlu::Table& library) : library_(library) {}
   UploadSession(const UploadSession&) = delete;
   UploadSession& operator=(const UploadSession&) = delete;
 
@@ -62,6 +46,8 @@ class UploadSession final : public UploadOwner {
   Choice Choose(std::optional<HeldFile> kind, ChosenFile file);
 
   std::span<const std::uint8_t> Held(HeldFile kind) const;
+  // The held header as the upload writes it (an asked logo address is kept in it).
+  std::span<std::uint8_t> HeldHeader();
   bool Valid(HeldFile kind) const { return slots_[Index(kind)].valid; }
   // The Upload rule: both files good.
   bool CanUpload() const { return Valid(HeldFile::kHeader) && Valid(HeldFile::kImage); }
@@ -70,23 +56,15 @@ class UploadSession final : public UploadOwner {
   std::int32_t Steps() const { return steps_; }
   // Raised before the worker runs, so that no close request slips in before its first step.
   void BeginUpload() { busy_ = true; }
-  // One upload on the calling thread, the worker's; returns 0.
-  unsigned Run(UploadClock& clock);
-  // The outcome has arrived on the view's thread: idle again, no steps taken.
+  // One upload on the calling thread, the worker's, reporting to owner, which holds this
+  // session's files; returns 0.
+  unsigned Run(UploadOwner& owner, UploadClock& clock);
+  // One progress step of the running upload, on the worker's thread; the steps taken now.
+  std::int32_t CountStep() { return ++steps_; }
+  // The outcome has been handled on the dialog's thread: idle again, no steps taken. Only
+  // here is the flag cleared: a worker that has posted its outcome may still be running when
+  // the next upload begins.
   void EndUpload();
-
-  // The upload's owner, on the worker's thread.
-  std::span<std::uint8_t> HeldHeader() override;
-  std::span<const std::uint8_t> HeldImage() override { return Held(HeldFile::kImage); }
-  // Only raises the flag: EndUpload clears it on the view's thread, since a clear from a
-  // worker that has already posted its outcome may come after the next upload has begun.
-  void SetBusy(bool busy) override;
-  void SetStatusById(unsigned textId) override { view_.SetStatusById(textId); }
-  void SetProgressRange(std::int32_t upper) override { view_.SetProgressRange(upper); }
-  void StepProgress() override { view_.ShowProgress(++steps_); }
-  void PostUploadComplete(unsigned textId, std::int32_t code) override {
-    view_.PostUploadComplete(textId, code);
-  }
 
  private:
   struct Slot {
@@ -96,7 +74,6 @@ class UploadSession final : public UploadOwner {
   };
   static std::size_t Index(HeldFile kind) { return static_cast<std::size_t>(kind); }
 
-  UploadView& view_;
   const ovlu::Table& library_;
   std::array<Slot, 2> slots_;
   // Both threads touch these two.

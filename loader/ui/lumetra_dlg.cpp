@@ -89,9 +89,10 @@ std::vector<std::wstring> DroppedFiles(HDROP hDrop) {
 }
 
 // The upload worker: the engine's sequence on the dialog's session, with real waits.
-UINT RunUploadWorker(LPVOID pSession) {
+UINT RunUploadWorker(LPVOID pDialog) {
   SleepingClock clock;
-  return static_cast<UploadSession*>(pSession)->Run(clock);
+  auto& dialog = *static_cast<CLumetraDlg*>(pDialog);
+  return dialog.Session().Run(dialog, clock);
 }
 
 UINT MessageBoxStyle(MessageStyle style) {
@@ -120,7 +121,7 @@ std::wstring FileStatusLine(UINT kindId, const wchar_t* tabs, int nVerdictId) {
 CLumetraDlg::CLumetraDlg(const ovlu::Table& ovlu)
     : CDialog(IDD_LUMETRA_DIALOG),
       m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MakeIntResource(IDR_MAINFRAME))),
-      m_session(*this, ovlu),
+      m_session(ovlu),
       m_pictures(m_session) {}
 
 CLumetraDlg::~CLumetraDlg() {
@@ -415,8 +416,8 @@ void CLumetraDlg::EnableButtons(BOOL bEnable) const {
 
 void CLumetraDlg::OnUpload() {
   // The thread object deletes itself when the worker returns: not kept past ResumeThread.
-  CWinThread* thread = AfxBeginThread(RunUploadWorker, &m_session, THREAD_PRIORITY_NORMAL, 0,
-                                      CREATE_SUSPENDED, nullptr);
+  CWinThread* thread =
+      AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
   if (thread == nullptr) {
     // Nothing has changed yet: the buttons are still there to try again.
     ShowMessage(LoadText(kTextNoConnection), MB_ICONERROR);
@@ -448,8 +449,8 @@ void CLumetraDlg::SetStatusText(const std::wstring& text) const {
   GetDlgItem(IDC_UPLOAD_STATUS).SetWindowText(LoadText(kTextStatus) + text);
 }
 
-void CLumetraDlg::ShowProgress(std::int32_t steps) {
-  m_progress.SetPos(steps);
+void CLumetraDlg::StepProgress() {
+  m_progress.SetPos(m_session.CountStep());
   UpdatePercent();
 }
 

@@ -2,6 +2,7 @@
 // The main dialog: the two file choices, their verdicts, the upload and its progress.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@
 // Posted by the upload worker: wParam the outcome's text id, lParam its code.
 inline constexpr UINT WM_UPLOAD_COMPLETE = WM_USER + 200;
 
-// The dialog is the upload's view: the session holds the files and the flags that the
-// worker shares, and reports the worker's progress and outcome to the dialog's windows.
-class CLumetraDlg : public CDialog, public lumetra::UploadView {
+// The dialog owns the upload: the session holds the files and the flags that the worker
+// shares, and the worker shows its progress and posts its outcome to the dialog's windows.
+class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
  public:
   // ovlu: the Ovl_u that uploads reach.
   explicit CLumetraDlg(const ovlu::Table& ovlu);
@@ -41,12 +42,18 @@ class CLumetraDlg : public CDialog, public lumetra::UploadView {
   void SetHeaderStatus(int nVerdictId) const;
   void SetImageStatus(int nVerdictId) const;
 
-  // Progress and completion; the view's four run on the worker's thread.
+  // The upload's owner, on the worker's thread: the session's files, progress and outcome.
+  std::span<std::uint8_t> HeldHeader() override { return m_session.HeldHeader(); }
+  std::span<const std::uint8_t> HeldImage() override {
+    return m_session.Held(lumetra::HeldFile::kImage);
+  }
   void SetStatusById(UINT nTextId) override;
-  void SetStatusText(const std::wstring& text) const;
   void SetProgressRange(std::int32_t upper) override;
-  void ShowProgress(std::int32_t steps) override;
+  void StepProgress() override;
   void PostUploadComplete(unsigned textId, std::int32_t code) override;
+
+  // Completion, on the dialog's thread.
+  void SetStatusText(const std::wstring& text) const;
   void UpdatePercent() const;
   int ShowMessage(const std::wstring& text, UINT nType) const;
   LRESULT OnUploadComplete(WPARAM wParam, LPARAM lParam);

@@ -62,7 +62,7 @@ BOOL CPreviewDlg::OnInitDialog() {
   RECT picture{};
   ::GetWindowRect(m_hWnd, &window);
   ::GetClientRect(m_hWnd, &client);
-  ::GetWindowRect(GetDlgItem(IDC_PREVIEW_PICTURE).GetSafeHwnd(), &picture);
+  ::GetWindowRect(GetDlgItem(IDC_PREVIEW_PICTURE).m_hWnd, &picture);
   ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&picture), 2);
   const int margin = picture.left;
   const int below = Height(client) - picture.bottom;
@@ -86,7 +86,7 @@ BOOL CPreviewDlg::OnInitDialog() {
   const int w = static_cast<int>(scaled ? scaled->width : m_picture.width);
   const int h = static_cast<int>(scaled ? scaled->height : m_picture.height);
   const CWnd control = GetDlgItem(IDC_PREVIEW_PICTURE);
-  ::SetWindowPos(control.GetSafeHwnd(), nullptr, margin, margin, w, h, SWP_NOZORDER);
+  ::SetWindowPos(control.m_hWnd, nullptr, margin, margin, w, h, SWP_NOZORDER);
   control.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hBitmap));
 
   // The line and the button keep their places below the picture; the button stays right.
@@ -94,7 +94,7 @@ BOOL CPreviewDlg::OnInitDialog() {
   const int clientWidth = std::max(static_cast<int>(Width(client)), w + 2 * margin);
   for (int id : {IDC_PREVIEW_LINE, IDOK}) {
     RECT item{};
-    const HWND hItem = GetDlgItem(id).GetSafeHwnd();
+    const HWND hItem = GetDlgItem(id).m_hWnd;
     ::GetWindowRect(hItem, &item);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&item), 2);
     const int x = id == IDOK ? clientWidth - (Width(client) - item.left) : item.left;

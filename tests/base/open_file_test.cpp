@@ -17,13 +17,13 @@ namespace {
 
 using File = lumetra::UniqueFile;
 
-std::string Utf8Path(const lumetra_test::TempDir& dir, const char* name) {
+std::string Utf8Path(const lumetra::test::TempDir& dir, const char* name) {
   const std::u8string folder = dir.path().u8string();
   return std::string(folder.begin(), folder.end()) + "/" + name;
 }
 
 TEST(OpenFile, NamesBeyondAnyOneCodePageRoundTrip) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   for (const char* name : {"ロゴ.bmp", "логотип.bmp", "logo😀.bmp", "café.bmp"}) {
     SCOPED_TRACE(name);
     const std::string path = Utf8Path(dir, name);
@@ -44,7 +44,7 @@ TEST(OpenFile, NamesBeyondAnyOneCodePageRoundTrip) {
 
 #if defined(_WIN32)
 TEST(OpenFile, ReadsBesideReadersNotBesideWriters) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string path = Utf8Path(dir, "held.oph");
   File(lumetra::OpenFile(path, "wb"));
   struct Holder {

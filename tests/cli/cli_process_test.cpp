@@ -24,8 +24,8 @@ std::wstring Beside(const std::wstring& name) {
   return lumetra::ProgramDir() + L"\\" + name;
 }
 
-lumetra_test::ProcessRun Cli(const std::wstring& arguments) {
-  return lumetra_test::RunProcess(L"\"" + Beside(L"lumetra-cli.exe") + L"\" " + arguments, true);
+lumetra::test::ProcessRun Cli(const std::wstring& arguments) {
+  return lumetra::test::RunProcess(L"\"" + Beside(L"lumetra-cli.exe") + L"\" " + arguments, true);
 }
 
 std::wstring Quoted(const std::wstring& path) {
@@ -59,7 +59,7 @@ class CliProcess : public testing::Test {
     return path;
   }
 
-  lumetra_test::TempDir temp_;
+  lumetra::test::TempDir temp_;
   std::wstring dir_;
 };
 
@@ -79,13 +79,13 @@ TEST_F(CliProcess, NamesBeyondTheCodePageAreReadAndWrittenWhole) {
     const std::wstring header = Sample(L"sample.oph", name + L".oph");
     const std::wstring logo = dir_ + L"\\" + name + L".logo";
 
-    const lumetra_test::ProcessRun encode = Cli(L"encode " + Quoted(image) + L" " + Quoted(logo));
+    const lumetra::test::ProcessRun encode = Cli(L"encode " + Quoted(image) + L" " + Quoted(logo));
     EXPECT_EQ(encode.code, 0u) << encode.out;
     EXPECT_NE(::GetFileAttributesW(logo.c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Its messages name the file in UTF-8 when they go to a pipe.
     const std::wstring missing = dir_ + L"\\" + name + L"-missing.bmp";
-    const lumetra_test::ProcessRun refused = Cli(L"check-image " + Quoted(missing));
+    const lumetra::test::ProcessRun refused = Cli(L"check-image " + Quoted(missing));
     EXPECT_EQ(refused.code, 66u);
     EXPECT_NE(refused.out.find(Utf8(missing)), std::string::npos) << refused.out;
 
@@ -93,15 +93,15 @@ TEST_F(CliProcess, NamesBeyondTheCodePageAreReadAndWrittenWhole) {
     // simulator Ovl_u.dll beside the tool, which finds it in the environment.
     const std::wstring projector = dir_ + L"\\" + name + L" projector";
     EXPECT_EQ(Cli(L"virtual-projector init " + Quoted(projector)).code, 0u);
-    const lumetra_test::ProcessRun virtualUpload = Cli(
+    const lumetra::test::ProcessRun virtualUpload = Cli(
         L"upload " + Quoted(header) + L" " + Quoted(image) + L" --virtual " + Quoted(projector));
     EXPECT_EQ(virtualUpload.code, 0u) << virtualUpload.out;
     ASSERT_TRUE(::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str()));
-    const lumetra_test::ProcessRun dllUpload =
+    const lumetra::test::ProcessRun dllUpload =
         Cli(L"upload " + Quoted(header) + L" " + Quoted(image));
     ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
     EXPECT_EQ(dllUpload.code, 0u) << dllUpload.out;
-    const lumetra_test::ProcessRun show = Cli(L"virtual-projector show " + Quoted(projector));
+    const lumetra::test::ProcessRun show = Cli(L"virtual-projector show " + Quoted(projector));
     EXPECT_NE(show.out.find("finalized"), std::string::npos) << show.out;
   }
   // Every file under its own name, none under a name the code page made of it.
@@ -137,7 +137,7 @@ TEST_F(CliProcess, FileHeldOpenByAnotherProgram) {
     const HANDLE held = ::CreateFileW(image.c_str(), h.access, h.share, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const lumetra_test::ProcessRun check = Cli(L"check-image " + Quoted(image));
+    const lumetra::test::ProcessRun check = Cli(L"check-image " + Quoted(image));
     ::CloseHandle(held);
     EXPECT_EQ(check.code, h.code) << check.out;
   }
@@ -180,7 +180,7 @@ TEST_F(CliProcess, NamesReachAConsoleWhole) {
 // characters where Windows allows them.
 TEST(CliResources, VersionIconAndLongPathManifest) {
   const std::wstring tool = Beside(L"lumetra-cli.exe");
-  const lumetra_test::VersionInfo info(tool);
+  const lumetra::test::VersionInfo info(tool);
   const VS_FIXEDFILEINFO* fixed = info.Fixed();
   ASSERT_NE(fixed, nullptr);
   EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000U);

@@ -40,7 +40,7 @@ void WriteHeader(const std::string& path, const Bytes& bytes) {
 }
 
 TEST(HeaderCli, MadeHeaderPrintsBackItsFields) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string file = dir.File("made.oph");
   ToolRun made = RunTool(MakeHeaderArgs(file, "1048576"));
   ASSERT_EQ(made.code, kExitOk) << made.err;
@@ -63,7 +63,7 @@ TEST(HeaderCli, MadeHeaderPrintsBackItsFields) {
 }
 
 TEST(HeaderCli, AddressAskIsShownAsAskedOfTheProjector) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string ask = dir.File("ask.oph");
   const std::string ones = dir.File("ones.oph");
   ASSERT_EQ(RunTool(MakeHeaderArgs(ask, "ask")).code, kExitOk);
@@ -116,7 +116,7 @@ TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
       {"address below the area", AddressedHeader(0xFFFFF),
        "logoAddress 0x000fffff lies outside its logo area 0x00100000 to 0x00110000"},
   };
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string file = dir.File("bad.oph");
   const std::string text137 = lumetra::TableTextAscii(lumetra::kTextBadFormat);
   for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST(HeaderCli, UnusableHeadersExit1WithTheFormatText) {
 // check and upload read the header first and refuse it in the same words, before they look
 // at the image or any projector.
 TEST(HeaderCli, CheckAndUploadRefuseAHeaderOutOfOrderFirst) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string file = dir.File("down.oph");
   WriteHeader(file, HeaderWith(2, {0x100000, 0x10C000, 0x104000, 0x108000}));
   const std::string image = dir.File("none.bmp");
@@ -151,7 +151,7 @@ TEST(HeaderCli, CheckAndUploadRefuseAHeaderOutOfOrderFirst) {
 }
 
 TEST(HeaderCli, AnHourOfWaitsAndEqualNeighboursAreShown) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string file = dir.File("flat.oph");
   WriteHeader(file, HeaderWith(3600, {0x100000, 0x100000, 0x104000}));
   ToolRun r = RunTool({"header", file});
@@ -186,7 +186,7 @@ TEST(HeaderCli, MakeHeaderWritesOnlyWhatTheReaderTakes) {
        "the header would be 8196 bytes, larger than 8192 bytes, the most that a logo header "
        "file takes"},
   };
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string out = dir.File("out.oph");
   for (const Case& c : cases) {
     std::filesystem::remove(out);
@@ -216,7 +216,7 @@ TEST(HeaderCli, MakeHeaderWritesOnlyWhatTheReaderTakes) {
 }
 
 TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   ToolRun missing = RunTool({"header", dir.File("missing.oph")});
   EXPECT_EQ(missing.code, kExitNoInput);
   EXPECT_NE(missing.err.find(lumetra::TableTextAscii(lumetra::kTextCannotOpen)), std::string::npos);
@@ -227,7 +227,7 @@ TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {
 }
 
 TEST(HeaderCli, MakeHeaderUsageErrorsExit64AndWriteNothing) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string out = dir.File("out.oph");
   // Each case changes one argument of a valid command line (or drops it).
   struct Case {

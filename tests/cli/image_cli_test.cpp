@@ -19,25 +19,24 @@ namespace cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fixture = lumetra::fixture;
+namespace test = lumetra::test;
 
 // 640 x 480 with a band of colour A across a black picture.
 Bytes Logo() {
-  return fixture::MakeBmp(640, 480, [](std::uint32_t x, std::uint32_t y) {
-    return y > 200 && y < 280 && x > 100 ? fixture::kColourA : lumetra::Bgr{};
+  return test::MakeBmp(640, 480, [](std::uint32_t x, std::uint32_t y) {
+    return y > 200 && y < 280 && x > 100 ? test::kColourA : lumetra::Bgr{};
   });
 }
 
 TEST(ImageCli, CheckImageSaysOkOrWhichTestFails) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   ToolRun ok = RunTool({"check-image", Write(dir, "logo.bmp", Logo())});
   EXPECT_EQ(ok.code, kExitOk) << ok.err;
   EXPECT_EQ(ok.out, "OK\n");
 
   // A refusal names the test; when convert can read the file, one more line says so.
-  const std::string narrow =
-      Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, fixture::AllDifferent));
-  Bytes bits32 = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
+  const std::string narrow = Write(dir, "narrow.bmp", test::MakeBmp(639, 480, test::AllDifferent));
+  Bytes bits32 = test::MakeBmp(1280, 800, test::AllDifferent);
   lumetra::PutU16Le(bits32.data() + 28, 32);
   bits32.resize(54 + std::size_t{1280} * 800 * 4);
   const std::string deep = Write(dir, "deep.bmp", bits32);
@@ -65,8 +64,8 @@ TEST(ImageCli, CheckImageSaysOkOrWhichTestFails) {
 }
 
 TEST(ImageCli, EncodeReproducesTheWorkedExample) {
-  lumetra_test::TempDir dir;
-  const std::string in = Write(dir, "example.bmp", fixture::WorkedExampleBmp());
+  lumetra::test::TempDir dir;
+  const std::string in = Write(dir, "example.bmp", test::WorkedExampleBmp());
   const std::string out = dir.File("example.logo");
 
   ToolRun refused = RunTool({"encode", in, out});
@@ -88,12 +87,12 @@ TEST(ImageCli, EncodeReproducesTheWorkedExample) {
     ASSERT_EQ(encoded.code, kExitOk) << encoded.err;
     EXPECT_EQ(encoded.out, "64\n");
     EXPECT_EQ(ReadBack(out),
-              Bytes(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end()));
+              Bytes(test::kWorkedExampleLogo.begin(), test::kWorkedExampleLogo.end()));
   }
 }
 
 TEST(ImageCli, DecodeGivesBackTheEncodedBitmap) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const Bytes logo = Logo();
   const std::string data = dir.File("logo.data");
   ToolRun encoded = RunTool({"encode", Write(dir, "logo.bmp", logo), data});
@@ -108,8 +107,8 @@ TEST(ImageCli, DecodeGivesBackTheEncodedBitmap) {
 }
 
 TEST(ImageCli, DecodeRefusesMalformedData) {
-  lumetra_test::TempDir dir;
-  Bytes block(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end());
+  lumetra::test::TempDir dir;
+  Bytes block(test::kWorkedExampleLogo.begin(), test::kWorkedExampleLogo.end());
   block[49] = 0;  // no end-of-image mark
   const std::string out = dir.File("out.bmp");
   ToolRun r = RunTool({"decode", Write(dir, "bad.logo", block), out});
@@ -122,16 +121,16 @@ TEST(ImageCli, DecodeRefusesMalformedData) {
 }
 
 TEST(ImageCli, UnwritableOutputExits73) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string nowhere = dir.File("no-such-folder/out");
   EXPECT_EQ(RunTool({"encode", Write(dir, "logo.bmp", Logo()), nowhere}).code, kExitCannotCreate);
-  const Bytes block(fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end());
+  const Bytes block(test::kWorkedExampleLogo.begin(), test::kWorkedExampleLogo.end());
   EXPECT_EQ(RunTool({"decode", Write(dir, "ok.logo", block), nowhere}).code, kExitCannotCreate);
 }
 
 // The input is read whole before the output, the same file, is emptied and written.
 TEST(ImageCli, AnOutputThatIsTheInputIsWrittenOverIt) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const Bytes logo = Logo();
   const std::string file = Write(dir, "logo", logo);
   ToolRun encoded = RunTool({"encode", file, file});
@@ -172,9 +171,8 @@ TEST(ImageCli, AFailedWriteLeavesNoHalfWrittenFile) {
 #if defined(_WIN32)
   GTEST_SKIP() << "no file size limit to make a write fail";
 #else
-  lumetra_test::TempDir dir;
-  const std::string bitmap =
-      Write(dir, "worst.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
+  lumetra::test::TempDir dir;
+  const std::string bitmap = Write(dir, "worst.bmp", test::MakeBmp(1280, 800, test::AllDifferent));
   const std::string data = dir.File("worst.logo");
   ASSERT_EQ(RunTool({"encode", bitmap, data}).code, kExitOk);
   const std::string out = Write(dir, "out", Logo());

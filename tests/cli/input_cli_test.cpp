@@ -23,7 +23,7 @@ namespace cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fixture = lumetra::fixture;
+namespace test = lumetra::test;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -46,7 +46,7 @@ class InputCli : public testing::Test {
  protected:
   void SetUp() override {
     header_ = Write("sample.oph", lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields()));
-    image_ = Write("logo.bmp", fixture::MakeBmp(640, 480, fixture::Uniform({1, 2, 3})));
+    image_ = Write("logo.bmp", test::MakeBmp(640, 480, test::Uniform({1, 2, 3})));
     state_ = dir_.File("projector");
     ASSERT_EQ(RunTool({"virtual-projector", "init", state_}).code, kExitOk);
   }
@@ -82,7 +82,7 @@ class InputCli : public testing::Test {
             {"upload's bitmap", {"upload", header_, file, "--virtual", state_}, 0}};
   }
 
-  lumetra_test::TempDir dir_;
+  lumetra::test::TempDir dir_;
   std::string header_, image_, state_;
 };
 
@@ -127,7 +127,7 @@ TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
   }
 
   const Bytes header = lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields());
-  const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
+  const Bytes bitmap = test::MakeBmp(1280, 800, test::AllDifferent);
   const std::string logo = Out("logo.logo");
   ASSERT_EQ(RunTool({"encode", image_, logo}).code, kExitOk);
   const InputCase largest[] = {
@@ -146,7 +146,7 @@ TEST_F(InputCli, AnInputLargerThanAnyAcceptedIsRefusedUnread) {
 // Image editors put a colour profile after the pixels: the rule takes such a bitmap, and so does
 // every command.
 TEST_F(InputCli, DataAfterTheBitmapsPixelsIsNoReasonToRefuseIt) {
-  Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::Uniform({1, 2, 3}));
+  Bytes bitmap = test::MakeBmp(1280, 800, test::Uniform({1, 2, 3}));
   bitmap.resize(bitmap.size() + 100 * 1024, 0x5A);
   for (const InputCase& c : WithCode(AsBitmap(Write("profiled.bmp", bitmap)), kExitOk)) {
     ToolRun r = RunTool(c.args);
@@ -176,7 +176,7 @@ TEST_F(InputCli, APipeIsReadAsAFileIs) {
 #if defined(_WIN32)
   GTEST_SKIP() << "no named pipes in the file system";
 #else
-  const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
+  const Bytes bitmap = test::MakeBmp(1280, 800, test::AllDifferent);
   ASSERT_EQ(RunTool({"encode", Write("worst.bmp", bitmap), Out("file.logo")}).code, kExitOk);
   const std::string pipe = Out("pipe");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

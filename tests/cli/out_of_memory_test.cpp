@@ -68,7 +68,7 @@ namespace cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fixture = lumetra::fixture;
+namespace test = lumetra::test;
 
 class MemoryRunsOut {
  public:
@@ -79,7 +79,7 @@ class MemoryRunsOut {
 };
 
 TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   auto write = [&](const std::string& name, const Bytes& bytes) {
     const std::string path = dir.File(name);
     EXPECT_TRUE(WriteFileBytes(path, bytes));
@@ -87,11 +87,11 @@ TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
   };
   const std::string header =
       write("sample.oph", lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields()));
-  const std::string logo = write("logo.bmp", fixture::MakeBmp(640, 480, fixture::AllDifferent));
-  const std::string large = write("large.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
+  const std::string logo = write("logo.bmp", test::MakeBmp(640, 480, test::AllDifferent));
+  const std::string large = write("large.bmp", test::MakeBmp(1280, 800, test::AllDifferent));
   // 64 x 40 pixels, scaled to 1024 x 640 for the logo.
   const std::string small =
-      write("small.png", picture_test::MakeRgbaPng(64, 40, [](std::uint32_t x, std::uint32_t y) {
+      write("small.png", lumetra::test::MakeRgbaPng(64, 40, [](std::uint32_t x, std::uint32_t y) {
               return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x), 9,
                                                  static_cast<std::uint8_t>(y), 255};
             }));

@@ -31,7 +31,7 @@ inline std::vector<std::uint8_t> ReadBack(const std::string& path) {
 }
 
 // Writes a file of the test's folder and gives its path.
-inline std::string Write(const lumetra_test::TempDir& dir, const std::string& name,
+inline std::string Write(const lumetra::test::TempDir& dir, const std::string& name,
                          const std::vector<std::uint8_t>& bytes) {
   const std::string path = dir.File(name);
   EXPECT_TRUE(WriteFileBytes(path, bytes));

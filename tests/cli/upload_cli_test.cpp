@@ -11,7 +11,7 @@
 #include "cli/upload_console.h"
 #include "loader/engine/logo_header.h"
 #include "loader/engine/logo_header_writer.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
@@ -24,11 +24,11 @@ namespace cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fixture = lumetra::fixture;
+namespace test = lumetra::test;
 
-fixture::PixelFn Band() {
+test::PixelFn Band() {
   return [](std::uint32_t x, std::uint32_t y) {
-    return y > 200 && y < 280 && x > 100 ? fixture::kColourA : lumetra::Bgr{};
+    return y > 200 && y < 280 && x > 100 ? test::kColourA : lumetra::Bgr{};
   };
 }
 
@@ -44,7 +44,7 @@ struct Projectors {
   std::string sample, small, other;
 };
 
-Projectors InitProjectors(const lumetra_test::TempDir& dir) {
+Projectors InitProjectors(const lumetra::test::TempDir& dir) {
   Projectors p{dir.File("sample"), dir.File("small"), dir.File("other")};
   EXPECT_EQ(RunTool({"virtual-projector", "init", p.sample}).code, 0);
   EXPECT_EQ(
@@ -63,7 +63,7 @@ const std::string kErased =
 const std::string kWritten = "The new logo was written but not finalized; upload again.\n";
 
 TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string state = dir.File("projector");
   ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, 0);
   ToolRun empty = RunTool({"virtual-projector", "show", state});
@@ -72,7 +72,7 @@ TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
   EXPECT_NE(empty.out.find("none finalized"), std::string::npos) << empty.out;
 
   const std::string header = Write(dir, "sample.oph", SampleHeader());
-  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string image = Write(dir, "logo.bmp", test::MakeBmp(640, 480, Band()));
   ToolRun upload = RunTool({"upload", header, image, "--virtual", state});
   EXPECT_EQ(upload.code, 0) << upload.err;
   EXPECT_EQ(upload.err, "") << "no protocol deviations";
@@ -111,12 +111,11 @@ TEST(UploadCli, ShowsAddressesAsTheHeaderCommandDoes) {
 }
 
 TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string header = Write(dir, "sample.oph", SampleHeader());
-  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
-  const std::string huge =
-      Write(dir, "huge.bmp", fixture::MakeBmp(1280, 800, fixture::AllDifferent));
-  const std::string narrow = Write(dir, "narrow.bmp", fixture::MakeBmp(639, 480, Band()));
+  const std::string image = Write(dir, "logo.bmp", test::MakeBmp(640, 480, Band()));
+  const std::string huge = Write(dir, "huge.bmp", test::MakeBmp(1280, 800, test::AllDifferent));
+  const std::string narrow = Write(dir, "narrow.bmp", test::MakeBmp(639, 480, Band()));
   const std::string notHeader = Write(dir, "plain.oph", Bytes{'K', 'Q', '7', 'M'});
   const auto [sample, small, other] = InitProjectors(dir);
   lumetra::LogoHeaderFields askFields = lumetra::test::SampleFields();
@@ -175,12 +174,12 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
 // the projector for the address), fail while programming or are refused leave their bytes
 // and modification times as they were.
 TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string header = Write(dir, "sample.oph", SampleHeader());
   lumetra::LogoHeader held = lumetra::ReadLogoHeaderFile(header).header;
   ASSERT_TRUE(lumetra::SetLogoAddress(held, lumetra::kAskLogoAddress));
   const std::string asks = Write(dir, "asks.oph", lumetra::ScrambleHeader(held));
-  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string image = Write(dir, "logo.bmp", test::MakeBmp(640, 480, Band()));
   const auto [sample, small, other] = InitProjectors(dir);
   // An hour back, so that any write shows whatever the file system's clock resolution.
   for (const std::string& file : {header, asks, image}) {
@@ -219,11 +218,11 @@ TEST(UploadCli, UploadNeverWritesTheChosenFiles) {
 
 // The most final waits a header may have (an hour of them): the label still ends at 100.
 TEST(UploadCli, ThePercentageEndsAt100WhateverTheWaitCount) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   lumetra::LogoHeaderFields fields = lumetra::test::SampleFields();
   fields.waitCount = lumetra::kMaxWaitCount;
   const std::string header = Write(dir, "waits.oph", lumetra::MakeLogoHeaderFile(fields));
-  const std::string image = Write(dir, "logo.bmp", fixture::MakeBmp(640, 480, Band()));
+  const std::string image = Write(dir, "logo.bmp", test::MakeBmp(640, 480, Band()));
   const std::string state = dir.File("projector");
   ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, 0);
   ToolRun upload = RunTool({"upload", header, image, "--virtual", state});
@@ -277,16 +276,15 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
       {"finalize refused", Fault::AtCommand(kFinalize, FaultKind::kRefused), kWritten},
       {"finalize unanswered", Fault::AtCommand(kFinalize, FaultKind::kNoAnswer), kWritten},
   };
-  const Bytes image = fixture::MakeBmp(640, 480, Band());
+  const Bytes image = test::MakeBmp(640, 480, Band());
   for (const Case& c : cases) {
     sim::VirtualProjector projector;
     projector.AddFault(c.fault);
-    sim::ProjectorRig rig(&projector);
+    lumetra::test::UploadScenario scenario(&projector);
     lumetra::LogoHeader header = lumetra::MakeLogoHeader(lumetra::test::SampleFields());
     StringOut out, err;
     ConsoleOwner owner(header, image, out, false);
-    lumetra::test::InstantClock clock;
-    lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
+    scenario.Upload(owner);
     EXPECT_EQ(ReportUpload(owner, {out, err}), kExitConnection) << c.what;
     EXPECT_TRUE(
         err.str().ends_with("ID-02\n(code " + std::to_string(owner.Code()) + ")\n" + c.says))
@@ -297,12 +295,10 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   // Memory for the logo data runs out before anything is erased.
   lumetra::LogoHeader header = lumetra::MakeLogoHeader(lumetra::test::SampleFields());
   sim::VirtualProjector projector;
-  sim::ProjectorRig rig(&projector);
+  lumetra::test::UploadScenario scenario(&projector);
   StringOut out, err;
   ConsoleOwner owner(header, image, out, false);
-  lumetra::test::InstantClock clock;
-  lumetra::UploadThreadProc(
-      owner, clock, [](std::size_t) { return lumetra::LogoData(); }, sim::EmulatedOvlU());
+  scenario.Upload(owner, [](std::size_t) { return lumetra::LogoData(); });
   EXPECT_EQ(ReportUpload(owner, {out, err}), kExitNoMemory);
   EXPECT_EQ(err.str(), "lumetra-cli upload: not enough memory for the logo data\n" + kNotChanged);
 
@@ -316,7 +312,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string state = dir.File("big");
   ToolRun made =
       RunTool({"virtual-projector", "init", state, "--model", "Big", "--serial", "S1", "--address",
@@ -351,7 +347,7 @@ TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {
       {"show an empty DIR", {"virtual-projector", "show", ""}, 64},
       {"upload to an empty DIR",
        {"upload", Write(dir, "sample.oph", SampleHeader()),
-        Write(dir, "logo.bmp", fixture::MakeBmp(800, 600, Band())), "--virtual", ""},
+        Write(dir, "logo.bmp", test::MakeBmp(800, 600, Band())), "--virtual", ""},
        64},
   };
   for (const Case& c : cases) {

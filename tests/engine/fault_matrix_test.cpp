@@ -15,7 +15,7 @@
 #include "loader/engine/upload.h"
 #include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/live_blocks.h"
@@ -44,7 +44,7 @@ LogoHeader AskingHeader() {
 }
 
 std::vector<std::uint8_t> Bitmap() {
-  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+  return test::MakeBmp(640, 480, test::Uniform(test::kColourA));
 }
 
 sim::ProjectorModel Model() {
@@ -323,19 +323,15 @@ std::vector<std::uint8_t> FirstFrames(std::size_t n) {
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-// One upload by the owner through the rig's driver; the device and the block must be gone
-// by the time the outcome is posted.
-void Upload(RecordingOwner& owner, sim::ProjectorRig& rig) {
+// One upload by the owner through the scenario's driver; the device and the block must be
+// gone by the time the outcome is posted.
+void Upload(RecordingOwner& owner, test::UploadScenario& rig) {
   owner.driver = &rig.Driver();
   owner.posted.clear();
-  owner.busyChanges.clear();
-  test::InstantClock clock;
-  EXPECT_EQ(UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU()), 0u);
+  EXPECT_EQ(rig.Upload(owner, &test::CountedAllocate), 0u);
   ASSERT_EQ(owner.posted.size(), 1u);
-  EXPECT_TRUE(owner.posted[0].busy) << "busy until the outcome is posted";
   EXPECT_EQ(owner.posted[0].openFiles, 0u) << "the device is closed before the outcome";
-  EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(owner.busy);
+  EXPECT_FALSE(owner.reportAfterOutcome) << "nothing is shown after the outcome";
   EXPECT_EQ(rig.Driver().OpenFiles(), 0u);
   EXPECT_EQ(rig.Driver().OpenEvents(), 0u);
   EXPECT_EQ(test::LiveBlocks(), 0u) << "the logo block is freed";
@@ -345,7 +341,7 @@ void Upload(RecordingOwner& owner, sim::ProjectorRig& rig) {
 // matrix counts on.
 TEST(FaultMatrixReference, TheSoundUploadIsTheOneTheRowsCount) {
   sim::VirtualProjector projector(Model());
-  sim::ProjectorRig rig(&projector);
+  test::UploadScenario rig(&projector);
   RecordingOwner owner(AskingHeader(), Bitmap());
   Upload(owner, rig);
   EXPECT_EQ(owner.posted.at(0).textId, kTextUploadComplete);
@@ -369,7 +365,7 @@ TEST_P(FaultMatrix, StopsCleanlyAndTheNextUploadSucceeds) {
   const Row& row = GetParam();
   const Expected expected = ExpectedOf(row.fault, row.request);
   sim::VirtualProjector projector(Model());
-  sim::ProjectorRig rig(&projector);
+  test::UploadScenario rig(&projector);
   Arm(row, projector, rig.Driver());
   const LogoHeader header = AskingHeader();
   const std::vector<std::uint8_t> image = Bitmap();

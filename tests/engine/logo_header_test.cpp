@@ -102,7 +102,7 @@ TEST(LogoHeaderReader, OutcomesAndHeldBytes) {
 }
 
 TEST(LogoHeaderReader, ReadsFilesByPath) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string good = dir.File("good.oph");
   {
     Bytes scrambled = ScrambleHeader(Text("KQ7M\x01\x02"));

@@ -17,7 +17,7 @@
 #include "loader/engine/upload.h"
 #include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/live_blocks.h"
@@ -33,7 +33,7 @@ using Bytes = std::vector<std::uint8_t>;
 using test::RecordingOwner;
 using namespace test::codes;
 
-fixture::PixelFn Stripes() {
+test::PixelFn Stripes() {
   return [](std::uint32_t x, std::uint32_t y) {
     return Bgr{static_cast<std::uint8_t>(x / 40), static_cast<std::uint8_t>(y),
                static_cast<std::uint8_t>(x / 40 + y)};
@@ -65,13 +65,13 @@ FileSnapshot Snapshot(const std::filesystem::path& path) {
 // refused leave their bytes and times as they were, also when the held header takes the
 // projector's answer to the address query.
 TEST(NothingLost, TheChosenFilesAreNeverWritten) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::filesystem::path header = dir.path() / "asks.oph";
   const std::filesystem::path image = dir.path() / "logo.bmp";
   LogoHeaderFields fields = test::SampleFields();
   fields.logoAddress = kAskLogoAddress;
   WriteAll(header, MakeLogoHeaderFile(fields));
-  WriteAll(image, fixture::MakeBmp(640, 480, Stripes()));
+  WriteAll(image, test::MakeBmp(640, 480, Stripes()));
   // An hour back, so that any write shows whatever the file system's clock resolution.
   for (const auto& file : {header, image}) {
     std::filesystem::last_write_time(
@@ -94,10 +94,9 @@ TEST(NothingLost, TheChosenFilesAreNeverWritten) {
     if (c.textId == kTextDifferentModel) model.product = u"ORVEL LX-9100 Projector";
     sim::VirtualProjector projector(model);
     if (c.fault) projector.AddFault(*c.fault);
-    sim::ProjectorRig rig(&projector);
+    test::UploadScenario scenario(&projector);
     RecordingOwner owner(ReadLogoHeaderFile(header.string()).header, ReadAll(image));
-    test::InstantClock clock;
-    UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU());
+    scenario.Upload(owner);
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
     EXPECT_TRUE(Snapshot(header) == headerBefore) << c.name;
@@ -174,7 +173,7 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
       {"a byte changed on the way, the sum sent claimed", 7, true, true, false, kTextUploadComplete,
        6},
   };
-  const Bytes bitmap = fixture::MakeBmp(640, 480, Stripes());
+  const Bytes bitmap = test::MakeBmp(640, 480, Stripes());
   Picture picture{640, 480, {}};
   for (std::uint32_t y = 0; y < 480; ++y) {
     for (std::uint32_t x = 0; x < 640; ++x) picture.pixels.push_back(Stripes()(x, y));
@@ -187,11 +186,10 @@ TEST(NothingLost, SuccessOnlyWhenTheProjectorsSumMatches) {
     line.spoilFrame = c.spoilFrame;
     line.reseal = c.reseal;
     line.claimSentSum = c.claimSentSum;
-    sim::ProjectorRig rig(&line);
+    test::UploadScenario scenario(&line);
     RecordingOwner owner(MakeLogoHeader(test::SampleFields()), bitmap);
-    owner.driver = &rig.Driver();
-    test::InstantClock clock;
-    UploadThreadProc(owner, clock, &test::CountedAllocate, sim::EmulatedOvlU());
+    owner.driver = &scenario.Driver();
+    scenario.Upload(owner, &test::CountedAllocate);
 
     ASSERT_EQ(owner.posted.size(), 1u) << c.name;
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;

@@ -1,6 +1,6 @@
 #pragma once
-// An upload owner that records what the upload reported, an instant clock, and the sample
-// model's header, for the command and upload tests.
+// An upload owner that records what the upload reported, and the sample model's header, for
+// the command and upload tests; the scenario that runs an upload comes with it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,21 +11,15 @@
 #include "loader/engine/upload.h"
 #include "sim/emulated_driver.h"
 #include "sim/sample_projector.h"
+#include "tests/upload_scenario.h"
 
 namespace lumetra::test {
-
-class InstantClock final : public UploadClock {
- public:
-  void Wait(std::uint32_t milliseconds) override { waits.push_back(milliseconds); }
-  std::vector<std::uint32_t> waits;
-};
 
 class RecordingOwner final : public UploadOwner {
  public:
   struct Posted {
     unsigned textId;
     std::int32_t code;
-    bool busy;              // the busy flag when the outcome was posted
     std::size_t openFiles;  // handles the driver still had open then
   };
 
@@ -34,34 +28,39 @@ class RecordingOwner final : public UploadOwner {
 
   std::span<std::uint8_t> HeldHeader() override { return header; }
   std::span<const std::uint8_t> HeldImage() override { return image; }
-  void SetBusy(bool value) override {
-    busy = value;
-    busyChanges.push_back(value);
+  void SetStatusById(unsigned textId) override {
+    NoteLateReport();
+    statuses.push_back(textId);
   }
-  void SetStatusById(unsigned textId) override { statuses.push_back(textId); }
-  void SetProgressRange(std::int32_t value) override { upper = value; }
+  void SetProgressRange(std::int32_t value) override {
+    NoteLateReport();
+    upper = value;
+  }
   void StepProgress() override {
+    NoteLateReport();
     ++steps;
     stepBeforeRange = stepBeforeRange || !upper;
     percent = static_cast<std::int32_t>(ProgressPercent(steps, upper.value_or(0)));
   }
   void PostUploadComplete(unsigned textId, std::int32_t code) override {
-    posted.push_back({textId, code, busy, driver ? driver->OpenFiles() : 0});
+    posted.push_back({textId, code, driver ? driver->OpenFiles() : 0});
   }
   void AnsweredOutsideArea(std::uint32_t address) override { answeredOutside = address; }
 
   LogoHeader header;
   std::vector<std::uint8_t> image;
-  bool busy = false;
-  std::vector<bool> busyChanges;
   std::vector<unsigned> statuses;
   std::optional<std::int32_t> upper;
   std::int32_t steps = 0;
   std::int32_t percent = 0;
   bool stepBeforeRange = false;
+  bool reportAfterOutcome = false;  // shown after the outcome was posted
   std::vector<Posted> posted;
   std::optional<std::uint32_t> answeredOutside;
   const sim::EmulatedDriver* driver = nullptr;  // whose open handles a posted outcome notes
+
+ private:
+  void NoteLateReport() { reportAfterOutcome = reportAfterOutcome || !posted.empty(); }
 };
 
 // The sample projector's header fields.

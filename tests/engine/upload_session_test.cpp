@@ -1,7 +1,7 @@
 // The upload session that the dialog and its worker share: which file a choice holds and
-// what it discards, the verdicts behind the Upload rule, the busy flag that only the view's
-// thread clears, and an upload through it to a virtual projector. The outcome table that the
-// dialog and lumetra-cli both read.
+// what it discards, the verdicts behind the Upload rule, the busy flag that only the
+// session's owner clears, and an upload through it to a virtual projector. The outcome table that
+// the dialog and lumetra-cli both read.
 #include "loader/engine/upload_session.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "loader/engine/upload_outcome.h"
 #include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -25,11 +26,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class RecordingView final : public UploadView {
+// An owner shaped like the dialog: the session's files and step count, the reports kept.
+class SessionOwner final : public UploadOwner {
  public:
+  explicit SessionOwner(UploadSession& session) : session_(session) {}
+
+  std::span<std::uint8_t> HeldHeader() override { return session_.HeldHeader(); }
+  std::span<const std::uint8_t> HeldImage() override { return session_.Held(HeldFile::kImage); }
   void SetStatusById(unsigned textId) override { statuses.push_back(textId); }
   void SetProgressRange(std::int32_t value) override { upper = value; }
-  void ShowProgress(std::int32_t steps) override { shown.push_back(steps); }
+  void StepProgress() override { shown.push_back(session_.CountStep()); }
   void PostUploadComplete(unsigned textId, std::int32_t code) override {
     posted.emplace_back(textId, code);
   }
@@ -38,6 +44,9 @@ class RecordingView final : public UploadView {
   std::int32_t upper = 0;
   std::vector<std::int32_t> shown;
   std::vector<std::pair<unsigned, std::int32_t>> posted;
+
+ private:
+  UploadSession& session_;
 };
 
 // A file as the dialog reads it, whole.
@@ -54,7 +63,7 @@ Bytes HeaderFile() {
 }
 
 Bytes ImageFile() {
-  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+  return test::MakeBmp(640, 480, test::Uniform(test::kColourA));
 }
 
 Bytes HeldOf(const UploadSession& session, HeldFile kind) {
@@ -64,8 +73,8 @@ Bytes HeldOf(const UploadSession& session, HeldFile kind) {
 
 class Session : public testing::Test {
  protected:
-  RecordingView view_;
-  UploadSession session_{view_, sim::EmulatedOvlU()};
+  UploadSession session_{sim::EmulatedOvlU()};
+  SessionOwner owner_{session_};
 };
 
 TEST_F(Session, HoldsTheDescrambledHeaderAndTheImageAsRead) {
@@ -133,7 +142,7 @@ TEST_F(Session, ARefusedOrUnheldFileTakesAwayOnlyItsOwnKind) {
   session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
   ASSERT_TRUE(session_.CanUpload());
 
-  const Bytes tooSmall = fixture::MakeBmp(320, 240, fixture::Uniform(fixture::kColourA));
+  const Bytes tooSmall = test::MakeBmp(320, 240, test::Uniform(test::kColourA));
   EXPECT_EQ(session_.Choose(HeldFile::kImage, Chosen(tooSmall)).verdict, FileVerdict::kRefused);
   EXPECT_EQ(HeldOf(session_, HeldFile::kImage), tooSmall);
   EXPECT_FALSE(session_.CanUpload());
@@ -145,14 +154,12 @@ TEST_F(Session, ARefusedOrUnheldFileTakesAwayOnlyItsOwnKind) {
   EXPECT_EQ(HeldOf(session_, HeldFile::kImage), tooSmall) << "the image is not touched";
 }
 
-// The worker's own clear comes after its outcome is posted, when the next upload may already
-// have begun: only the view's thread ends an upload.
+// A worker may still be running after its outcome is posted, when the next upload may
+// already have begun: only the owner's handling of the outcome ends an upload.
 TEST_F(Session, OnlyEndUploadClearsBusyAndTheSteps) {
   session_.BeginUpload();
-  session_.StepProgress();
-  session_.StepProgress();
-  EXPECT_EQ(view_.shown, (std::vector<std::int32_t>{1, 2}));
-  session_.SetBusy(false);
+  EXPECT_EQ(session_.CountStep(), 1);
+  EXPECT_EQ(session_.CountStep(), 2);
   EXPECT_TRUE(session_.Busy());
   session_.EndUpload();
   EXPECT_FALSE(session_.Busy());
@@ -164,17 +171,17 @@ TEST_F(Session, UploadsToTheOvlUItNames) {
   session_.Choose(HeldFile::kImage, Chosen(ImageFile()));
   sim::VirtualProjector projector;
   {
-    sim::ProjectorRig rig(&projector);
-    test::InstantClock clock;
-    EXPECT_EQ(session_.Run(clock), 0u);
+    test::UploadScenario scenario(&projector);
+    session_.BeginUpload();
+    EXPECT_EQ(session_.Run(owner_, scenario.clock), 0u);
   }
-  ASSERT_EQ(view_.posted.size(), 1u);
-  EXPECT_EQ(view_.posted[0].first, kTextUploadComplete);
+  ASSERT_EQ(owner_.posted.size(), 1u);
+  EXPECT_EQ(owner_.posted[0].first, kTextUploadComplete);
   EXPECT_TRUE(projector.State().committed);
-  EXPECT_EQ(view_.statuses.back(), kTextFinalizing);
-  EXPECT_EQ(view_.shown.back(), view_.upper) << "the bar ends at its bound";
-  EXPECT_EQ(session_.Steps(), view_.upper);
-  EXPECT_TRUE(session_.Busy()) << "until the view has the outcome";
+  EXPECT_EQ(owner_.statuses.back(), kTextFinalizing);
+  EXPECT_EQ(owner_.shown.back(), owner_.upper) << "the bar ends at its bound";
+  EXPECT_EQ(session_.Steps(), owner_.upper);
+  EXPECT_TRUE(session_.Busy()) << "the worker's end does not clear it: only EndUpload does";
 }
 
 // Each outcome that the upload posts comes back from its text id; text 0 is told apart only

@@ -17,6 +17,7 @@
 #include "loader/texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
@@ -35,18 +36,18 @@ using namespace test::codes;
 
 // 640 x 480 of one colour: 7,712 bytes of logo data.
 Bytes SmallBmp() {
-  return fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA));
+  return test::MakeBmp(640, 480, test::Uniform(test::kColourA));
 }
 
 // Vertical stripes `width` pixels wide whose colour also changes with the row.
-fixture::PixelFn Stripes(std::uint32_t width) {
+test::PixelFn Stripes(std::uint32_t width) {
   return [width](std::uint32_t x, std::uint32_t y) {
     return Bgr{static_cast<std::uint8_t>(x / width), static_cast<std::uint8_t>(y),
                static_cast<std::uint8_t>(x / width + y)};
   };
 }
 
-Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixel) {
+Picture PictureOf(std::uint32_t w, std::uint32_t h, const test::PixelFn& pixel) {
   Picture picture{w, h, {}};
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) picture.pixels.push_back(pixel(x, y));
@@ -58,19 +59,19 @@ Picture PictureOf(std::uint32_t w, std::uint32_t h, const fixture::PixelFn& pixe
 void RunUpload(RecordingOwner& owner, sim::UsbDevice* device, InstantClock& clock,
                LogoAllocator allocate = &LogoData::Allocate,
                const ovlu::Table& library = sim::EmulatedOvlU()) {
-  sim::ProjectorRig rig(device);
-  owner.driver = &rig.Driver();
-  EXPECT_EQ(UploadThreadProc(owner, clock, allocate, library), 0u);
+  test::UploadScenario scenario(device);
+  scenario.UseClock(clock);
+  owner.driver = &scenario.Driver();
+  EXPECT_EQ(scenario.Upload(owner, allocate, library), 0u);
   owner.driver = nullptr;
 }
 
 // What every upload does whatever its outcome: one posted outcome, the device closed before
-// it, busy from the start until after it.
+// it, nothing shown after it.
 void ExpectClosedAndPostedOnce(const RecordingOwner& owner, const char* name) {
   ASSERT_EQ(owner.posted.size(), 1u) << name;
   EXPECT_EQ(owner.posted[0].openFiles, 0u) << name << ": the device is closed first";
-  EXPECT_TRUE(owner.posted[0].busy) << name;
-  EXPECT_EQ(owner.busyChanges, (std::vector<bool>{true, false})) << name;
+  EXPECT_FALSE(owner.reportAfterOutcome) << name;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -114,7 +115,7 @@ TEST(Upload, TheFlashThenHoldsThePictureOfTheBitmap) {
   for (const Case& c : cases) {
     sim::VirtualProjector projector;
     RecordingOwner owner(MakeLogoHeader(SampleFields()),
-                         fixture::MakeBmp(c.width, c.height, Stripes(c.stripe)));
+                         test::MakeBmp(c.width, c.height, Stripes(c.stripe)));
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.stripe;
@@ -126,28 +127,70 @@ TEST(Upload, TheFlashThenHoldsThePictureOfTheBitmap) {
   }
 }
 
+// What the rows of EveryOutcome change of the sound upload.
+void WithoutMagic(LogoHeader& h) {
+  h[0] = 'X';
+}
+void NoBlocks(LogoHeaderFields& f) {
+  f.blockStarts.clear();
+}
+// Erased as ordered, this table would leave 0x104000 on unerased flash.
+void BlocksOutOfOrder(LogoHeaderFields& f) {
+  f.blockStarts = {0x100000, 0x10C000, 0x104000, 0x108000};
+  f.endAddress = 0x110000;
+  f.logoAddress = 0x100000;
+}
+void WaitsOverAnHour(LogoHeaderFields& f) {
+  f.waitCount = kMaxWaitCount + 1;
+}
+void RefuseDescriptor(sim::VirtualProjector& p) {
+  p.RefuseDeviceDescriptor();
+}
+void RefuseProduct(sim::VirtualProjector& p) {
+  p.RefuseString(sim::kProductIndex);
+}
+void RefuseSerial(sim::VirtualProjector& p) {
+  p.RefuseString(sim::kSerialIndex);
+}
+void AnotherProduct(sim::ProjectorModel& m) {
+  m.product = u"ORVEL LX-9100 Projector";
+}
+// Its text bytes add up to an even sum.
+void EvenSerial(sim::ProjectorModel& m) {
+  m.serial = u"LX81A0012344";
+}
+
 // Each step failing in its own way: the outcome, the frames the projector received (the
 // sound upload's up to the failing one), and the device closed before the outcome.
 TEST(Upload, EveryOutcome) {
   using sim::Fault;
   using sim::FaultKind;
+  // What a case changes of the sound upload, step by step; a step left out changes nothing.
+  struct SetUp {
+    void (*model)(sim::ProjectorModel&) = nullptr;
+    void (*fields)(LogoHeaderFields&) = nullptr;
+    void (*projector)(sim::VirtualProjector&) = nullptr;
+    void (*header)(LogoHeader&) = nullptr;
+    bool connected = true;
+  };
   struct Case {
     const char* name;
     std::optional<Fault> fault;  // the frames stop at its frame
     unsigned textId;
     std::int32_t code;
     std::size_t frames = 0;  // without a fault
+    SetUp setUp = {};
   } cases[] = {
-      {"no projector", {}, 0, USB_ERR_IO},
-      {"header without its magic", {}, kTextBadFormat, 4},
-      {"header with no blocks", {}, kTextBadFormat, 0},
-      {"header with blocks out of order", {}, kTextBadFormat, 0},
-      {"header that waits over an hour", {}, kTextBadFormat, 0},
-      {"device descriptor refused", {}, 0, USB_ERR_IO},
-      {"product string refused", {}, 0, USB_ERR_IO},
-      {"another product", {}, kTextDifferentModel, 0},
-      {"serial number refused", {}, 0, USB_ERR_IO},
-      {"serial number outside the mask", {}, kTextDifferentModel, 0},
+      {"no projector", {}, 0, USB_ERR_IO, 0, {.connected = false}},
+      {"header without its magic", {}, kTextBadFormat, 4, 0, {.header = WithoutMagic}},
+      {"header with no blocks", {}, kTextBadFormat, 0, 0, {.fields = NoBlocks}},
+      {"header with blocks out of order", {}, kTextBadFormat, 0, 0, {.fields = BlocksOutOfOrder}},
+      {"header that waits over an hour", {}, kTextBadFormat, 0, 0, {.fields = WaitsOverAnHour}},
+      {"device descriptor refused", {}, 0, USB_ERR_IO, 0, {.projector = RefuseDescriptor}},
+      {"product string refused", {}, 0, USB_ERR_IO, 0, {.projector = RefuseProduct}},
+      {"another product", {}, kTextDifferentModel, 0, 0, {.model = AnotherProduct}},
+      {"serial number refused", {}, 0, USB_ERR_IO, 0, {.projector = RefuseSerial}},
+      {"serial number outside the mask", {}, kTextDifferentModel, 0, 0, {.model = EvenSerial}},
       {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), 0,
        USB_ERR_TIMEOUT},
       {"first status with the error bit", Fault::AtCommand(kStatus, FaultKind::kStatusError), 0,
@@ -178,23 +221,12 @@ TEST(Upload, EveryOutcome) {
   };
   const std::vector<std::uint8_t> sound = SoundUploadCommands();
   for (const Case& c : cases) {
-    const std::string name = c.name;
     sim::ProjectorModel model = sim::SampleModel();
     LogoHeaderFields fields = SampleFields();
-    if (name == "another product") model.product = u"ORVEL LX-9100 Projector";
-    if (name == "serial number outside the mask") model.serial = u"LX81A0012344";  // sum even
-    if (name == "header with no blocks") fields.blockStarts.clear();
-    // Erased as ordered, this table would leave 0x104000 on unerased flash.
-    if (name == "header with blocks out of order") {
-      fields.blockStarts = {0x100000, 0x10C000, 0x104000, 0x108000};
-      fields.endAddress = 0x110000;
-      fields.logoAddress = 0x100000;
-    }
-    if (name == "header that waits over an hour") fields.waitCount = kMaxWaitCount + 1;
+    if (c.setUp.model) c.setUp.model(model);
+    if (c.setUp.fields) c.setUp.fields(fields);
     sim::VirtualProjector projector(model);
-    if (name == "device descriptor refused") projector.RefuseDeviceDescriptor();
-    if (name == "product string refused") projector.RefuseString(sim::kProductIndex);
-    if (name == "serial number refused") projector.RefuseString(sim::kSerialIndex);
+    if (c.setUp.projector) c.setUp.projector(projector);
     std::size_t frames = c.frames;
     if (c.fault) {
       projector.AddFault(*c.fault);
@@ -206,9 +238,9 @@ TEST(Upload, EveryOutcome) {
                (c.fault->kind == FaultKind::kRefused ? 0 : 1);
     }
     RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
-    if (name == "header without its magic") owner.header[0] = 'X';
+    if (c.setUp.header) c.setUp.header(owner.header);
     InstantClock clock;
-    RunUpload(owner, name == "no projector" ? nullptr : &projector, clock);
+    RunUpload(owner, c.setUp.connected ? &projector : nullptr, clock);
 
     ExpectClosedAndPostedOnce(owner, c.name);
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
@@ -289,7 +321,7 @@ TEST(Upload, CallsOnlyTheLibraryItIsGiven) {
 TEST(Upload, ABitmapTheRuleRefusesIsNeverEncoded) {
   sim::VirtualProjector projector;
   RecordingOwner owner(MakeLogoHeader(SampleFields()),
-                       fixture::MakeBmp(639, 480, fixture::Uniform(fixture::kColourA)));
+                       test::MakeBmp(639, 480, test::Uniform(test::kColourA)));
   InstantClock clock;
   RunUpload(owner, &projector, clock);
   ExpectClosedAndPostedOnce(owner, "639 wide");
@@ -375,7 +407,7 @@ TEST(Upload, ProgressEndsAtExactly100Percent) {
     fields.endAddress = model.layout.end;
     model.layout.blockStarts = fields.blockStarts;
     sim::VirtualProjector projector(model);
-    RecordingOwner owner(MakeLogoHeader(fields), fixture::MakeBmp(640, 480, Stripes(c.stripe)));
+    RecordingOwner owner(MakeLogoHeader(fields), test::MakeBmp(640, 480, Stripes(c.stripe)));
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete) << c.name;
@@ -412,8 +444,9 @@ TEST(Upload, EachFinalWaitFollowsItsStep) {
   sim::VirtualProjector projector;
   RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
   StepNotingClock clock(owner);
-  sim::ProjectorRig rig(&projector);
-  EXPECT_EQ(UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()), 0u);
+  test::UploadScenario scenario(&projector);
+  scenario.UseClock(clock);
+  EXPECT_EQ(scenario.Upload(owner), 0u);
   ASSERT_EQ(owner.posted.at(0).textId, kTextUploadComplete);
   // One erase step and one data step come first.
   EXPECT_EQ(clock.stepsAtWaits, (std::vector<std::int32_t>{3, 4, 5}));
@@ -456,7 +489,7 @@ TEST(Upload, TheModelNameIsComparedOverAllItsBytes) {
 // An address the header leaves open is asked once and kept in the held header; reading
 // the file again makes the next upload ask again.
 TEST(Upload, AnAskedAddressIsKeptInTheHeldHeader) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   LogoHeaderFields fields = SampleFields();
   fields.logoAddress = kAskLogoAddress;
   const std::string file = dir.File("asked.oph");
@@ -487,7 +520,6 @@ TEST(Upload, AnAskedAddressIsKeptInTheHeldHeader) {
     if (r.rereadFile) owner.header = ReadLogoHeaderFile(file).header;
     const std::size_t before = projector.Received().size();
     owner.posted.clear();
-    owner.busyChanges.clear();
     owner.steps = 0;
     InstantClock clock;
     RunUpload(owner, &projector, clock);

@@ -14,7 +14,7 @@
 
 #include "loader/engine/upload.h"
 #include "loader/texts/text_table.h"
-#include "sim/projector_rig.h"
+#include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/image/bmp_fixture.h"
@@ -36,7 +36,6 @@ class ThreadedOwner final : public UploadOwner {
 
   std::span<std::uint8_t> HeldHeader() override { return header_; }
   std::span<const std::uint8_t> HeldImage() override { return image_; }
-  void SetBusy(bool value) override { busy.store(value); }
   void SetStatusById(unsigned textId) override { status.store(textId); }
   void SetProgressRange(std::int32_t upper) override { range.store(upper); }
   // The percentage is worked out on the worker's thread, as the dialog's label is.
@@ -59,7 +58,6 @@ class ThreadedOwner final : public UploadOwner {
     return *outcome_;
   }
 
-  std::atomic<bool> busy{false};
   std::atomic<unsigned> status{0};
   std::atomic<std::int32_t> range{0};
   std::atomic<std::int32_t> steps{0};
@@ -75,13 +73,11 @@ class ThreadedOwner final : public UploadOwner {
 
 TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
   sim::VirtualProjector projector;
-  sim::ProjectorRig rig(&projector);
+  test::UploadScenario scenario(&projector);
   ThreadedOwner owner(MakeLogoHeader(test::SampleFields()),
-                      fixture::MakeBmp(640, 480, fixture::Uniform(fixture::kColourA)));
-  test::InstantClock clock;
+                      test::MakeBmp(640, 480, test::Uniform(test::kColourA)));
 
-  std::thread worker(
-      [&] { UploadThreadProc(owner, clock, &LogoData::Allocate, sim::EmulatedOvlU()); });
+  std::thread worker([&] { scenario.Upload(owner); });
   // The user-interface thread never waits for the worker; it keeps reading what it shows.
   std::int64_t lastSeen = 0;
   while (!owner.HasOutcome()) {
@@ -95,7 +91,6 @@ TEST(UploadThread, TheWorkerReportsWhileTheOwnerReadsAndPostsItsOutcomeOnce) {
 
   EXPECT_EQ(outcome.textId, kTextUploadComplete);
   EXPECT_GE(outcome.code, 0);
-  EXPECT_FALSE(owner.busy.load()) << "cleared after the outcome was posted";
   EXPECT_EQ(owner.steps.load(), owner.range.load()) << "the bar ends full";
   EXPECT_EQ(owner.percent.load(), 100);
   EXPECT_TRUE(projector.State().committed);

@@ -12,7 +12,7 @@
 #include "loader/image/logo_data.h"
 #include "loader/image/picture.h"
 
-namespace lumetra::fixture {
+namespace lumetra::test {
 
 // The colour of the pixel at column x of row y, counted from the top of the picture.
 using PixelFn = std::function<Bgr(std::uint32_t x, std::uint32_t y)>;
@@ -101,4 +101,4 @@ inline std::vector<std::uint8_t> LogoBytes(const LogoData& block) {
   return {block.bytes().begin(), block.bytes().end()};
 }
 
-}  // namespace lumetra::fixture
+}  // namespace lumetra::test

@@ -11,11 +11,11 @@
 namespace lumetra {
 namespace {
 
-using fixture::MakeBmp;
+using test::MakeBmp;
 using File = std::vector<std::uint8_t>;
 
 File Plain(std::uint32_t width, std::uint32_t height) {
-  return MakeBmp(width, height, fixture::AllDifferent);
+  return MakeBmp(width, height, test::AllDifferent);
 }
 
 File With32(File file, std::size_t offset, std::uint32_t value) {
@@ -73,7 +73,7 @@ TEST(ImageAcceptance, AppliesTheRuleInOrder) {
       {"one byte short of the last pixel",
        [] { return Cut(Plain(641, 480), kEndOf641x480Pixels - 1); }, ImageRule::kPixelsPastEnd},
       {"124-byte information header",
-       [] { return MakeBmp(800, 600, fixture::AllDifferent, {.infoHeaderSize = 124}); },
+       [] { return MakeBmp(800, 600, test::AllDifferent, {.infoHeaderSize = 124}); },
        ImageRule::kAccepted},
       {"pixel offset 0xFFFFFFF0", [] { return With32(Plain(640, 480), 10, 0xFFFFFFF0); },
        ImageRule::kPixelsPastEnd},
@@ -106,7 +106,7 @@ TEST(ImageAcceptance, ReasonsNameTheOffendingValue) {
 }
 
 TEST(ImageAcceptance, AnySizeLimitsAdmitSmallPicturesButKeepTheOtherTests) {
-  const File example = fixture::WorkedExampleBmp();
+  const File example = test::WorkedExampleBmp();
   EXPECT_EQ(CheckImage(example.data(), example.size()).rule, ImageRule::kWidth);
   EXPECT_EQ(CheckImage(example.data(), example.size(), kAnySizeLimits).rule, ImageRule::kAccepted);
   const File cut = Cut(example, example.size() - 4);

@@ -17,11 +17,11 @@ namespace {
 using Block = std::vector<std::uint8_t>;
 
 Block WorkedExample() {
-  return {fixture::kWorkedExampleLogo.begin(), fixture::kWorkedExampleLogo.end()};
+  return {test::kWorkedExampleLogo.begin(), test::kWorkedExampleLogo.end()};
 }
 
 Picture WorkedExamplePicture() {
-  return {3, 2, {fixture::kColourA, fixture::kColourA, fixture::kColourB, {}, {}, {}}};
+  return {3, 2, {test::kColourA, test::kColourA, test::kColourB, {}, {}, {}}};
 }
 
 TEST(LogoDecoder, ReadsTheWorkedExample) {
@@ -118,23 +118,22 @@ void ExpectRoundTrip(const Picture& picture, const char* name) {
 TEST(LogoRoundTrip, StructuredPicturesComeBackUnchanged) {
   const auto stripes = [](std::uint32_t period) {
     return [period](std::uint32_t x, std::uint32_t y) {
-      return (x / period + y) % 2 ? fixture::kColourA : fixture::kColourB;
+      return (x / period + y) % 2 ? test::kColourA : test::kColourB;
     };
   };
-  EXPECT_EQ(WriteBmp24(WorkedExamplePicture()), fixture::WorkedExampleBmp());
+  EXPECT_EQ(WriteBmp24(WorkedExamplePicture()), test::WorkedExampleBmp());
   ExpectRoundTrip(WorkedExamplePicture(), "worked example");
-  ExpectRoundTrip(fixture::DrawPicture(1, 1, fixture::Uniform(fixture::kColourA)), "1 x 1");
-  ExpectRoundTrip(fixture::DrawPicture(1, 7, fixture::AllDifferent), "one column");
-  ExpectRoundTrip(fixture::DrawPicture(255, 3, fixture::Uniform(fixture::kColourB)), "rows of 255");
-  ExpectRoundTrip(fixture::DrawPicture(256, 3, fixture::Uniform(fixture::kColourB)), "rows of 256");
-  ExpectRoundTrip(fixture::DrawPicture(1021, 5, stripes(255)), "stripes of 255");
-  ExpectRoundTrip(fixture::DrawPicture(1021, 5, stripes(256)), "stripes of 256");
-  ExpectRoundTrip(fixture::DrawPicture(640, 480, fixture::Uniform(fixture::kColourA)),
+  ExpectRoundTrip(test::DrawPicture(1, 1, test::Uniform(test::kColourA)), "1 x 1");
+  ExpectRoundTrip(test::DrawPicture(1, 7, test::AllDifferent), "one column");
+  ExpectRoundTrip(test::DrawPicture(255, 3, test::Uniform(test::kColourB)), "rows of 255");
+  ExpectRoundTrip(test::DrawPicture(256, 3, test::Uniform(test::kColourB)), "rows of 256");
+  ExpectRoundTrip(test::DrawPicture(1021, 5, stripes(255)), "stripes of 255");
+  ExpectRoundTrip(test::DrawPicture(1021, 5, stripes(256)), "stripes of 256");
+  ExpectRoundTrip(test::DrawPicture(640, 480, test::Uniform(test::kColourA)),
                   "640 x 480 one colour");
-  ExpectRoundTrip(fixture::DrawPicture(1280, 800, fixture::AllDifferent),
-                  "1280 x 800 all different");
+  ExpectRoundTrip(test::DrawPicture(1280, 800, test::AllDifferent), "1280 x 800 all different");
   ExpectRoundTrip(
-      fixture::DrawPicture(
+      test::DrawPicture(
           800, 600,
           [](std::uint32_t x, std::uint32_t y) {
             return Bgr{static_cast<std::uint8_t>(x / 4), static_cast<std::uint8_t>(y / 3), 0x80};
@@ -157,7 +156,7 @@ TEST(LogoRoundTrip, RandomPicturesComeBackUnchanged) {
                          static_cast<std::uint8_t>(v >> 16)});
     }
     Bgr current = palette[0];
-    const Picture picture = fixture::DrawPicture(width, height, [&](std::uint32_t, std::uint32_t) {
+    const Picture picture = test::DrawPicture(width, height, [&](std::uint32_t, std::uint32_t) {
       if (random() % stretch == 0) current = palette[random() % palette.size()];
       return current;
     });

@@ -10,9 +10,9 @@
 namespace lumetra {
 namespace {
 
-using fixture::kColourA;
-using fixture::kColourB;
-using fixture::MakeBmp;
+using test::kColourA;
+using test::kColourB;
+using test::MakeBmp;
 using Word = std::array<std::uint8_t, 4>;
 
 constexpr Word kEndOfRow{0, 0, 0, 0};
@@ -35,25 +35,24 @@ std::vector<Word> TopRowWords(const LogoData& block) {
 }
 
 TEST(LogoEncoder, WorkedExampleByteForByte) {
-  const auto file = fixture::WorkedExampleBmp();
+  const auto file = test::WorkedExampleBmp();
   const LogoData block = EncodeLogoData(file.data());
   ASSERT_TRUE(block);
   EXPECT_EQ(block.capacity(), 32u + 4 * 5 * 2);
   EXPECT_EQ(block.TotalLength(), 64u);
-  EXPECT_EQ(fixture::LogoBytes(block),
-            std::vector<std::uint8_t>(fixture::kWorkedExampleLogo.begin(),
-                                      fixture::kWorkedExampleLogo.end()));
+  EXPECT_EQ(test::LogoBytes(block), std::vector<std::uint8_t>(test::kWorkedExampleLogo.begin(),
+                                                              test::kWorkedExampleLogo.end()));
 }
 
 TEST(LogoEncoder, SplitsRunsAt255AndAtColourChanges) {
   struct Case {
     const char* name;
-    fixture::PixelFn topRow;  // of a 640-wide picture
+    test::PixelFn topRow;  // of a 640-wide picture
     std::vector<Word> words;
   };
   const std::vector<Case> cases = {
       {"one colour",
-       fixture::Uniform(kColourA),
+       test::Uniform(kColourA),
        {RunWord(255, kColourA), RunWord(255, kColourA), RunWord(130, kColourA), kEndOfRow}},
       {"a run of 255 ends the row",
        [](std::uint32_t x, std::uint32_t) { return x < 385 ? kColourA : kColourB; },
@@ -81,7 +80,7 @@ TEST(LogoEncoder, SplitsRunsAt255AndAtColourChanges) {
 }
 
 TEST(LogoEncoder, OneColour640x480GivesFourWordsPerRowAndNoFill) {
-  const auto file = MakeBmp(640, 480, fixture::Uniform(kColourA));
+  const auto file = MakeBmp(640, 480, test::Uniform(kColourA));
   const LogoData block = EncodeLogoData(file.data());
   ASSERT_EQ(block.TotalLength(), 7712u);
   // Rows never join: every row has its own three runs and end-of-row word.
@@ -97,7 +96,7 @@ TEST(LogoEncoder, OneColour640x480GivesFourWordsPerRowAndNoFill) {
 }
 
 TEST(LogoEncoder, LargestPictureOfSinglePixelRunsFillsAllButTheSpareWords) {
-  const auto file = MakeBmp(1280, 800, fixture::AllDifferent);
+  const auto file = MakeBmp(1280, 800, test::AllDifferent);
   const LogoData block = EncodeLogoData(file.data());
   ASSERT_TRUE(block);
   EXPECT_EQ(block.capacity(), 4'102'432u);
@@ -109,10 +108,10 @@ TEST(LogoEncoder, LargestPictureOfSinglePixelRunsFillsAllButTheSpareWords) {
 
 TEST(LogoEncoder, FillBytesOfBitmapRowsChangeNothing) {
   // 641 pixels leave one fill byte at the end of every stored row.
-  const auto zeros = MakeBmp(641, 480, fixture::AllDifferent, {.fillByte = 0x00});
-  const auto ones = MakeBmp(641, 480, fixture::AllDifferent, {.fillByte = 0xAB});
-  EXPECT_EQ(fixture::LogoBytes(EncodeLogoData(zeros.data())),
-            fixture::LogoBytes(EncodeLogoData(ones.data())));
+  const auto zeros = MakeBmp(641, 480, test::AllDifferent, {.fillByte = 0x00});
+  const auto ones = MakeBmp(641, 480, test::AllDifferent, {.fillByte = 0xAB});
+  EXPECT_EQ(test::LogoBytes(EncodeLogoData(zeros.data())),
+            test::LogoBytes(EncodeLogoData(ones.data())));
 }
 
 TEST(LogoEncoder, TwelveFillBytesFollowTheEndOfImageMark) {
@@ -122,14 +121,14 @@ TEST(LogoEncoder, TwelveFillBytesFollowTheEndOfImageMark) {
   });
   const LogoData block = EncodeLogoData(file.data());
   ASSERT_EQ(block.TotalLength(), 7728u);
-  const auto bytes = fixture::LogoBytes(block);
+  const auto bytes = test::LogoBytes(block);
   EXPECT_EQ(RunWord(1, kColourB), (Word{bytes[32], bytes[33], bytes[34], bytes[35]}));
   EXPECT_EQ(kEndOfImage, (Word{bytes[7712], bytes[7713], bytes[7714], bytes[7715]}));
   EXPECT_TRUE(std::all_of(bytes.begin() + 7716, bytes.end(), [](auto b) { return b == 0; }));
 }
 
 TEST(LogoEncoder, FailedAllocationGivesAnEmptyBlock) {
-  const auto file = fixture::WorkedExampleBmp();
+  const auto file = test::WorkedExampleBmp();
   const LogoData block = EncodeLogoData(file.data(), [](std::size_t) { return LogoData{}; });
   EXPECT_FALSE(block);
   EXPECT_EQ(block.TotalLength(), 0u);

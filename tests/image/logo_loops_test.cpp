@@ -27,7 +27,7 @@ struct Case {
 // Colours change every `run` pixels counted across the whole picture, so runs cross row ends.
 Case Runs(std::uint32_t run, std::uint32_t width, std::uint32_t height) {
   return {"runs of " + std::to_string(run) + " in rows of " + std::to_string(width),
-          fixture::MakeBmp(width, height, [=](std::uint32_t x, std::uint32_t y) {
+          test::MakeBmp(width, height, [=](std::uint32_t x, std::uint32_t y) {
             const std::uint32_t n = (y * width + x) / run;
             // Neighbouring runs differ in one component only, in turn.
             return Bgr{static_cast<std::uint8_t>(n % 3 == 0 ? n : 0),
@@ -43,22 +43,22 @@ Case Random(std::mt19937& random, int i) {
   const auto stretch = std::uniform_int_distribution<std::uint32_t>(1, 1u << (i % 10))(random);
   Bgr current{};
   return {"random " + std::to_string(i),
-          fixture::MakeBmp(width, height,
-                           [&](std::uint32_t, std::uint32_t) {
-                             if (random() % stretch == 0) {
-                               current.blue = static_cast<std::uint8_t>(random() % 3);
-                               current.red = static_cast<std::uint8_t>(random() % 2);
-                             }
-                             return current;
-                           },
-                           {.fillByte = static_cast<std::uint8_t>(random())})};
+          test::MakeBmp(width, height,
+                        [&](std::uint32_t, std::uint32_t) {
+                          if (random() % stretch == 0) {
+                            current.blue = static_cast<std::uint8_t>(random() % 3);
+                            current.red = static_cast<std::uint8_t>(random() % 2);
+                          }
+                          return current;
+                        },
+                        {.fillByte = static_cast<std::uint8_t>(random())})};
 }
 
 std::vector<Case> Pictures() {
   std::vector<Case> cases = {
-      {"worst case", fixture::MakeBmp(1280, 800, fixture::AllDifferent)},
-      {"one colour", fixture::MakeBmp(1280, 800, fixture::Uniform(fixture::kColourA))},
-      {"worked example", fixture::WorkedExampleBmp()},
+      {"worst case", test::MakeBmp(1280, 800, test::AllDifferent)},
+      {"one colour", test::MakeBmp(1280, 800, test::Uniform(test::kColourA))},
+      {"worked example", test::WorkedExampleBmp()},
   };
   for (std::uint32_t run : {1u, 4u, 15u, 16u, 17u, 255u, 256u}) {
     for (std::uint32_t width : {1u, 5u, 7u, 23u, 641u}) cases.push_back(Runs(run, width, 9));
@@ -94,10 +94,9 @@ TEST(LogoLoops, EncodeAndDecodeAlike) {
     const LogoData portable = EncodeLogoData(c.bmp.data(), &Dirty, LogoLoops::kPortable);
     const LogoData fastest = EncodeLogoData(c.bmp.data(), &Dirty, LogoLoops::kFastest);
     ASSERT_TRUE(portable && fastest) << c.name;
-    EXPECT_EQ(fixture::LogoBytes(fastest), fixture::LogoBytes(portable)) << c.name;
+    EXPECT_EQ(test::LogoBytes(fastest), test::LogoBytes(portable)) << c.name;
     // Into zero-filled memory too: the encoder's output does not depend on what was there.
-    EXPECT_EQ(fixture::LogoBytes(EncodeLogoData(c.bmp.data())), fixture::LogoBytes(portable))
-        << c.name;
+    EXPECT_EQ(test::LogoBytes(EncodeLogoData(c.bmp.data())), test::LogoBytes(portable)) << c.name;
 
     const DecodedLogo slow = DecodeLogoData(portable.bytes(), LogoLoops::kPortable);
     const DecodedLogo fast = DecodeLogoData(portable.bytes(), LogoLoops::kFastest);
@@ -112,7 +111,7 @@ TEST(LogoLoops, StreamedFormsGiveTheWholeFilesBytes) {
   const std::vector<Case> cases = Pictures();
   for (const Case& c : cases) {
     const LogoData encoded = EncodeLogoData(c.bmp.data());
-    const std::vector<std::uint8_t> block = fixture::LogoBytes(encoded);
+    const std::vector<std::uint8_t> block = test::LogoBytes(encoded);
     const std::vector<std::uint8_t> bitmap = WriteBmp24(DecodeLogoData(block).picture);
     // With the block's unused room after it, which the decoder must ignore.
     const std::span<const std::uint8_t> whole(encoded.data(), encoded.capacity());
@@ -141,7 +140,7 @@ TEST(LogoLoops, DecodersRefuseAlike) {
   int refused = 0;
   for (const Case& c : cases) {
     const LogoData encoded = EncodeLogoData(c.bmp.data());
-    const std::vector<std::uint8_t> good = fixture::LogoBytes(encoded);
+    const std::vector<std::uint8_t> good = test::LogoBytes(encoded);
     for (int i = 0; i < 8; ++i) {
       std::vector<std::uint8_t> block = good;
       const std::size_t at = 32 + random() % (block.size() - 32);

@@ -43,13 +43,13 @@ class FillingSink final : public ByteSink {
 
 // Many buffers' worth, with rows (3 x 641 bytes and a fill of 1) that do not divide them.
 TEST(SinkWriters, ABitmapOfManyBuffersIsTheFileByteForByte) {
-  EXPECT_EQ(WriteBmp24(fixture::DrawPicture(641, 300, fixture::AllDifferent)),
-            fixture::MakeBmp(641, 300, fixture::AllDifferent));
+  EXPECT_EQ(WriteBmp24(test::DrawPicture(641, 300, test::AllDifferent)),
+            test::MakeBmp(641, 300, test::AllDifferent));
 }
 
 TEST(SinkWriters, ARefusingSinkStopsTheWriterWhichSaysSo) {
-  const Bytes bitmap = fixture::MakeBmp(1280, 800, fixture::AllDifferent);
-  const Picture picture = fixture::DrawPicture(1280, 800, fixture::AllDifferent);
+  const Bytes bitmap = test::MakeBmp(1280, 800, test::AllDifferent);
+  const Picture picture = test::DrawPicture(1280, 800, test::AllDifferent);
   const LogoData block = EncodeLogoData(bitmap.data());
   const LogoCheck check = CheckLogoData(block.bytes());
   struct Writer {
@@ -59,7 +59,7 @@ TEST(SinkWriters, ARefusingSinkStopsTheWriterWhichSaysSo) {
   };
   const Writer writers[] = {
       {"logo data", [&](ByteSink& sink) { return WriteLogoData(bitmap.data(), sink); },
-       fixture::LogoBytes(block)},
+       test::LogoBytes(block)},
       {"bitmap", [&](ByteSink& sink) { return WriteBmp24(picture, sink); }, bitmap},
       {"bitmap from logo data",
        [&](ByteSink& sink) { return WriteLogoAsBmp24(block.bytes(), check, sink); }, bitmap},

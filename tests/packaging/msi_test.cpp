@@ -243,7 +243,7 @@ TEST_F(InstallerTest, InstallsUpgradesInPlaceAndRemovesEverything) {
     ExpectInstalled(Wide(LUMETRA_VERSION_TEXT), DefaultInstallDir());
   }
   {
-    ui_driver::LoaderSession session(DefaultInstallDir() + L"\\Lumetra_EN.exe");
+    lumetra::test::LoaderSession session(DefaultInstallDir() + L"\\Lumetra_EN.exe");
     EXPECT_NE(session.WaitForDialog(), nullptr) << "the installed program shows no main dialog";
     EXPECT_TRUE(session.Close());
   }

@@ -7,7 +7,7 @@
 
 #include "base/little_endian.h"
 
-namespace picture_test {
+namespace lumetra::test {
 
 struct BmpSpec {
   std::uint32_t headerSize = 40;  // 12 writes OS/2 1.x fields
@@ -62,4 +62,4 @@ inline std::vector<std::uint8_t> MakeBmpFile(const BmpSpec& spec) {
   return file;
 }
 
-}  // namespace picture_test
+}  // namespace lumetra::test

@@ -17,8 +17,8 @@
 namespace lumetra::picture {
 namespace {
 
-using picture_test::BmpSpec;
-using picture_test::MakeBmpFile;
+using lumetra::test::BmpSpec;
+using lumetra::test::MakeBmpFile;
 using Bytes = std::vector<std::uint8_t>;
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -323,7 +323,7 @@ std::vector<BmpCase> Cases() {
   return cases;
 }
 
-class BmpReader : public testing::Test, public lumetra_test::WithCase<BmpCase> {};
+class BmpReader : public testing::Test, public lumetra::test::WithCase<BmpCase> {};
 
 CASE_TEST(Kinds, BmpReader, ReadsThePictureOrSaysWhyNot, Cases()) {
   const BmpCase& c = GetParam();
@@ -355,11 +355,11 @@ CASE_TEST(Kinds, BmpReader, ReadsThePictureOrSaysWhyNot, Cases()) {
 TEST(SourceImage, ThePictureDependsOnTheFileAlone) {
   std::vector<Bytes> files;
   for (const BmpCase& c : Cases()) files.push_back(c.file);
-  files.push_back(picture_test::MakePng(
-      {2, 2, picture_test::kPalette, 2, {0b00010000, 0b10110000}, Bytes(12, 7), {255, 100}}));
-  files.push_back(picture_test::MakeGif(2, 2, Bytes(12, 50), {{0, 1, 2, 3}}));
-  files.push_back(picture_test::WriteTga(3, 2, Bytes(18, 40)));
-  files.push_back(picture_test::WriteJpeg(17, 9, Bytes(17 * 9 * 3, 90)));
+  files.push_back(lumetra::test::MakePng(
+      {2, 2, lumetra::test::kPalette, 2, {0b00010000, 0b10110000}, Bytes(12, 7), {255, 100}}));
+  files.push_back(lumetra::test::MakeGif(2, 2, Bytes(12, 50), {{0, 1, 2, 3}}));
+  files.push_back(lumetra::test::WriteTga(3, 2, Bytes(18, 40)));
+  files.push_back(lumetra::test::WriteJpeg(17, 9, Bytes(17 * 9 * 3, 90)));
   auto decode = [](const Bytes& file, int fill) {
     FillFreshPictureMemory(fill);
     DecodedSource decoded = DecodeSourceImage(file);

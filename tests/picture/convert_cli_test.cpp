@@ -21,7 +21,7 @@
 namespace cli {
 namespace {
 
-using picture_test::Bytes;
+using lumetra::test::Bytes;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -47,7 +47,7 @@ class ConvertCli : public testing::Test {
   }
   std::string Png(const std::string& name, std::uint32_t width, std::uint32_t height) {
     return Write(name,
-                 picture_test::MakeRgbaPng(width, height, [](std::uint32_t x, std::uint32_t y) {
+                 lumetra::test::MakeRgbaPng(width, height, [](std::uint32_t x, std::uint32_t y) {
                    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 7),
                                                       static_cast<std::uint8_t>(y * 3),
                                                       static_cast<std::uint8_t>(x ^ y), 255};
@@ -55,16 +55,16 @@ class ConvertCli : public testing::Test {
   }
   std::string Out(const std::string& name) const { return dir_.File(name); }
 
-  lumetra_test::TempDir dir_;
+  lumetra::test::TempDir dir_;
 };
 
 TEST_F(ConvertCli, WritesABitmapTheLoaderAccepts) {
   const std::vector<std::pair<std::string, Bytes>> inputs = {
       {"small.png",
-       picture_test::MakePng(
-           {2, 2, picture_test::kGreyAlpha, 8, {200, 0, 200, 128, 200, 255, 10, 255}, {}, {}})},
-      {"photo.jpg", picture_test::WriteJpeg(64, 48, Bytes(64 * 48 * 3, 90))},
-      {"one.gif", picture_test::MakeGif(1, 1, Bytes(12, 50), {{2}})},
+       lumetra::test::MakePng(
+           {2, 2, lumetra::test::kGreyAlpha, 8, {200, 0, 200, 128, 200, 255, 10, 255}, {}, {}})},
+      {"photo.jpg", lumetra::test::WriteJpeg(64, 48, Bytes(64 * 48 * 3, 90))},
+      {"one.gif", lumetra::test::MakeGif(1, 1, Bytes(12, 50), {{2}})},
   };
   for (const auto& [name, bytes] : inputs) {
     const std::string out = Out(name + ".bmp");
@@ -118,9 +118,9 @@ TEST_F(ConvertCli, InputsThatCannotBeUsedStopBeforeWriting) {
   const std::string badHeader = Write("bad.oph", Bytes(80, 0x11));
   const std::string out = Out("o.bmp");
   // A picture of no pixels, and 800 x 600 bitmaps cut short: nothing to convert.
-  Bytes noWidth = lumetra::fixture::MakeBmp(8, 8, lumetra::fixture::AllDifferent);
+  Bytes noWidth = lumetra::test::MakeBmp(8, 8, lumetra::test::AllDifferent);
   lumetra::PutU32Le(noWidth.data() + 18, 0);
-  const Bytes bmp = lumetra::fixture::MakeBmp(800, 600, lumetra::fixture::AllDifferent);
+  const Bytes bmp = lumetra::test::MakeBmp(800, 600, lumetra::test::AllDifferent);
   const std::string headersOnly = Write("headers.bmp", Bytes(bmp.begin(), bmp.begin() + 54));
   const std::string half = Write(
       "half.bmp", Bytes(bmp.begin(), bmp.begin() + static_cast<std::ptrdiff_t>(bmp.size() / 2)));
@@ -180,7 +180,7 @@ TEST_F(ConvertCli, HeaderFitsTheLogoIntoItsAreaAndCheckAgrees) {
 TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
   // One colour, 640 x 480: 7712 bytes of logo data.
   const std::string bmp =
-      Write("logo.bmp", lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform({1, 2, 3})));
+      Write("logo.bmp", lumetra::test::MakeBmp(640, 480, lumetra::test::Uniform({1, 2, 3})));
   const std::string png = Png("logo.png", 640, 480);
   const std::vector<std::uint32_t> kFourBlocks = {0x100000, 0x110000, 0x120000, 0x130000};
   struct Case {
@@ -231,14 +231,14 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
 
 // What the picture shows that the file did not say is said, and the bitmap still written.
 TEST_F(ConvertCli, SaysWhatThePictureShowsThatTheFileDidNotSay) {
-  picture_test::BmpSpec spec;
+  lumetra::test::BmpSpec spec;
   spec.width = 4;
   spec.bits = 8;
   spec.compression = 1;                                // RLE8
   spec.palette = {1, 2, 3, 0};                         // one colour
   spec.pixels = {4, 0, 0, 0, 3, 3, 0, 2, 1, 0, 0, 1};  // index 0, then past the palette
   const std::string out = Out("noted.bmp");
-  ToolRun r = RunTool({"convert", Write("noted.bmp", picture_test::MakeBmpFile(spec)), out});
+  ToolRun r = RunTool({"convert", Write("noted.bmp", lumetra::test::MakeBmpFile(spec)), out});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_TRUE(Has(r.out,
                   "note          the RLE8 data leaves 1 of the 8 pixels unset; they are "
@@ -266,21 +266,21 @@ TEST_F(ConvertCli, ReadsEveryBitmapTheLoaderAcceptsAsTheSamePicture) {
   const std::size_t stride = (3 * kWidth + 3) / 4 * 4;
   for (std::uint32_t row = 0; row < kHeight; ++row) {
     for (std::uint32_t x = 0; x < kWidth; ++x) {
-      const lumetra::Bgr p = lumetra::fixture::AllDifferent(x, kHeight - 1 - row);
+      const lumetra::Bgr p = lumetra::test::AllDifferent(x, kHeight - 1 - row);
       rows.insert(rows.end(), {p.blue, p.green, p.red});
     }
     rows.resize(stride * (row + 1), 0);
   }
   auto bitmap = [&](std::uint32_t headerSize, auto change) {
-    picture_test::BmpSpec spec;
+    lumetra::test::BmpSpec spec;
     spec.headerSize = headerSize;
     spec.width = kWidth;
     spec.height = kHeight;
     spec.pixels = rows;
     change(spec);
-    return picture_test::MakeBmpFile(spec);
+    return lumetra::test::MakeBmpFile(spec);
   };
-  auto keep = [](picture_test::BmpSpec&) {};
+  auto keep = [](lumetra::test::BmpSpec&) {};
   Bytes noFill = bitmap(40, keep);
   noFill.resize(noFill.size() - 1);
   Bytes profiled = bitmap(124, keep);
@@ -288,14 +288,14 @@ TEST_F(ConvertCli, ReadsEveryBitmapTheLoaderAcceptsAsTheSamePicture) {
   const std::vector<std::pair<std::string, Bytes>> inputs = {
       {"plain", bitmap(40, keep)},
       {"colour table before the pixels", bitmap(40,
-                                                [](picture_test::BmpSpec& s) {
+                                                [](lumetra::test::BmpSpec& s) {
                                                   s.colours = 256;
                                                   s.palette = Bytes(1024, 0x42);
                                                 })},
-      {"gap after the headers", bitmap(40, [](picture_test::BmpSpec& s) { s.gap = Bytes(7, 1); })},
+      {"gap after the headers", bitmap(40, [](lumetra::test::BmpSpec& s) { s.gap = Bytes(7, 1); })},
       {"version 5 header", bitmap(124, keep)},
       {"OS/2 2.x header", bitmap(64, keep)},
-      {"pixels from the file's start", bitmap(40, [](picture_test::BmpSpec& s) { s.offset = 0; })},
+      {"pixels from the file's start", bitmap(40, [](lumetra::test::BmpSpec& s) { s.offset = 0; })},
       {"last row without its fill byte", noFill},
       {"100 KB after the pixels", profiled},
   };

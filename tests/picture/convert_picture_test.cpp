@@ -26,7 +26,7 @@ Rgba Opaque(Bgr c) {
 Picture Convert(std::uint32_t width, std::uint32_t height,
                 const std::function<Rgba(std::uint32_t, std::uint32_t)>& pixel,
                 const ConvertOptions& options) {
-  const DecodedSource source = DecodeSourceImage(picture_test::MakeRgbaPng(width, height, pixel));
+  const DecodedSource source = DecodeSourceImage(lumetra::test::MakeRgbaPng(width, height, pixel));
   EXPECT_TRUE(source.image) << source.reason;
   std::optional<Picture> picture = ConvertPicture(source.image, options);
   EXPECT_TRUE(picture.has_value());

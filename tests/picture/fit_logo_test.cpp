@@ -26,7 +26,7 @@ enum class Content : std::uint8_t { kFlat, kNoise, kDisc };
 SourceImage Source(Content content) {
   std::minstd_rand random(7);
   DecodedSource decoded =
-      DecodeSourceImage(picture_test::MakeRgbaPng(800, 600, [&](std::uint32_t x, std::uint32_t y) {
+      DecodeSourceImage(lumetra::test::MakeRgbaPng(800, 600, [&](std::uint32_t x, std::uint32_t y) {
         if (content == Content::kDisc) {
           const double dx = x - 400.0, dy = y - 300.0;
           const double edge = std::clamp(std::sqrt(dx * dx + dy * dy) - 200.0, 0.0, 1.0);
@@ -60,7 +60,7 @@ const FitCase kFitCases[] = {
     {"NeitherSizeFits", Content::kNoise, 7000, std::nullopt, false, {800, 600}, false},
 };
 
-class FitLogoCases : public testing::Test, public lumetra_test::WithCase<FitCase> {};
+class FitLogoCases : public testing::Test, public lumetra::test::WithCase<FitCase> {};
 
 CASE_TEST(Sizes, FitLogoCases, TakesTheSizeThatFits, kFitCases) {
   const FitCase& c = GetParam();
@@ -103,7 +103,7 @@ const DetailCase kDetailCases[] = {
     {"DiscWithMoreRoomKeepsItsOwnSize", Content::kDisc, 16384, false},
 };
 
-class FitLogoDetail : public testing::Test, public lumetra_test::WithCase<DetailCase> {};
+class FitLogoDetail : public testing::Test, public lumetra::test::WithCase<DetailCase> {};
 
 // The one taken is the one closer to the unreduced logo at the logo's own size, each measured
 // as an independent fit of that size gives it.

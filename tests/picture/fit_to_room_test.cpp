@@ -230,7 +230,7 @@ class ConvertHeader : public testing::Test {
     return text.find(part) != std::string::npos;
   }
 
-  lumetra_test::TempDir dir_;
+  lumetra::test::TempDir dir_;
 };
 
 // A disc with softened edges on a plain ground: a logo that a smaller size keeps well.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace picture_test {
+namespace lumetra::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -156,4 +156,4 @@ inline Bytes MakeGif(std::uint32_t width, std::uint32_t height, const Bytes& pal
 Bytes WriteJpeg(std::uint32_t width, std::uint32_t height, const Bytes& rgb);
 Bytes WriteTga(std::uint32_t width, std::uint32_t height, const Bytes& rgb);
 
-}  // namespace picture_test
+}  // namespace lumetra::test

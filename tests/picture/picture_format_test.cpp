@@ -11,14 +11,14 @@ namespace lumetra::picture {
 namespace {
 
 TEST(FormatOf, NamesEachKindTheLibraryReadsByItsFirstBytes) {
-  const picture_test::Bytes rgb(4 * 3 * 3, 200);
+  const lumetra::test::Bytes rgb(4 * 3 * 3, 200);
   const Picture one{1, 1, Pixels(1, Bgr{1, 2, 3})};
-  EXPECT_EQ(FormatOf(picture_test::MakeRgbaPng(
+  EXPECT_EQ(FormatOf(lumetra::test::MakeRgbaPng(
                 1, 1, [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{}; })),
             PictureFormat::kPng);
-  EXPECT_EQ(FormatOf(picture_test::WriteJpeg(4, 3, rgb)), PictureFormat::kJpeg);
+  EXPECT_EQ(FormatOf(lumetra::test::WriteJpeg(4, 3, rgb)), PictureFormat::kJpeg);
   EXPECT_EQ(FormatOf(WriteBmp24(one)), PictureFormat::kBmp);
-  EXPECT_EQ(FormatOf(picture_test::WriteTga(4, 3, rgb)), PictureFormat::kTga);
+  EXPECT_EQ(FormatOf(lumetra::test::WriteTga(4, 3, rgb)), PictureFormat::kTga);
   EXPECT_EQ(FormatOf(std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a'}), PictureFormat::kGif);
   // Too short for any signature.
   EXPECT_EQ(FormatOf(std::vector<std::uint8_t>{'B'}), PictureFormat::kTga);

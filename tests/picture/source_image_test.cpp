@@ -13,7 +13,7 @@
 namespace lumetra::picture {
 namespace {
 
-using picture_test::Bytes;
+using lumetra::test::Bytes;
 using Rgba = std::array<std::uint8_t, 4>;
 
 Rgba PixelAt(const SourceImage& image, std::uint32_t x, std::uint32_t y) {
@@ -29,7 +29,7 @@ struct KnownPicture {
 };
 
 std::vector<KnownPicture> KnownPictures() {
-  using namespace picture_test;
+  using namespace lumetra::test;
   std::vector<KnownPicture> cases;
   cases.push_back(
       {"grey 8-bit PNG",
@@ -72,7 +72,7 @@ std::vector<KnownPicture> KnownPictures() {
                    WriteTga(2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
                    {{{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {10, 11, 12, 255}}}});
   // A bitmap stored top-down (negative height), which the loader itself refuses.
-  Bytes topDown = lumetra::fixture::MakeBmp(2, 2, [](std::uint32_t x, std::uint32_t y) {
+  Bytes topDown = lumetra::test::MakeBmp(2, 2, [](std::uint32_t x, std::uint32_t y) {
     // MakeBmp stores row 1 first; the negative height makes that the top row.
     return y == 1 ? Bgr{3, 2, 1} : x == 0 ? Bgr{6, 5, 4} : Bgr{9, 8, 7};
   });
@@ -100,7 +100,7 @@ TEST(SourceImage, ReadsEveryKindIntoRgbaTopRowFirst) {
 TEST(SourceImage, ReadsJpegCloseToItsColours) {
   Bytes rgb;
   for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {200, 100, 50});
-  const DecodedSource decoded = DecodeSourceImage(picture_test::WriteJpeg(16, 16, rgb));
+  const DecodedSource decoded = DecodeSourceImage(lumetra::test::WriteJpeg(16, 16, rgb));
   ASSERT_TRUE(decoded.image) << decoded.reason;
   const Rgba p = PixelAt(decoded.image, 8, 8);
   EXPECT_NEAR(p[0], 200, 3);
@@ -110,9 +110,9 @@ TEST(SourceImage, ReadsJpegCloseToItsColours) {
 }
 
 TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
-  const Bytes png = picture_test::MakePng({2, 2, picture_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
+  const Bytes png = lumetra::test::MakePng({2, 2, lumetra::test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
   // A picture that claims 20000 x 20000 pixels: refused before anything is allocated.
-  picture_test::PngLayout huge{20000, 20000, picture_test::kGrey, 8, Bytes(20000), {}, {}};
+  lumetra::test::PngLayout huge{20000, 20000, lumetra::test::kGrey, 8, Bytes(20000), {}, {}};
   const std::vector<std::pair<const char*, Bytes>> cases = {
       {"empty", {}},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
@@ -123,32 +123,32 @@ TEST(SourceImage, RefusesWhatItCannotReadWithAReason) {
          damaged[46] ^= 0xFF;  // NLEN of the first deflate block
          return damaged;
        }()},
-      {"huge", picture_test::MakePng(huge)},
+      {"huge", lumetra::test::MakePng(huge)},
   };
   for (const auto& [what, file] : cases) {
     const DecodedSource decoded = DecodeSourceImage(file);
     EXPECT_FALSE(decoded.image) << what;
     EXPECT_NE(decoded.reason, "") << what;
   }
-  EXPECT_NE(DecodeSourceImage(picture_test::MakePng(huge)).reason.find("20000 x 20000"),
+  EXPECT_NE(DecodeSourceImage(lumetra::test::MakePng(huge)).reason.find("20000 x 20000"),
             std::string::npos);
 }
 
 // stb takes zeros for bytes past the end, and divides by a width or height of 0: a file that
 // ends before its pixels do, or holds none, is no picture.
 TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
-  using picture_test::Bytes;
-  const Bytes bmp = lumetra::fixture::MakeBmp(800, 600, lumetra::fixture::AllDifferent);
-  Bytes noWidth = lumetra::fixture::MakeBmp(2, 2, lumetra::fixture::AllDifferent);
+  using lumetra::test::Bytes;
+  const Bytes bmp = lumetra::test::MakeBmp(800, 600, lumetra::test::AllDifferent);
+  Bytes noWidth = lumetra::test::MakeBmp(2, 2, lumetra::test::AllDifferent);
   lumetra::PutU32Le(noWidth.data() + 18, 0);
-  const Bytes gif = picture_test::MakeGif(2, 2, Bytes(12, 7), {{0, 1, 2, 3}});
+  const Bytes gif = lumetra::test::MakeGif(2, 2, Bytes(12, 7), {{0, 1, 2, 3}});
   Bytes noHeight = gif;
   noHeight[8] = 0;   // logical screen height
   noHeight[32] = 0;  // the frame's height
-  const Bytes tga = picture_test::WriteTga(16, 16, Bytes(16 * 16 * 3, 40));
+  const Bytes tga = lumetra::test::WriteTga(16, 16, Bytes(16 * 16 * 3, 40));
   Bytes jpegRgb;
   for (int i = 0; i < 64 * 64; ++i) jpegRgb.insert(jpegRgb.end(), {200, std::uint8_t(i), 50});
-  const Bytes jpeg = picture_test::WriteJpeg(64, 64, jpegRgb);
+  const Bytes jpeg = lumetra::test::WriteJpeg(64, 64, jpegRgb);
   auto cut = [](const Bytes& file, std::size_t keep) {
     return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep));
   };
@@ -169,7 +169,7 @@ TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
   }
   // What is whole still reads: the same files uncut, and a bitmap that lacks only the fill
   // bytes after its last row, which the loader accepts too.
-  Bytes noFill = lumetra::fixture::MakeBmp(3, 2, lumetra::fixture::AllDifferent);
+  Bytes noFill = lumetra::test::MakeBmp(3, 2, lumetra::test::AllDifferent);
   noFill.resize(noFill.size() - 3);
   for (const Bytes& whole : {bmp, gif, tga, jpeg, noFill}) {
     const DecodedSource decoded = DecodeSourceImage(whole);
@@ -180,14 +180,14 @@ TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
 // A file that says what it is not, or that its decoder cannot read, is refused in words: the
 // decoder's own codes never reach the user.
 TEST(SourceImage, RefusesPicturesThatLieInWords) {
-  using picture_test::Bytes;
-  const Bytes png = picture_test::MakePng({2, 2, picture_test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
+  using lumetra::test::Bytes;
+  const Bytes png = lumetra::test::MakePng({2, 2, lumetra::test::kGrey, 8, {1, 2, 3, 4}, {}, {}});
   // Where the first chunk after IHDR, the IDAT, keeps its data and its checksum.
   constexpr std::size_t kIdat = 8 + 25;
   const std::size_t idatLength = std::size_t{png[kIdat + 2]} << 8 | png[kIdat + 3];
   auto resealed = [&](Bytes file) {
     Bytes sealed(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(kIdat));
-    picture_test::PutChunk(
+    lumetra::test::PutChunk(
         sealed, "IDAT",
         Bytes(file.begin() + static_cast<std::ptrdiff_t>(kIdat + 8),
               file.begin() + static_cast<std::ptrdiff_t>(kIdat + 8 + idatLength)));
@@ -201,9 +201,9 @@ TEST(SourceImage, RefusesPicturesThatLieInWords) {
   badLengthCheck[kIdat + 8 + 3] ^= 0x01;
   badLengthCheck[kIdat + 8 + 5] ^= 0xFF;  // NLEN of the stored block
   badLengthCheck = resealed(badLengthCheck);
-  picture_test::PngLayout bigGrey{8000, 8000, picture_test::kGrey, 8, Bytes(8000, 0), {}, {}};
+  lumetra::test::PngLayout bigGrey{8000, 8000, lumetra::test::kGrey, 8, Bytes(8000, 0), {}, {}};
   // A JPEG of 16 x 16 whose frame header claims 8192 x 8192: 3 Mi blocks in a few hundred bytes.
-  Bytes lyingJpeg = picture_test::WriteJpeg(16, 16, Bytes(16 * 16 * 3, 77));
+  Bytes lyingJpeg = lumetra::test::WriteJpeg(16, 16, Bytes(16 * 16 * 3, 77));
   for (std::size_t i = 0; i + 8 < lyingJpeg.size(); ++i) {
     if (lyingJpeg[i] == 0xFF && lyingJpeg[i + 1] == 0xC0) {
       lumetra::PutU16Le(&lyingJpeg[i + 5], 0x0020);  // 8192, big-endian
@@ -211,7 +211,7 @@ TEST(SourceImage, RefusesPicturesThatLieInWords) {
       break;
     }
   }
-  Bytes bigGif = picture_test::MakeGif(2, 2, Bytes(12, 5), {{0, 1, 2, 3}});
+  Bytes bigGif = lumetra::test::MakeGif(2, 2, Bytes(12, 5), {{0, 1, 2, 3}});
   lumetra::PutU16Le(&bigGif[6], 60000);  // the screen, not the frame
   lumetra::PutU16Le(&bigGif[8], 1000);
   const std::vector<std::pair<Bytes, std::string>> cases = {
@@ -220,7 +220,7 @@ TEST(SourceImage, RefusesPicturesThatLieInWords) {
       {badChecksum, "PNG chunk IDAT fails its checksum"},
       {Bytes(png.begin(), png.end() - 6), "the PNG data ends before the picture does"},
       {badLengthCheck, "the PNG pixel data is damaged"},
-      {picture_test::MakePng(bigGrey),
+      {lumetra::test::MakePng(bigGrey),
        "the PNG data ends before the picture does: 16011 bytes of compressed data cannot hold 8000 "
        "x 8000 pixels"},
       {lyingJpeg,

@@ -7,7 +7,7 @@
 
 #include "tests/picture/picture_files.h"
 
-namespace picture_test {
+namespace lumetra::test {
 namespace {
 
 void Append(void* context, void* data, int size) {
@@ -32,4 +32,4 @@ Bytes WriteTga(std::uint32_t width, std::uint32_t height, const Bytes& rgb) {
   return out;
 }
 
-}  // namespace picture_test
+}  // namespace lumetra::test

@@ -70,17 +70,17 @@ class ProjectorOfTheVariable : public testing::Test {
   // An owner that uploads the sample header with a picture of one colour.
   static lumetra::test::RecordingOwner OwnerOf(lumetra::Bgr colour) {
     return {lumetra::MakeLogoHeader(lumetra::test::SampleFields()),
-            lumetra::fixture::MakeBmp(640, 480, lumetra::fixture::Uniform(colour))};
+            lumetra::test::MakeBmp(640, 480, lumetra::test::Uniform(colour))};
   }
 
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
 };
 
 TEST_F(ProjectorOfTheVariable, IsLoadedAtAttachAndSavedAtDetach) {
   std::string error;
   {
     LoadedLibrary library;
-    lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourB);
+    lumetra::test::RecordingOwner owner = OwnerOf(lumetra::test::kColourB);
     lumetra::test::InstantClock clock;
     lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
     ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
@@ -89,7 +89,7 @@ TEST_F(ProjectorOfTheVariable, IsLoadedAtAttachAndSavedAtDetach) {
   ASSERT_TRUE(LoadProjectorState(dir.path().string(), saved, error)) << error;
   auto logo = DecodeLogo(saved);
   ASSERT_TRUE(logo);
-  EXPECT_EQ(logo->picture.At(0, 0), lumetra::fixture::kColourB);
+  EXPECT_EQ(logo->picture.At(0, 0), lumetra::test::kColourB);
 }
 
 // Reads the state directory at each final wait of the upload: after the projector
@@ -111,7 +111,7 @@ class StateReadingClock final : public lumetra::UploadClock {
 
 TEST_F(ProjectorOfTheVariable, SavesWhatItFinalizesAtOnce) {
   LoadedLibrary library;
-  lumetra::test::RecordingOwner owner = OwnerOf(lumetra::fixture::kColourA);
+  lumetra::test::RecordingOwner owner = OwnerOf(lumetra::test::kColourA);
   StateReadingClock clock(dir.path());
   lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, sim::EmulatedOvlU());
   ASSERT_EQ(owner.posted.at(0).textId, lumetra::kTextUploadComplete);
@@ -139,7 +139,7 @@ TEST_F(ProjectorOfTheVariable, SavesWhenTheHostClosesIt) {
 }
 
 TEST(EnvironmentProjector, WithoutItTheProcessSeesNoProjector) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   for (const std::string& value : {std::string(), dir.File("missing")}) {
     SetVariable(value);
     LoadedLibrary library;

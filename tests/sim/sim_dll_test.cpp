@@ -79,7 +79,7 @@ class SimulatorDll : public testing::Test {
   decltype(OvlU_Read)* read = nullptr;
 
  private:
-  lumetra_test::TempDir dir_;
+  lumetra::test::TempDir dir_;
   std::string error_;
   HMODULE library_ = nullptr;
 };

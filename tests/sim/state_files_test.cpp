@@ -116,7 +116,7 @@ TEST(StateDirectory, AFailedSaveLeavesAWholeStateAndSaysWhich) {
     for (int at = 0;; ++at) {
       SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at disk operation " +
                    std::to_string(at));
-      lumetra_test::TempDir dir;
+      lumetra::test::TempDir dir;
       const std::string path = dir.path().string();
       std::string error;
       ASSERT_EQ(SaveProjectorState(old, path, error), StateAccess::kDone) << error;
@@ -152,7 +152,7 @@ TEST(StateDirectory, AFailedSaveLeavesAWholeStateAndSaysWhich) {
 
 TEST(StateDirectory, RefusesToSaveOverADirectory) {
   for (const char* name : {"projector.ini", "flash.bin"}) {
-    lumetra_test::TempDir dir;
+    lumetra::test::TempDir dir;
     std::string error;
     ASSERT_EQ(SaveProjectorState(StateWithLogo(0x11, 100), dir.path().string(), error),
               StateAccess::kDone)
@@ -178,7 +178,7 @@ TEST(StateLock, ReadersShareItAndAWriterHoldsItAlone) {
       {LockMode::kExclusive, LockMode::kShared, LockResult::kBusy},
       {LockMode::kExclusive, LockMode::kExclusive, LockResult::kBusy},
   };
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.held)) + " then " +
                  std::to_string(static_cast<int>(c.asked)));
@@ -199,7 +199,7 @@ TEST(StateLock, ReadersShareItAndAWriterHoldsItAlone) {
 }
 
 TEST(StateLock, ASecondWriterWaitsForTheFirstToLetGo) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   std::string error;
   StateLock first;
   ASSERT_EQ(first.Take(dir.path().string(), LockMode::kExclusive, 0ms, error), LockResult::kLocked);
@@ -214,7 +214,7 @@ TEST(StateLock, ASecondWriterWaitsForTheFirstToLetGo) {
 }
 
 TEST(StateLock, AMissingDirectoryCannotBeLocked) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   std::string error;
   StateLock lock;
   EXPECT_EQ(lock.Take((dir.path() / "missing").string(), LockMode::kExclusive, 0ms, error),
@@ -226,7 +226,7 @@ TEST(StateLock, AMissingDirectoryCannotBeLocked) {
 // reader checks that every state it loads is whole: no update is lost and none is seen half
 // saved.
 TEST(StateDirectory, ConcurrentWritersTakeTurns) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   std::string error;
   ASSERT_EQ(WriteProjectorState(dir.path().string(), StateWithLogo(0, 0), error),
             StateAccess::kDone);
@@ -273,7 +273,7 @@ TEST(StateDirectory, ConcurrentWritersTakeTurns) {
 }
 
 TEST(StateDirectory, AWriterGivesUpWhileAnotherHoldsIt) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   std::string error;
   ASSERT_EQ(WriteProjectorState(dir.path().string(), StateWithLogo(0x11, 100), error),
             StateAccess::kDone);

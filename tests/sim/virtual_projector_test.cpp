@@ -274,7 +274,7 @@ TEST(VirtualProjector, FailsAsPlanned) {
 }
 
 TEST(VirtualProjector, KeepsItsStateInADirectory) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   ProjectorModel model{u"Other Model", u"SN-1", 0x200000, {{0x200000, 0x201000}, 0x203000}};
   VirtualProjector p(model);
   Program(p, 0x200000, {9, 8, 7, 6});
@@ -317,7 +317,7 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
       {"projector.ini a directory", good, 0x20, "projector.ini"},
   };
   for (const Case& c : cases) {
-    lumetra_test::TempDir dir;
+    lumetra::test::TempDir dir;
     std::ofstream(dir.path() / "projector.ini") << c.ini;
     std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(c.flashBytes, 'x');
     if (c.directory) {
@@ -333,7 +333,7 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
     }
   }
   {
-    lumetra_test::TempDir dir;
+    lumetra::test::TempDir dir;
     std::ofstream(dir.path() / "projector.ini") << good;
     std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
     ProjectorState state;
@@ -376,7 +376,7 @@ TEST(VirtualProjector, SaysWhichKeyOfTheIniIsWrong) {
       {model + layout + "Product = P\n", "projector.ini line 6: unknown key 'Product'"},
   };
   for (const auto& c : cases) {
-    lumetra_test::TempDir dir;
+    lumetra::test::TempDir dir;
     std::ofstream(dir.path() / "projector.ini") << c.ini;
     std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
     ProjectorState state;
@@ -385,7 +385,7 @@ TEST(VirtualProjector, SaysWhichKeyOfTheIniIsWrong) {
     EXPECT_EQ(error, c.error) << c.ini;
   }
   // A key given twice keeps its last value; committed and logo_length may be left out.
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   std::ofstream(dir.path() / "projector.ini")
       << model + layout + "block_starts = 0x1000\nlogo_address = 0x1008\n";
   std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
@@ -399,9 +399,9 @@ TEST(VirtualProjector, SaysWhichKeyOfTheIniIsWrong) {
 }
 
 TEST(VirtualProjector, DecodesTheFinalizedLogo) {
-  const Bytes bmp = lumetra::fixture::WorkedExampleBmp();
-  const Bytes logo(lumetra::fixture::kWorkedExampleLogo.begin(),
-                   lumetra::fixture::kWorkedExampleLogo.end());
+  const Bytes bmp = lumetra::test::WorkedExampleBmp();
+  const Bytes logo(lumetra::test::kWorkedExampleLogo.begin(),
+                   lumetra::test::kWorkedExampleLogo.end());
   VirtualProjector p;
   EXPECT_FALSE(DecodeLogo(p.State())) << "nothing finalized yet";
   Program(p, sample::kLogoAddress, logo);
@@ -411,7 +411,7 @@ TEST(VirtualProjector, DecodesTheFinalizedLogo) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->defect, lumetra::LogoDefect::kNone) << decoded->reason;
   EXPECT_EQ(decoded->picture.width, 3u);
-  EXPECT_EQ(decoded->picture.At(2, 0), lumetra::fixture::kColourB);
+  EXPECT_EQ(decoded->picture.At(2, 0), lumetra::test::kColourB);
   Send(p, SetAddress(sample::kLogoAddress));
   Send(p, kErase);
   EXPECT_FALSE(DecodeLogo(p.State())) << "an erase drops the finalized logo";

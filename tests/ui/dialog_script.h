@@ -25,7 +25,7 @@
 #include "sim/projector_rig.h"
 #include "tests/ui/window_probe.h"
 
-namespace ui_script {
+namespace lumetra::test {
 
 using namespace std::chrono_literals;
 
@@ -83,7 +83,7 @@ inline Step Do(std::function<void(ScriptedDialog&)> action) {
 // The visible message boxes (or other dialogs) that the main dialog owns.
 // The text of one of the dialog's controls.
 inline std::wstring TextOf(const ScriptedDialog& dlg, int id) {
-  return ui_probe::TextOf(dlg.GetDlgItem(id).m_hWnd);
+  return lumetra::test::TextOf(dlg.GetDlgItem(id).m_hWnd);
 }
 
 inline std::vector<HWND> OwnedDialogs(const ScriptedDialog& dlg) {
@@ -91,7 +91,7 @@ inline std::vector<HWND> OwnedDialogs(const ScriptedDialog& dlg) {
   for (HWND hWnd = ::GetWindow(::GetDesktopWindow(), GW_CHILD); hWnd != nullptr;
        hWnd = ::GetWindow(hWnd, GW_HWNDNEXT)) {
     if (::GetWindow(hWnd, GW_OWNER) == dlg.m_hWnd && ::IsWindowVisible(hWnd) &&
-        ui_probe::ClassOf(hWnd) == L"#32770") {
+        lumetra::test::ClassOf(hWnd) == L"#32770") {
       found.push_back(hWnd);
     }
   }
@@ -116,12 +116,13 @@ inline Step ExpectMessage(UINT textId, UINT style,
   return [=](ScriptedDialog& dlg) {
     const std::vector<HWND> boxes = OwnedDialogs(dlg);
     if (boxes.empty()) return false;
-    const ui_probe::MessageBoxView box = ui_probe::ReadMessageBox(boxes.front());
+    const lumetra::test::MessageBoxView box = lumetra::test::ReadMessageBox(boxes.front());
     EXPECT_EQ(box.caption, lumetra::TableText(lumetra::kTextAppName));
     EXPECT_EQ(box.text, lumetra::TableText(textId)) << "text " << textId;
-    EXPECT_EQ(box.icon, ui_probe::SystemIconOf(style)) << "text " << textId << " style " << style;
+    EXPECT_EQ(box.icon, lumetra::test::SystemIconOf(style))
+        << "text " << textId << " style " << style;
     if (whileOpen) whileOpen(dlg);
-    ui_probe::Press(boxes.front(), IDOK);
+    lumetra::test::Press(boxes.front(), IDOK);
     return true;
   };
 }
@@ -131,10 +132,10 @@ inline Step AnswerQuestion(int button) {
   return [=](ScriptedDialog& dlg) {
     const std::vector<HWND> boxes = OwnedDialogs(dlg);
     if (boxes.empty() || ::GetDlgItem(boxes.front(), IDYES) == nullptr) return false;
-    const ui_probe::MessageBoxView box = ui_probe::ReadMessageBox(boxes.front());
+    const lumetra::test::MessageBoxView box = lumetra::test::ReadMessageBox(boxes.front());
     EXPECT_EQ(box.caption, lumetra::TableText(lumetra::kTextAppName));
-    EXPECT_EQ(box.icon, ui_probe::SystemIconOf(MB_ICONQUESTION));
-    ui_probe::Press(boxes.front(), button);
+    EXPECT_EQ(box.icon, lumetra::test::SystemIconOf(MB_ICONQUESTION));
+    lumetra::test::Press(boxes.front(), button);
     return true;
   };
 }
@@ -164,7 +165,7 @@ class DialogScript : public testing::Test {
     theApp.m_pMainWnd = nullptr;
     current_ = nullptr;
     // A worker still running uses the dialog object, which must outlive it.
-    EXPECT_TRUE(ui_probe::WaitUntil([&] { return !dlg_.Session().Busy(); }, 30s));
+    EXPECT_TRUE(lumetra::test::WaitUntil([&] { return !dlg_.Session().Busy(); }, 30s));
     EXPECT_NE(result, -1) << "the dialog was not created";
     EXPECT_EQ(next_, steps_.size()) << "the dialog ended before its last step";
     return result;
@@ -221,4 +222,4 @@ class DialogScript : public testing::Test {
   static inline DialogScript* current_ = nullptr;
 };
 
-}  // namespace ui_script
+}  // namespace lumetra::test

@@ -43,11 +43,11 @@ std::wstring Here() {
   return lumetra::ProgramDir();
 }
 
-using ToolRun = lumetra_test::ProcessRun;
+using ToolRun = lumetra::test::ProcessRun;
 
 // lumetra-cli.exe from this folder, with what it printed on its standard output.
 ToolRun Cli(const std::wstring& arguments) {
-  return lumetra_test::RunProcess(L"\"" + Here() + L"\\lumetra-cli.exe\" " + arguments);
+  return lumetra::test::RunProcess(L"\"" + Here() + L"\\lumetra-cli.exe\" " + arguments);
 }
 
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
@@ -117,7 +117,7 @@ class EndToEnd : public testing::Test {
     ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR",
                               projector ? projector->c_str() : nullptr);
     std::vector<std::wstring> messages;
-    ui_driver::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+    lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
     EXPECT_NE(session.WaitForDialog(), nullptr);
     if (session.Dialog() == nullptr) return messages;
     EXPECT_TRUE(session.Choose(IDC_CHOOSE_HEADER, header));
@@ -128,14 +128,14 @@ class EndToEnd : public testing::Test {
     EXPECT_EQ(session.ItemText(IDC_HEADER_PATH), header);
     EXPECT_EQ(session.ItemText(IDC_IMAGE_PATH), image);
     for (int i = 0; i < uploads; ++i) {
-      EXPECT_TRUE(ui_probe::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s));
+      EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s));
       session.Press(IDC_UPLOAD);
       const auto message = session.TakeMessage(60s);
       EXPECT_TRUE(message.has_value()) << "no completion message";
       if (!message) break;
-      EXPECT_EQ(message->caption, ui_driver::ProgramCaption());
+      EXPECT_EQ(message->caption, lumetra::test::ProgramCaption());
       messages.push_back(message->text);
-      EXPECT_TRUE(ui_probe::WaitUntil([&] { return session.ItemEnabled(IDC_CHOOSE_HEADER); }));
+      EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_CHOOSE_HEADER); }));
       const UINT final = message->text == TableText(lumetra::kTextUploadComplete)
                              ? lumetra::kTextComplete
                              : lumetra::kTextAborting;
@@ -147,7 +147,7 @@ class EndToEnd : public testing::Test {
     return messages;
   }
 
-  lumetra_test::TempDir temp_;
+  lumetra::test::TempDir temp_;
 };
 
 TEST_F(EndToEnd, SampleLogoUploadsTwiceWithoutChoosingAgainAndLandsInTheFlash) {
@@ -191,7 +191,7 @@ const RefusalCase kRefusalCases[] = {
     {"OtherModel", RefusalCase::kOtherModel, false, lumetra::kTextDifferentModel},
     {"LogoTooLargeForTheArea", RefusalCase::kSample, true, lumetra::kTextTooLarge}};
 
-class EndToEndRefusal : public EndToEnd, public lumetra_test::WithCase<RefusalCase> {};
+class EndToEndRefusal : public EndToEnd, public lumetra::test::WithCase<RefusalCase> {};
 
 CASE_TEST(Outcomes, EndToEndRefusal, EndsWithItsMessageAndLeavesTheFlashWithoutALogo,
           kRefusalCases) {
@@ -225,7 +225,7 @@ CASE_TEST(Outcomes, EndToEndRefusal, EndsWithItsMessageAndLeavesTheFlashWithoutA
 // Pictures the acceptance rule refuses, or a bitmap too rich for the logo area: the program
 // asks, converts or fits, previews, and uploads what lumetra-cli convert --header makes of
 // the same picture and header.
-using picture_test::Bytes;
+using lumetra::test::Bytes;
 
 // Shading with a little noise, as a photograph gives: far too many runs for any logo area.
 lumetra::Picture Photo(std::uint32_t width, std::uint32_t height) {
@@ -264,7 +264,7 @@ PictureFile Make(Kind kind) {
       const lumetra::Picture p = Photo(1600, 1200);
       const Bytes rgb = Rgb(p);
       return {"logo.png",
-              picture_test::MakeRgbaPng(
+              lumetra::test::MakeRgbaPng(
                   1600, 1200,
                   [&](std::uint32_t x, std::uint32_t y) {
                     const std::size_t at = (std::size_t{y} * 1600 + x) * 3;
@@ -273,8 +273,8 @@ PictureFile Make(Kind kind) {
               L"PNG", 1600, 1200};
     }
     case Kind::kJpeg:
-      return {"photo.jpg", picture_test::WriteJpeg(1000, 700, Rgb(Photo(1000, 700))), L"JPEG", 1000,
-              700};
+      return {"photo.jpg", lumetra::test::WriteJpeg(1000, 700, Rgb(Photo(1000, 700))), L"JPEG",
+              1000, 700};
     case Kind::kOversizeBmp:
       return {"big.bmp", lumetra::WriteBmp24(Photo(2000, 1500)), L"BMP", 2000, 1500};
     case Kind::kRichBmp:
@@ -287,7 +287,7 @@ PictureFile Make(Kind kind) {
           indices.push_back(static_cast<std::uint8_t>(x / 400));
       }
       return {"bands.gif",
-              picture_test::MakeGif(
+              lumetra::test::MakeGif(
                   1600, 1200, {200, 30, 30, 30, 200, 30, 30, 30, 200, 240, 240, 240}, {indices}),
               L"GIF", 1600, 1200};
     }
@@ -355,11 +355,11 @@ class PictureEndToEnd : public EndToEnd {
 
   // The preview that follows a conversion: its line, checked against convert's figures, then
   // closed with OK or Escape.
-  void ClosePreview(ui_driver::LoaderSession& session, const Converted& expected,
+  void ClosePreview(lumetra::test::LoaderSession& session, const Converted& expected,
                     std::uint32_t room, bool keyboard, const wchar_t* screenshot = nullptr) {
     const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE);
     ASSERT_NE(preview, nullptr) << "no preview";
-    const std::wstring line = ui_probe::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE));
+    const std::wstring line = lumetra::test::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE));
     const std::vector<std::wstring> values{
         Wide(NumberAfter(expected.out, "logo          ")),
         Wide(NumberAfter(expected.out.substr(expected.out.find("logo          ") + 17), " x ")),
@@ -370,22 +370,22 @@ class PictureEndToEnd : public EndToEnd {
     if (screenshot != nullptr) {
       // Painted whole before it is taken: the window may have just appeared.
       ::RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-      ui_probe::SaveScreenshot(preview, screenshot);
+      lumetra::test::SaveScreenshot(preview, screenshot);
     }
     if (keyboard) {
       session.Key(VK_ESCAPE);
     } else {
-      ui_probe::Press(preview, IDOK);
+      lumetra::test::Press(preview, IDOK);
     }
-    EXPECT_TRUE(ui_probe::WaitUntil([&] { return !::IsWindow(preview); })) << "preview stays";
+    EXPECT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(preview); })) << "preview stays";
   }
 
   // Uploads and closes; the one completion message.
-  std::optional<std::wstring> UploadAndClose(ui_driver::LoaderSession& session) {
-    EXPECT_TRUE(ui_probe::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s));
+  std::optional<std::wstring> UploadAndClose(lumetra::test::LoaderSession& session) {
+    EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s));
     session.Press(IDC_UPLOAD);
     const auto message = session.TakeMessage(60s);
-    EXPECT_TRUE(ui_probe::WaitUntil([&] { return session.ItemEnabled(IDC_CHOOSE_HEADER); }));
+    EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_CHOOSE_HEADER); }));
     EXPECT_TRUE(session.Close());
     if (!message) return std::nullopt;
     return message->text;
@@ -407,7 +407,7 @@ const YesCase kYesCases[] = {
     {"TooRichBitmapChosenBeforeTheHeader", Kind::kRichBmp, 0x10000, true, true},
 };
 
-class PictureYes : public PictureEndToEnd, public lumetra_test::WithCase<YesCase> {};
+class PictureYes : public PictureEndToEnd, public lumetra::test::WithCase<YesCase> {};
 
 CASE_TEST(Pictures, PictureYes, AnsweredYesUploadsWhatConvertMakesOfIt, kYesCases) {
   const YesCase& c = GetParam();
@@ -417,7 +417,7 @@ CASE_TEST(Pictures, PictureYes, AnsweredYesUploadsWhatConvertMakesOfIt, kYesCase
   const Converted expected = Convert(picture, header, "expected.bmp");
   const std::wstring projector = Projector();
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
-  ui_driver::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
   ASSERT_NE(session.WaitForDialog(), nullptr);
   const std::wstring name(file.name, file.name + std::strlen(file.name));
   std::wstring question;
@@ -448,21 +448,21 @@ CASE_TEST(Pictures, PictureYes, AnsweredYesUploadsWhatConvertMakesOfIt, kYesCase
   // Converting a large picture takes a moment before the question comes.
   const HWND box = session.WaitForWindowWith(IDYES, 60s);
   ASSERT_NE(box, nullptr) << "no question";
-  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
-  EXPECT_EQ(view.caption, ui_driver::ProgramCaption());
+  const lumetra::test::MessageBoxView view = lumetra::test::ReadMessageBox(box);
+  EXPECT_EQ(view.caption, lumetra::test::ProgramCaption());
   EXPECT_EQ(view.text, question);
   // Another process's icon handles cannot be compared with this one's: it has one.
   EXPECT_NE(view.icon, nullptr);
   EXPECT_NE(::GetDlgItem(box, IDNO), nullptr);
   // The README shows the question and the preview of the PNG.
   const bool shots = c.kind == Kind::kPng;
-  if (shots) ui_probe::SaveScreenshot(box, L"picture_question.bmp");
+  if (shots) lumetra::test::SaveScreenshot(box, L"picture_question.bmp");
   if (c.keyboard) {
     session.Key(VK_RETURN);
   } else {
-    ui_probe::Press(box, IDYES);
+    lumetra::test::Press(box, IDYES);
   }
-  EXPECT_TRUE(ui_probe::WaitUntil([&] { return !::IsWindow(box); })) << "question stays";
+  EXPECT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(box); })) << "question stays";
   ClosePreview(session, expected, c.room, c.keyboard, shots ? L"picture_preview.bmp" : nullptr);
   EXPECT_EQ(
       session.ItemText(IDC_IMAGE_STATUS).substr(session.ItemText(IDC_IMAGE_STATUS).size() - 2),
@@ -485,13 +485,13 @@ const RefusedCase kRefusedCases[] = {
     {"NoPictureAtAll", Kind::kText, false},
 };
 
-class PictureRefused : public PictureEndToEnd, public lumetra_test::WithCase<RefusedCase> {};
+class PictureRefused : public PictureEndToEnd, public lumetra::test::WithCase<RefusedCase> {};
 
 CASE_TEST(Pictures, PictureRefused, EndsInTheRefusalAndIllegal, kRefusedCases) {
   const RefusedCase& c = GetParam();
   const PictureFile file = Make(c.kind);
   const std::wstring picture = Write(file.name, file.bytes);
-  ui_driver::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
   ASSERT_NE(session.WaitForDialog(), nullptr);
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, Sample(L"sample.oph")));
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
@@ -523,7 +523,7 @@ TEST_F(PictureEndToEnd, ANewHeaderFitsTheConvertedPictureAgain) {
   const Converted second = Convert(picture, small, "small.bmp");
   const std::wstring projector = Projector();
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
-  ui_driver::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
   ASSERT_NE(session.WaitForDialog(), nullptr);
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, large));
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
@@ -553,7 +553,7 @@ TEST_F(PictureEndToEnd, AnAskedLogoAddressConvertsToSizeOnly) {
   const lumetra::Picture logo = PictureOf(ReadAll(expected));
   const std::wstring projector = Projector();
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
-  ui_driver::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
   ASSERT_NE(session.WaitForDialog(), nullptr);
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, header));
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
@@ -569,9 +569,9 @@ TEST_F(PictureEndToEnd, AnAskedLogoAddressConvertsToSizeOnly) {
       Wide(logo.width), Wide(logo.height),
       lumetra::GroupedNumber(lumetra::EncodeLogoData(bmp.data()).TotalLength()),
       lumetra::GroupedNumber(0x40000)};
-  EXPECT_EQ(ui_probe::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE)),
+  EXPECT_EQ(lumetra::test::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE)),
             lumetra::FillText(TableText(lumetra::kTextPreviewLine), figures));
-  ui_probe::Press(preview, IDOK);
+  lumetra::test::Press(preview, IDOK);
   EXPECT_EQ(UploadAndClose(session), TableText(lumetra::kTextUploadComplete));
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
   ExpectFlashHolds(projector, expected);

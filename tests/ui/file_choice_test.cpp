@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace ui_script;
+using namespace lumetra::test;
 using lumetra::HeldFile;
 using lumetra::TableText;
 
@@ -61,18 +61,18 @@ struct ChoiceCase {
 };
 
 std::vector<std::uint8_t> BadMagicHeader() {
-  std::vector<std::uint8_t> bytes = ui_fixtures::SampleHeaderFile(0);
+  std::vector<std::uint8_t> bytes = lumetra::test::SampleHeaderFile(0);
   bytes[3] = lumetra::ScrambleHeaderByte('N');
   return bytes;
 }
 
 const ChoiceCase kChoiceCases[] = {
-    {"GoodHeader", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, 0, L"OK", 0, 0, false},
+    {"GoodHeader", Kind::kHeader, lumetra::test::SampleHeaderFile(2), true, 0, L"OK", 0, 0, false},
     {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR, false},
     // Recognised, but its wait count would keep an upload busy for good.
     {"HeaderWaitingOverAnHour", Kind::kHeader,
-     ui_fixtures::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, 0, L"Illegal",
+     lumetra::test::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR, false},
     {"EmptyHeaderFile",
      Kind::kHeader,
@@ -93,12 +93,12 @@ const ChoiceCase kChoiceCases[] = {
      MB_OK,
      false},
     // A file another program reads can be chosen beside it; one it may be writing cannot.
-    {"HeaderReadElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, GENERIC_READ,
+    {"HeaderReadElsewhere", Kind::kHeader, lumetra::test::SampleHeaderFile(2), true, GENERIC_READ,
      L"OK", 0, 0, false},
-    {"HeaderWrittenElsewhere", Kind::kHeader, ui_fixtures::SampleHeaderFile(2), true, GENERIC_WRITE,
-     nullptr, lumetra::kTextCannotOpen, MB_OK, false},
-    {"GoodImage", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, 0, L"OK", 0, 0, false},
-    {"ImageTooNarrow", Kind::kImage, ui_fixtures::BitmapFile(639, 480), true, 0, L"Illegal",
+    {"HeaderWrittenElsewhere", Kind::kHeader, lumetra::test::SampleHeaderFile(2), true,
+     GENERIC_WRITE, nullptr, lumetra::kTextCannotOpen, MB_OK, false},
+    {"GoodImage", Kind::kImage, lumetra::test::BitmapFile(640, 480), true, 0, L"OK", 0, 0, false},
+    {"ImageTooNarrow", Kind::kImage, lumetra::test::BitmapFile(639, 480), true, 0, L"Illegal",
      lumetra::kTextUnsupportedImage, MB_OK, true},
     {"MissingImageFile",
      Kind::kImage,
@@ -109,13 +109,13 @@ const ChoiceCase kChoiceCases[] = {
      lumetra::kTextCannotOpen,
      MB_OK,
      false},
-    {"ImageReadElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, GENERIC_READ,
+    {"ImageReadElsewhere", Kind::kImage, lumetra::test::BitmapFile(640, 480), true, GENERIC_READ,
      L"OK", 0, 0, false},
-    {"ImageWrittenElsewhere", Kind::kImage, ui_fixtures::BitmapFile(640, 480), true, GENERIC_WRITE,
-     nullptr, lumetra::kTextCannotOpen, MB_OK, false},
+    {"ImageWrittenElsewhere", Kind::kImage, lumetra::test::BitmapFile(640, 480), true,
+     GENERIC_WRITE, nullptr, lumetra::kTextCannotOpen, MB_OK, false},
 };
 
-class FileChoice : public DialogScript, public lumetra_test::WithCase<ChoiceCase> {};
+class FileChoice : public DialogScript, public lumetra::test::WithCase<ChoiceCase> {};
 
 CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCases) {
   const ChoiceCase& c = GetParam();
@@ -203,12 +203,12 @@ struct OrderCase {
 
 constexpr OrderCase kOrderCases[] = {{"HeaderFirst", true}, {"ImageFirst", false}};
 
-class UploadRule : public DialogScript, public lumetra_test::WithCase<OrderCase> {};
+class UploadRule : public DialogScript, public lumetra::test::WithCase<OrderCase> {};
 
 CASE_TEST(Orders, UploadRule, EnablesUploadOnceBothFilesAreGood, kOrderCases) {
   const bool headerFirst = GetParam().headerFirst;
-  const std::wstring header = File("good.oph", ui_fixtures::SampleHeaderFile(2));
-  const std::wstring image = File("good.bmp", ui_fixtures::BitmapFile(800, 600));
+  const std::wstring header = File("good.oph", lumetra::test::SampleHeaderFile(2));
+  const std::wstring image = File("good.bmp", lumetra::test::BitmapFile(800, 600));
   dlg_.answers = {headerFirst ? header : image, headerFirst ? image : header};
   Run({Click(headerFirst ? IDC_CHOOSE_HEADER : IDC_CHOOSE_IMAGE), ExpectNoMessage(),
        Do([](ScriptedDialog& d) { EXPECT_FALSE(UploadEnabled(d)); }),
@@ -223,8 +223,8 @@ CASE_TEST(Orders, UploadRule, EnablesUploadOnceBothFilesAreGood, kOrderCases) {
 // Both good; a cancelled file dialog changes nothing, and a file that cannot be opened then
 // takes away what was held of its kind and the Upload button.
 TEST_F(DialogScript, CancelKeepsEverythingAndAnUnopenableFileDisablesUpload) {
-  const std::wstring header = File("good.oph", ui_fixtures::SampleHeaderFile(2));
-  const std::wstring image = File("good.bmp", ui_fixtures::BitmapFile(640, 480));
+  const std::wstring header = File("good.oph", lumetra::test::SampleHeaderFile(2));
+  const std::wstring image = File("good.bmp", lumetra::test::BitmapFile(640, 480));
   const std::wstring missingHeader = MissingFile("gone.oph");
   const std::wstring missingImage = MissingFile("gone.bmp");
   dlg_.answers = {header, image, std::nullopt, std::nullopt, missingHeader, header, missingImage};
@@ -283,7 +283,7 @@ TEST_F(DialogScript, PathLongerThanMaxPathIsChosenWhole) {
   const std::size_t base = MissingFile("").size();
   const std::string folder(300 - base - std::string("\\long.oph").size(), 'd');
   std::filesystem::create_directories(std::filesystem::path(MissingFile(folder)));
-  const std::vector<std::uint8_t> bytes = ui_fixtures::SampleHeaderFile(2);
+  const std::vector<std::uint8_t> bytes = lumetra::test::SampleHeaderFile(2);
   const std::wstring path = File(folder + "\\long.oph", bytes);
   ASSERT_EQ(path.size(), 300u);
   dlg_.answers = {path};
@@ -347,9 +347,9 @@ class ReadFileCounter {
 
 // A file of a megabyte is one read, not one per byte that keeps the window frozen.
 TEST_F(DialogScript, EachChosenFileIsReadInOneCall) {
-  std::vector<std::uint8_t> header = ui_fixtures::SampleHeaderFile(2);
+  std::vector<std::uint8_t> header = lumetra::test::SampleHeaderFile(2);
   header.resize(1 << 20, lumetra::ScrambleHeaderByte(0));
-  const std::vector<std::uint8_t> image = ui_fixtures::BitmapFile(640, 480);
+  const std::vector<std::uint8_t> image = lumetra::test::BitmapFile(640, 480);
   dlg_.answers = {File("big.oph", header), File("logo.bmp", image)};
   ReadFileCounter counter;
   ASSERT_TRUE(counter.Installed());
@@ -404,8 +404,8 @@ struct DropFile {
   Kind lands;
 };
 
-const DropFile kHeaderFile{"dropped.oph", ui_fixtures::SampleHeaderFile(2), Kind::kHeader};
-const DropFile kImageFile{"dropped.bmp", ui_fixtures::BitmapFile(640, 480), Kind::kImage};
+const DropFile kHeaderFile{"dropped.oph", lumetra::test::SampleHeaderFile(2), Kind::kHeader};
+const DropFile kImageFile{"dropped.bmp", lumetra::test::BitmapFile(640, 480), Kind::kImage};
 
 struct DropCase {
   const char* name;
@@ -422,7 +422,7 @@ const DropCase kDropCases[] = {
     {"HeaderAlone", {kHeaderFile}, L"OK", nullptr, 0, 0},
     // A header is told by its content whatever its name.
     {"HeaderOfAnotherName",
-     {{"header.dat", ui_fixtures::SampleHeaderFile(2), Kind::kHeader}},
+     {{"header.dat", lumetra::test::SampleHeaderFile(2), Kind::kHeader}},
      L"OK",
      nullptr,
      0,
@@ -454,14 +454,14 @@ const DropCase kDropCases[] = {
      lumetra::kTextCannotOpen,
      MB_OK},
     {"ThreeFilesAreNoChoice",
-     {kHeaderFile, kImageFile, {"other.bmp", ui_fixtures::BitmapFile(640, 480), Kind::kImage}},
+     {kHeaderFile, kImageFile, {"other.bmp", lumetra::test::BitmapFile(640, 480), Kind::kImage}},
      nullptr,
      nullptr,
      lumetra::kTextTooManyFiles,
      MB_OK},
 };
 
-class DroppedFiles : public DialogScript, public lumetra_test::WithCase<DropCase> {};
+class DroppedFiles : public DialogScript, public lumetra::test::WithCase<DropCase> {};
 
 CASE_TEST(Drops, DroppedFiles, AreChosenByTheirNameAndContent, kDropCases) {
   const DropCase& c = GetParam();
@@ -496,8 +496,8 @@ CASE_TEST(Drops, DroppedFiles, AreChosenByTheirNameAndContent, kDropCases) {
 // A header refused or missing by its name takes away only the header: the image held stays
 // held and good, and the other way round.
 TEST_F(DialogScript, ARefusalByNameKeepsWhatIsHeldOfTheOtherKind) {
-  const std::wstring image = File("good.bmp", ui_fixtures::BitmapFile(640, 480));
-  const std::wstring header = File("good.oph", ui_fixtures::SampleHeaderFile(2));
+  const std::wstring image = File("good.bmp", lumetra::test::BitmapFile(640, 480));
+  const std::wstring header = File("good.oph", lumetra::test::SampleHeaderFile(2));
   const std::wstring damaged = File("damaged.oph", BadMagicHeader());
   Run({Drop({image}), ExpectNoMessage(), Drop({MissingFile("gone.oph")}),
        ExpectMessage(lumetra::kTextCannotOpen, MB_OK), Drop({damaged}),
@@ -518,7 +518,7 @@ TEST_F(DialogScript, ARefusalByNameKeepsWhatIsHeldOfTheOtherKind) {
 
 // As the Choose buttons are, drops are off while an upload runs.
 TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
-  const std::wstring header = File("dropped.oph", ui_fixtures::SampleHeaderFile(2));
+  const std::wstring header = File("dropped.oph", lumetra::test::SampleHeaderFile(2));
   Run({Do([](ScriptedDialog& d) { d.Session().BeginUpload(); }), Drop({header}), ExpectNoMessage(),
        Do([](ScriptedDialog& d) {
          EXPECT_EQ(TextOf(d, IDC_HEADER_PATH), L"");
@@ -536,8 +536,8 @@ TEST_F(DialogScript, DropWhileUploadingChangesNothing) {
 // What a second copy of the program hands over is taken as if dropped once the dialog is idle,
 // and refused with a message while an upload runs.
 TEST_F(DialogScript, FilesHandedOverByASecondCopyAreTakenAsIfDropped) {
-  const std::wstring header = File("handed.oph", ui_fixtures::SampleHeaderFile(2));
-  const std::wstring image = File("handed.bmp", ui_fixtures::BitmapFile(640, 480));
+  const std::wstring header = File("handed.oph", lumetra::test::SampleHeaderFile(2));
+  const std::wstring image = File("handed.bmp", lumetra::test::BitmapFile(640, 480));
   // As the second copy hands them: from another thread, waiting for the dialog's answer.
   std::future<bool> handed;
   const auto handOver = [&](std::vector<std::wstring> files) {
@@ -567,9 +567,9 @@ TEST_F(DialogScript, FilesHandedOverByASecondCopyAreTakenAsIfDropped) {
 // The focused Upload button disabled by a refused file hands the focus to the header's Choose
 // button, so that Enter presses that rather than ending the program.
 TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
-  dlg_.answers = {File("good.oph", ui_fixtures::SampleHeaderFile(2)),
-                  File("good.bmp", ui_fixtures::BitmapFile(640, 480)), std::nullopt};
-  const std::wstring refused = File("narrow.bmp", ui_fixtures::BitmapFile(639, 480));
+  dlg_.answers = {File("good.oph", lumetra::test::SampleHeaderFile(2)),
+                  File("good.bmp", lumetra::test::BitmapFile(640, 480)), std::nullopt};
+  const std::wstring refused = File("narrow.bmp", lumetra::test::BitmapFile(639, 480));
   HWND upload = nullptr;
   Run({Click(IDC_CHOOSE_HEADER), Click(IDC_CHOOSE_IMAGE), Do([&](ScriptedDialog& d) {
          upload = d.GetDlgItem(IDC_UPLOAD).m_hWnd;

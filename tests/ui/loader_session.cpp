@@ -4,7 +4,7 @@
 
 #include "loader/texts/text_table.h"
 
-namespace ui_driver {
+namespace lumetra::test {
 namespace {
 
 // The file name box of the file-open dialog (cmb13).
@@ -38,8 +38,8 @@ LoaderSession::~LoaderSession() {
 
 HWND LoaderSession::WaitForDialog() {
   if (!started_) return nullptr;
-  ui_probe::WaitUntil([&] {
-    for (HWND hWnd : ui_probe::WindowsWithCaption(process_.dwProcessId, ProgramCaption())) {
+  lumetra::test::WaitUntil([&] {
+    for (HWND hWnd : lumetra::test::WindowsWithCaption(process_.dwProcessId, ProgramCaption())) {
       if (::GetDlgItem(hWnd, kMessageText) == nullptr) dialog_ = hWnd;
     }
     return dialog_ != nullptr;
@@ -78,28 +78,29 @@ HWND LoaderSession::OwnDialogWith(int controlId) const {
 bool LoaderSession::Choose(int buttonId, const std::wstring& path) {
   Press(buttonId);
   HWND fileDialog = nullptr;
-  if (!ui_probe::WaitUntil([&] { return (fileDialog = OwnDialogWith(kFileNameBox)) != nullptr; })) {
+  if (!lumetra::test::WaitUntil(
+          [&] { return (fileDialog = OwnDialogWith(kFileNameBox)) != nullptr; })) {
     return false;
   }
   DWORD_PTR ignored = 0;
   ::SendMessageTimeoutW(::GetDlgItem(fileDialog, kFileNameBox), WM_SETTEXT, 0,
                         reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
   ::PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
-  return ui_probe::WaitUntil([&] { return !::IsWindow(fileDialog); });
+  return lumetra::test::WaitUntil([&] { return !::IsWindow(fileDialog); });
 }
 
 HWND LoaderSession::MessageBoxWindow() const {
   return OwnDialogWith(kMessageText);
 }
 
-std::optional<ui_probe::MessageBoxView> LoaderSession::TakeMessage(std::chrono::milliseconds limit,
-                                                                   const wchar_t* screenshot) {
+std::optional<lumetra::test::MessageBoxView> LoaderSession::TakeMessage(
+    std::chrono::milliseconds limit, const wchar_t* screenshot) {
   return Answer(IDOK, limit, screenshot);
 }
 
 HWND LoaderSession::WaitForWindowWith(int controlId, std::chrono::milliseconds limit) const {
   HWND found = nullptr;
-  ui_probe::WaitUntil([&] { return (found = OwnDialogWith(controlId)) != nullptr; }, limit);
+  lumetra::test::WaitUntil([&] { return (found = OwnDialogWith(controlId)) != nullptr; }, limit);
   return found;
 }
 
@@ -111,12 +112,12 @@ void LoaderSession::Key(UINT virtualKey) const {
   ::PostMessageW(info.hwndFocus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
 }
 
-std::optional<ui_probe::MessageBoxView> LoaderSession::Answer(int button,
-                                                              std::chrono::milliseconds limit,
-                                                              const wchar_t* screenshot) {
+std::optional<lumetra::test::MessageBoxView> LoaderSession::Answer(int button,
+                                                                   std::chrono::milliseconds limit,
+                                                                   const wchar_t* screenshot) {
   // A box with that button and a text: a file dialog just closed may still hold a static.
   HWND box = nullptr;
-  if (!ui_probe::WaitUntil(
+  if (!lumetra::test::WaitUntil(
           [&] {
             box = OwnDialogWith(button);
             return box != nullptr && ::GetDlgItem(box, kMessageText) != nullptr;
@@ -124,12 +125,12 @@ std::optional<ui_probe::MessageBoxView> LoaderSession::Answer(int button,
           limit)) {
     return std::nullopt;
   }
-  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  const lumetra::test::MessageBoxView view = lumetra::test::ReadMessageBox(box);
   if (screenshot != nullptr) {
-    ui_probe::SaveScreenshot(::GetDesktopWindow(), screenshot);
+    lumetra::test::SaveScreenshot(::GetDesktopWindow(), screenshot);
   }
-  ui_probe::Press(box, button);
-  ui_probe::WaitUntil([&] { return !::IsWindow(box); });
+  lumetra::test::Press(box, button);
+  lumetra::test::WaitUntil([&] { return !::IsWindow(box); });
   return view;
 }
 
@@ -148,4 +149,4 @@ DWORD LoaderSession::ExitCode() const {
   return code;
 }
 
-}  // namespace ui_driver
+}  // namespace lumetra::test

@@ -11,7 +11,7 @@
 
 #include "tests/ui/window_probe.h"
 
-namespace ui_driver {
+namespace lumetra::test {
 
 using namespace std::chrono_literals;
 
@@ -27,21 +27,21 @@ class LoaderSession {
   // The main dialog once it is shown; nullptr when the program shows none in time.
   HWND WaitForDialog();
   HWND Dialog() const { return dialog_; }
-  std::wstring ItemText(int id) const { return ui_probe::TextOf(::GetDlgItem(dialog_, id)); }
+  std::wstring ItemText(int id) const { return lumetra::test::TextOf(::GetDlgItem(dialog_, id)); }
   bool ItemEnabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(dialog_, id)) != FALSE; }
 
   // Presses the Choose button and enters the full path in the file-open dialog that opens;
   // false when no file dialog opens or it does not close on the path.
   bool Choose(int buttonId, const std::wstring& path);
   // Presses a button of the main dialog.
-  void Press(int buttonId) const { ui_probe::Press(dialog_, buttonId); }
+  void Press(int buttonId) const { lumetra::test::Press(dialog_, buttonId); }
   // The next message box of the program, read and then answered with OK; nothing when none
   // opens in time. With a file name, the screen is saved there while the box is open.
-  std::optional<ui_probe::MessageBoxView> TakeMessage(std::chrono::milliseconds limit,
-                                                      const wchar_t* screenshot = nullptr);
+  std::optional<lumetra::test::MessageBoxView> TakeMessage(std::chrono::milliseconds limit,
+                                                           const wchar_t* screenshot = nullptr);
   // The same for a question, answered with the button given.
-  std::optional<ui_probe::MessageBoxView> Answer(int button, std::chrono::milliseconds limit,
-                                                 const wchar_t* screenshot = nullptr);
+  std::optional<lumetra::test::MessageBoxView> Answer(int button, std::chrono::milliseconds limit,
+                                                      const wchar_t* screenshot = nullptr);
   // The next window of the program other than the main dialog that holds the control, left
   // open; nullptr when none opens in time.
   HWND WaitForWindowWith(int controlId, std::chrono::milliseconds limit = 15s) const;
@@ -66,4 +66,4 @@ class LoaderSession {
 // The caption of the program's windows and messages.
 std::wstring ProgramCaption();
 
-}  // namespace ui_driver
+}  // namespace lumetra::test

@@ -34,7 +34,7 @@ int wmain(int argc, wchar_t** argv) {
     return 64;
   }
   const std::wstring shots = argv[4];
-  ui_driver::LoaderSession session(argv[1]);
+  lumetra::test::LoaderSession session(argv[1]);
   if (session.WaitForDialog() == nullptr) return Fail("the program shows no main dialog");
   const std::pair<int, const wchar_t*> choices[] = {{IDC_CHOOSE_HEADER, argv[2]},
                                                     {IDC_CHOOSE_IMAGE, argv[3]}};
@@ -46,14 +46,14 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
   }
-  ui_probe::SaveScreenshot(session.Dialog(), (shots + L"\\files_chosen.bmp").c_str());
+  lumetra::test::SaveScreenshot(session.Dialog(), (shots + L"\\files_chosen.bmp").c_str());
   session.Press(IDC_UPLOAD);
   // A picture of the work under way, unless the upload ends before it starts erasing.
-  if (ui_probe::WaitUntil([&] {
+  if (lumetra::test::WaitUntil([&] {
         return session.ItemText(IDC_PERCENT) != L"0%" || session.MessageBoxWindow() != nullptr;
       }) &&
       session.MessageBoxWindow() == nullptr) {
-    ui_probe::SaveScreenshot(session.Dialog(), (shots + L"\\uploading.bmp").c_str());
+    lumetra::test::SaveScreenshot(session.Dialog(), (shots + L"\\uploading.bmp").c_str());
   }
   const auto outcome = session.TakeMessage(120s, (shots + L"\\upload_complete.bmp").c_str());
   if (!outcome) return Fail("no completion message");

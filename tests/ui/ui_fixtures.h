@@ -9,7 +9,7 @@
 #include "loader/image/picture.h"
 #include "sim/sample_projector.h"
 
-namespace ui_fixtures {
+namespace lumetra::test {
 
 // A header file for the sample projector; waitCount sets how long an upload ends in waits.
 inline std::vector<std::uint8_t> SampleHeaderFile(std::uint32_t waitCount) {
@@ -39,4 +39,4 @@ inline std::vector<std::uint8_t> BitmapFile(std::uint32_t width, std::uint32_t h
   return lumetra::WriteBmp24(BandedPicture(width, height));
 }
 
-}  // namespace ui_fixtures
+}  // namespace lumetra::test

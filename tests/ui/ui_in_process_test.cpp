@@ -94,7 +94,7 @@ TEST(Resources, ManifestDeclaresWhatTheProgramIsMadeFor) {
 }
 
 TEST(Resources, VersionResourceOfTheProgram) {
-  const std::wstring file = ui_probe::ProgramFile();
+  const std::wstring file = lumetra::test::ProgramFile();
   DWORD ignored = 0;
   const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
   ASSERT_NE(size, 0u);

@@ -28,12 +28,12 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ui_probe::ClassOf;
-using ui_probe::ProgramFile;
-using ui_probe::SaveScreenshot;
-using ui_probe::TextOf;
-using ui_probe::WaitUntil;
-using ui_probe::WindowsWithCaption;
+using lumetra::test::ClassOf;
+using lumetra::test::ProgramFile;
+using lumetra::test::SaveScreenshot;
+using lumetra::test::TextOf;
+using lumetra::test::WaitUntil;
+using lumetra::test::WindowsWithCaption;
 
 const wchar_t kMainCaption[] = L"ORVEL Projector LOGO Loader";
 const wchar_t kAboutCaption[] = L"Version Information";
@@ -217,7 +217,7 @@ constexpr CloseCase kCloseCases[] = {{"CloseBox", WM_CLOSE, 0, 0},
                                      {"Enter", WM_COMMAND, IDOK, 0},
                                      {"Cancel", WM_COMMAND, IDCANCEL, 0}};
 
-class ClosingWhenIdle : public MainDialog, public lumetra_test::WithCase<CloseCase> {};
+class ClosingWhenIdle : public MainDialog, public lumetra::test::WithCase<CloseCase> {};
 
 CASE_TEST(Ways, ClosingWhenIdle, EndsTheProgram, kCloseCases) {
   const CloseCase& c = GetParam();
@@ -281,9 +281,9 @@ TEST(SingleInstance, SecondCopyHandsItsFilesToTheFirstAndEndsAndTheNextStartWork
   auto first = std::make_unique<Program>();
   HWND dlg = first->WaitForWindow(kMainCaption);
   ASSERT_NE(dlg, nullptr);
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::filesystem::path header = dir.path() / "sample.oph";
-  WriteBytes(header, ui_fixtures::SampleHeaderFile(2));
+  WriteBytes(header, lumetra::test::SampleHeaderFile(2));
   for (const bool withFile : {false, true}) {
     Program second(withFile ? L"\"" + header.wstring() + L"\"" : L"");
     ASSERT_TRUE(second.Started());
@@ -319,11 +319,11 @@ struct LibraryCase {
 
 const LibraryCase kLibraryCases[] = {{"Missing", nullptr}, {"TextFile", "not a library\r\n"}};
 
-class BrokenLibrary : public testing::Test, public lumetra_test::WithCase<LibraryCase> {};
+class BrokenLibrary : public testing::Test, public lumetra::test::WithCase<LibraryCase> {};
 
 CASE_TEST(Libraries, BrokenLibrary, IsExplainedAndTheProgramEnds, kLibraryCases) {
   const LibraryCase& c = GetParam();
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::filesystem::path program = dir.path() / "Lumetra_EN.exe";
   std::filesystem::copy_file(ProgramFile(), program);
   if (c.content != nullptr) std::ofstream(dir.path() / "Ovl_u.dll") << c.content;
@@ -333,12 +333,12 @@ CASE_TEST(Libraries, BrokenLibrary, IsExplainedAndTheProgramEnds, kLibraryCases)
   HWND box = run.WaitForWindow(kMainCaption);
   ASSERT_NE(box, nullptr) << "nothing shown";
   ASSERT_NE(::GetDlgItem(box, 0xFFFF), nullptr) << "a message, not the main dialog";
-  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  const lumetra::test::MessageBoxView view = lumetra::test::ReadMessageBox(box);
   EXPECT_EQ(view.text, lumetra::TableText(lumetra::kTextLibraryMissing));
   EXPECT_NE(view.text.find(L"Ovl_u.dll"), std::wstring::npos);
   EXPECT_NE(view.text.find(L"Reinstall"), std::wstring::npos);
   EXPECT_NE(view.icon, nullptr) << "the error icon";
-  ui_probe::Press(box, IDOK);
+  lumetra::test::Press(box, IDOK);
   ASSERT_TRUE(run.Ends());
   EXPECT_NE(run.ExitCode(), 0u);
 }
@@ -379,7 +379,7 @@ struct DpiCase {
 
 const DpiCase kDpiCases[] = {{"At100Percent", 96}, {"At200Percent", 192}};
 
-class Scale : public testing::Test, public lumetra_test::WithCase<DpiCase> {};
+class Scale : public testing::Test, public lumetra::test::WithCase<DpiCase> {};
 
 // The logo as the screen shows it: its frame (one pixel at 100 %) at the edges of a bitmap of
 // its size for the scale, and the About box's icon at the size of a large icon there.
@@ -430,16 +430,16 @@ class CommandLine : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(folder_);
-    WriteBytes(folder_ / "my logo.oph", ui_fixtures::SampleHeaderFile(2));
-    WriteBytes(folder_ / "my logo.bmp", ui_fixtures::BitmapFile(640, 480));
-    WriteBytes(folder_ / "narrow.bmp", ui_fixtures::BitmapFile(639, 480));
+    WriteBytes(folder_ / "my logo.oph", lumetra::test::SampleHeaderFile(2));
+    WriteBytes(folder_ / "my logo.bmp", lumetra::test::BitmapFile(640, 480));
+    WriteBytes(folder_ / "narrow.bmp", lumetra::test::BitmapFile(639, 480));
   }
   // As the program shows it, with the separators Windows prefers.
   std::wstring PathOf(const char* name) const {
     return std::filesystem::path(folder_ / name).make_preferred().wstring();
   }
 
-  lumetra_test::TempDir dir_;
+  lumetra::test::TempDir dir_;
   const std::filesystem::path folder_ = dir_.path() / "with space";
 };
 
@@ -503,11 +503,11 @@ const RefusalCase kRefusalCases[] = {
      nullptr},
 };
 
-class CommandLineRefusal : public CommandLine, public lumetra_test::WithCase<RefusalCase> {};
+class CommandLineRefusal : public CommandLine, public lumetra::test::WithCase<RefusalCase> {};
 
 CASE_TEST(Files, CommandLineRefusal, ShowsItsMessageCentredOverTheDialog, kRefusalCases) {
   const RefusalCase& c = GetParam();
-  std::vector<std::uint8_t> damaged = ui_fixtures::SampleHeaderFile(2);
+  std::vector<std::uint8_t> damaged = lumetra::test::SampleHeaderFile(2);
   damaged[3] ^= 0xFF;  // in the magic
   WriteBytes(folder_ / "damaged.oph", damaged);
   std::wstring arguments;
@@ -528,13 +528,14 @@ CASE_TEST(Files, CommandLineRefusal, ShowsItsMessageCentredOverTheDialog, kRefus
     const HWND question = boxWith(IDNO);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(
-        ui_probe::ReadMessageBox(question).text.rfind(c.asked + std::wstring(L" is a BMP"), 0), 0u);
-    ui_probe::Press(question, IDNO);
+        lumetra::test::ReadMessageBox(question).text.rfind(c.asked + std::wstring(L" is a BMP"), 0),
+        0u);
+    lumetra::test::Press(question, IDNO);
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(question); }));
   }
   const HWND box = boxWith(IDOK);
   ASSERT_NE(box, nullptr);
-  const ui_probe::MessageBoxView view = ui_probe::ReadMessageBox(box);
+  const lumetra::test::MessageBoxView view = lumetra::test::ReadMessageBox(box);
   EXPECT_EQ(view.text, lumetra::TableText(c.messageId));
   // The system's icons are this process's own handles: only whether there is one compares.
   EXPECT_EQ(view.icon != nullptr, (c.style & MB_ICONMASK) != 0);
@@ -548,7 +549,7 @@ CASE_TEST(Files, CommandLineRefusal, ShowsItsMessageCentredOverTheDialog, kRefus
             std::wstring(L"LOGO Header File\tFormat : ") + c.headerVerdict);
   EXPECT_EQ(item(IDC_IMAGE_PATH), c.imageFile ? PathOf(c.imageFile) : L"");
   EXPECT_EQ(item(IDC_IMAGE_STATUS), std::wstring(L"Image File\t\tFormat : ") + c.imageVerdict);
-  ui_probe::Press(box, IDOK);
+  lumetra::test::Press(box, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);
   EXPECT_TRUE(program.Ends());

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "loader/image/logo_data.h"
@@ -19,7 +18,7 @@
 
 namespace {
 
-using namespace ui_script;
+using namespace lumetra::test;
 using lumetra::TableText;
 
 bool Enabled(const ScriptedDialog& dlg, int id) {
@@ -46,7 +45,7 @@ TEST_F(DialogScript, PercentLabelFollowsTheStepsOverTheUpperBound) {
     for (const PercentCase& c : cases) {
       d.SetProgressRange(c.upper);
       d.Session().EndUpload();
-      for (std::int32_t i = 0; i < c.steps; ++i) d.Session().StepProgress();
+      for (std::int32_t i = 0; i < c.steps; ++i) d.StepProgress();
       EXPECT_EQ(TextOf(d, IDC_PERCENT), c.label) << c.steps << " of " << c.upper;
       EXPECT_EQ(d.m_progress.GetPos(), std::min(c.steps, c.upper)) << "the bar stops at its end";
       EXPECT_EQ(d.Session().Steps(), c.steps);
@@ -92,8 +91,8 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
         d.GetDlgItem(id).EnableWindow(FALSE);
       }
       d.SetProgressRange(3);
-      d.Session().StepProgress();
-      d.Session().StepProgress();
+      d.StepProgress();
+      d.StepProgress();
       d.SetStatusById(kTextFinalizing);
       d.PostMessage(WM_UPLOAD_COMPLETE, c.textId, c.code);
     }));
@@ -118,8 +117,9 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
   Run(steps, 120s);
 }
 
-// The worker's own clear of the busy flag comes after it has posted its outcome; by then the
-// user may have answered the box and started the next upload, which must stay busy.
+// The last worker may still be running after it has posted its outcome; by then the user may
+// have answered the box and started the next upload, which must stay busy: a worker has no
+// way to clear the flag, only the dialog's handling of an outcome does.
 TEST_F(DialogScript, ALateClearFromTheLastWorkerLeavesTheNextUploadBusy) {
   Run({Do([](ScriptedDialog& d) {
          d.Session().BeginUpload();
@@ -128,7 +128,6 @@ TEST_F(DialogScript, ALateClearFromTheLastWorkerLeavesTheNextUploadBusy) {
        ExpectMessage(lumetra::kTextUploadComplete, MB_ICONINFORMATION),
        [](ScriptedDialog& d) { return Enabled(d, IDC_UPLOAD); }, Do([](ScriptedDialog& d) {
          d.Session().BeginUpload();  // the next upload, as OnUpload leaves it
-         std::thread([&d] { d.Session().SetBusy(false); }).join();  // the last worker's final line
          EXPECT_TRUE(d.Session().Busy());
          d.SendMessage(WM_CLOSE);
        }),
@@ -150,8 +149,8 @@ TEST_F(DialogScript, AboutBoxEndedUnderTheCompletionBoxGoesAtOnce) {
   };
   Run({Do([](ScriptedDialog& d) { d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX); }),
        [&](ScriptedDialog&) {
-         return found(ui_probe::WindowsWithCaption(::GetCurrentProcessId(),
-                                                   TableText(lumetra::kTextVersionInformation)),
+         return found(lumetra::test::WindowsWithCaption(
+                          ::GetCurrentProcessId(), TableText(lumetra::kTextVersionInformation)),
                       about);
        },
        Do([](ScriptedDialog& d) {
@@ -166,7 +165,7 @@ TEST_F(DialogScript, AboutBoxEndedUnderTheCompletionBoxGoesAtOnce) {
        [&](ScriptedDialog&) { return !::IsWindowVisible(about); }, Do([&](ScriptedDialog& d) {
          EXPECT_TRUE(::IsWindowEnabled(d.m_hWnd)) << "the owner is given back";
          EXPECT_TRUE(::IsWindowVisible(box)) << "the completion box is still open";
-         ui_probe::Press(box, IDOK);
+         lumetra::test::Press(box, IDOK);
        }),
        [&](ScriptedDialog&) { return !::IsWindow(about) && !::IsWindow(box); },
        Do([](ScriptedDialog& d) { d.PostMessage(WM_CLOSE); })},
@@ -188,7 +187,8 @@ std::vector<Step> Completion(UINT messageId, UINT style, UINT finalStatus,
                           // The last stage stays on the status line while the box is open.
                           EXPECT_EQ(TextOf(d, IDC_UPLOAD_STATUS), Status(lumetra::kTextFinalizing));
                           if (screenshot) {
-                            EXPECT_TRUE(ui_probe::SaveScreenshot(::GetDesktopWindow(), screenshot));
+                            EXPECT_TRUE(
+                                lumetra::test::SaveScreenshot(::GetDesktopWindow(), screenshot));
                           }
                         }),
           [=](ScriptedDialog& d) {
@@ -206,8 +206,8 @@ std::vector<Step> Completion(UINT messageId, UINT style, UINT finalStatus,
 
 TEST_F(DialogUpload,
        RunsWithAboutBoxOpenRefusesClosingAndShutdownAndEnterRunsItAgainWithTheSameFiles) {
-  const lumetra::Picture picture = ui_fixtures::BandedPicture(800, 600);
-  dlg_.answers = {File("sample.oph", ui_fixtures::SampleHeaderFile(2)),
+  const lumetra::Picture picture = lumetra::test::BandedPicture(800, 600);
+  dlg_.answers = {File("sample.oph", lumetra::test::SampleHeaderFile(2)),
                   File("logo.bmp", lumetra::WriteBmp24(picture))};
   std::int32_t stepsWhenAboutOpened = 0;
   HWND about = nullptr;
@@ -216,7 +216,7 @@ TEST_F(DialogUpload,
       Click(IDC_CHOOSE_IMAGE),
       Do([](ScriptedDialog& d) {
         ASSERT_TRUE(Enabled(d, IDC_UPLOAD));
-        EXPECT_TRUE(ui_probe::SaveScreenshot(d.m_hWnd, L"dialog_files_chosen.bmp"));
+        EXPECT_TRUE(lumetra::test::SaveScreenshot(d.m_hWnd, L"dialog_files_chosen.bmp"));
         // The click and, before the worker can have run, a close request.
         d.GetDlgItem(IDC_UPLOAD).SendMessage(BM_CLICK);
         d.SendMessage(WM_CLOSE);
@@ -227,7 +227,7 @@ TEST_F(DialogUpload,
       }),
       [](ScriptedDialog& d) { return d.Session().Steps() > 0; },  // erasing
       Do([&](ScriptedDialog& d) {
-        EXPECT_TRUE(ui_probe::SaveScreenshot(d.m_hWnd, L"dialog_uploading.bmp"));
+        EXPECT_TRUE(lumetra::test::SaveScreenshot(d.m_hWnd, L"dialog_uploading.bmp"));
         for (auto [message, wParam] : {std::pair<UINT, WPARAM>{WM_CLOSE, 0},
                                        {WM_COMMAND, IDOK},
                                        {WM_COMMAND, IDCANCEL},
@@ -241,7 +241,7 @@ TEST_F(DialogUpload,
         d.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
       }),
       [&](ScriptedDialog& d) {
-        const auto found = ui_probe::WindowsWithCaption(
+        const auto found = lumetra::test::WindowsWithCaption(
             ::GetCurrentProcessId(), TableText(lumetra::kTextVersionInformation));
         if (found.empty()) return false;
         about = found.front();
@@ -250,7 +250,7 @@ TEST_F(DialogUpload,
       },
       // The worker goes on while the About box is open; its modal loop serves the worker.
       [&](ScriptedDialog& d) { return d.Session().Steps() > stepsWhenAboutOpened; },
-      Do([&](ScriptedDialog&) { ui_probe::Press(about, IDOK); }),
+      Do([&](ScriptedDialog&) { lumetra::test::Press(about, IDOK); }),
   };
   for (const Step& step : Completion(lumetra::kTextUploadComplete, MB_ICONINFORMATION,
                                      lumetra::kTextComplete, L"dialog_upload_complete.bmp")) {

@@ -10,7 +10,7 @@
 
 #include "base/program_dir.h"
 
-namespace ui_probe {
+namespace lumetra::test {
 
 using namespace std::chrono_literals;
 
@@ -148,4 +148,4 @@ inline bool SaveScreenshot(HWND hWnd, const wchar_t* file) {
   return written;
 }
 
-}  // namespace ui_probe
+}  // namespace lumetra::test

@@ -4,7 +4,7 @@
 
 #include "tests/usblib/ovlu_fixture.h"
 
-namespace ovlu_test {
+namespace lumetra::test {
 namespace {
 
 // One call with several faulty arguments: the first check in order decides, and nothing
@@ -84,7 +84,7 @@ std::vector<CheckCase> CheckCases() {
   return cases;
 }
 
-class ArgumentChecks : public OvlUTest, public lumetra_test::WithCase<CheckCase> {};
+class ArgumentChecks : public OvlUTest, public lumetra::test::WithCase<CheckCase> {};
 
 CASE_TEST(Exports, ArgumentChecks, FirstFailingCheckDecidesBeforeTheDriverIsAsked, CheckCases()) {
   const CheckCase& c = GetParam();
@@ -111,7 +111,7 @@ const OpenCase kOpenCases[] = {{"None", 0, 0}, {"One", 1, 1},
                                {"Two", 2, 2},  {"Three", 3, 3},
                                {"Four", 4, 4}, {"AnyNumber", sim::EmulatedDriver::kUnlimited, 4}};
 
-class Opens : public OvlUTest, public lumetra_test::WithCase<OpenCase> {};
+class Opens : public OvlUTest, public lumetra::test::WithCase<OpenCase> {};
 
 CASE_TEST(AcceptedOpens, Opens, OpenUsesEveryAcceptedHandleUpToFourAndCloseFreesThem, kOpenCases) {
   const OpenCase& c = GetParam();
@@ -142,7 +142,7 @@ CASE_TEST(AcceptedOpens, Opens, OpenUsesEveryAcceptedHandleUpToFourAndCloseFrees
 // stops there, so no pipe is left whose every transfer would time out at once.
 const OpenCase kEventsLeft[] = {{"None", 0, 0}, {"One", 1, 1}, {"Three", 3, 3}};
 
-class EventsRunOut : public OvlUTest, public lumetra_test::WithCase<OpenCase> {};
+class EventsRunOut : public OvlUTest, public lumetra::test::WithCase<OpenCase> {};
 
 CASE_TEST(EventsLeft, EventsRunOut, PipeWithoutItsEventIsNotOpened, kEventsLeft) {
   const OpenCase& c = GetParam();
@@ -209,7 +209,7 @@ const SerialCase kSerialCases[] = {
     {"OversizedIsBoundedBy256Bytes", Oversized(), OversizedInfo()},
 };
 
-class SerialNumber : public OvlUTest, public lumetra_test::WithCase<SerialCase> {};
+class SerialNumber : public OvlUTest, public lumetra::test::WithCase<SerialCase> {};
 
 CASE_TEST(LengthBytes, SerialNumber, InfoHoldsLengthByteThenCodeUnits, kSerialCases) {
   const SerialCase& c = GetParam();
@@ -255,7 +255,7 @@ const FetchCase kFetchCases[] = {
     {"RefusedDeviceDescriptorStopsThere", std::nullopt, Bytes{4, 3, 0x09, 0x04}, {}, {}},
 };
 
-class OpenFetches : public OvlUTest, public lumetra_test::WithCase<FetchCase> {};
+class OpenFetches : public OvlUTest, public lumetra::test::WithCase<FetchCase> {};
 
 CASE_TEST(Open, OpenFetches, DescriptorRequestsAndInfo, kFetchCases) {
   const FetchCase& c = GetParam();
@@ -339,4 +339,4 @@ TEST_F(OvlUTest, UnloadingClosesTheEventsAndHandlesOfOpenSlots) {
 }
 
 }  // namespace
-}  // namespace ovlu_test
+}  // namespace lumetra::test

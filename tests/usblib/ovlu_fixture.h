@@ -15,7 +15,7 @@
 #include "tests/case_table.h"
 #include "tests/sim/scripted_device.h"
 
-namespace ovlu_test {
+namespace lumetra::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -72,4 +72,4 @@ class OvlUTest : public ::testing::Test {
   ovlu::ScopedLoad load;  // after the driver, so that unloading still reaches it
 };
 
-}  // namespace ovlu_test
+}  // namespace lumetra::test

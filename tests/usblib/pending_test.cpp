@@ -5,7 +5,7 @@
 
 #include "tests/usblib/ovlu_fixture.h"
 
-namespace ovlu_test {
+namespace lumetra::test {
 namespace {
 
 constexpr std::uint32_t kPendMs = 700;
@@ -65,7 +65,7 @@ const PendCase kPendCases[] = {
      [](std::uint8_t* b) { return OvlU_Open(0, b); }},
 };
 
-class PendingRequests : public ::testing::Test, public lumetra_test::WithCase<PendCase> {
+class PendingRequests : public ::testing::Test, public lumetra::test::WithCase<PendCase> {
  protected:
   // One call, with the driver pending the case's requests for pendMs (0: completing at once).
   static Outcome Run(const PendCase& c, std::uint32_t pendMs) {
@@ -95,4 +95,4 @@ CASE_TEST(EveryRequest, PendingRequests, GiveWhatTheyGiveWhenCompletedAtOnce, kP
 }
 
 }  // namespace
-}  // namespace ovlu_test
+}  // namespace lumetra::test

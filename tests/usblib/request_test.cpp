@@ -3,7 +3,7 @@
 
 #include "tests/usblib/ovlu_fixture.h"
 
-namespace ovlu_test {
+namespace lumetra::test {
 namespace {
 
 Bytes Descriptor() {
@@ -26,7 +26,7 @@ constexpr DevDescCase kDevDescCases[] = {{"Length8", 18, 8, 8},
                                          {"Length64", 18, 64, 18},
                                          {"ShortAnswer", 12, 64, 12}};
 
-class DevDesc : public OvlUTest, public lumetra_test::WithCase<DevDescCase> {};
+class DevDesc : public OvlUTest, public lumetra::test::WithCase<DevDescCase> {};
 
 CASE_TEST(Lengths, DevDesc, CopiesTheSmallerOfLengthAndReturnedBytes, kDevDescCases) {
   const DevDescCase& c = GetParam();
@@ -72,7 +72,7 @@ const StrDescCase kStrDescCases[] = {
     {"OnlyTheLengthByteReturned", {26}, 256, {24}},
 };
 
-class StrDesc : public OvlUTest, public lumetra_test::WithCase<StrDescCase> {};
+class StrDesc : public OvlUTest, public lumetra::test::WithCase<StrDescCase> {};
 
 CASE_TEST(Strings, StrDesc, WritesLengthByteThenCodeUnits, kStrDescCases) {
   const StrDescCase& c = GetParam();
@@ -116,7 +116,7 @@ const BlockCase kBlockCases[] = {
     {"ReservedTypeIsType2", 0x7F, {0, 2, 0x1F, 0, 0xAB, 0, 0x45, 0x23, 0xDE, 0xBC}},
 };
 
-class DevRequestBlock : public OvlUTest, public lumetra_test::WithCase<BlockCase> {};
+class DevRequestBlock : public OvlUTest, public lumetra::test::WithCase<BlockCase> {};
 
 CASE_TEST(RequestTypes, DevRequestBlock, CarriesDirectionTypeRecipientRequestValueIndex,
           kBlockCases) {
@@ -212,4 +212,4 @@ TEST_F(OvlUTest, ResetReachesTheDeviceOnlyOnAnOpenSlot) {
 }
 
 }  // namespace
-}  // namespace ovlu_test
+}  // namespace lumetra::test

@@ -6,7 +6,7 @@
 
 #include "tests/usblib/ovlu_fixture.h"
 
-namespace ovlu_test {
+namespace lumetra::test {
 namespace {
 
 using State = sim::Transfer::State;
@@ -142,7 +142,7 @@ std::vector<TransferRun> TransferRuns() {
   return runs;
 }
 
-class Transfers : public OvlUTest, public lumetra_test::WithCase<TransferRun> {
+class Transfers : public OvlUTest, public lumetra::test::WithCase<TransferRun> {
  protected:
   static Bytes Pattern(std::size_t n) {
     Bytes bytes(n);
@@ -274,7 +274,7 @@ const PipeRequestCase kPipeRequestCases[] = {
     {"ResetRefused", OvlU_ResetPipe, IOCTL_UDRV_RESET_PIPE, true},
 };
 
-class PipeRequests : public OvlUTest, public lumetra_test::WithCase<PipeRequestCase> {};
+class PipeRequests : public OvlUTest, public lumetra::test::WithCase<PipeRequestCase> {};
 
 CASE_TEST(Pipe3, PipeRequests, ReturnZeroWhateverTheDriverAnswers, kPipeRequestCases) {
   const PipeRequestCase& c = GetParam();
@@ -293,4 +293,4 @@ CASE_TEST(Pipe3, PipeRequests, ReturnZeroWhateverTheDriverAnswers, kPipeRequestC
 }
 
 }  // namespace
-}  // namespace ovlu_test
+}  // namespace lumetra::test

@@ -33,8 +33,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
   }
 }
 
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+CDialog::CDialog(UINT nIDTemplate) : m_nIDTemplate(nIDTemplate) {}
 
 CDialog::~CDialog() {
   if (m_hWnd != nullptr) {
@@ -44,9 +43,7 @@ CDialog::~CDialog() {
 
 INT_PTR CDialog::DoModal() {
   HWND owner = nullptr;
-  if (m_pParentWnd != nullptr) {
-    owner = m_pParentWnd->m_hWnd;
-  } else if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr) {
+  if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr) {
     owner = AfxGetApp()->m_pMainWnd->m_hWnd;
   }
   m_nModalResult = -1;
@@ -109,12 +106,6 @@ void CDialog::GiveOwnerBack() {
   }
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-  CDataExchange dx{this, bSaveAndValidate};
-  DoDataExchange(&dx);
-  return TRUE;
-}
-
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
   return m_hWnd != nullptr && ::IsDialogMessageW(m_hWnd, pMsg);
 }
@@ -131,7 +122,8 @@ const CDialog::MessageMap* CDialog::GetMessageMap() const {
 void CDialog::DoDataExchange(CDataExchange*) {}
 
 BOOL CDialog::OnInitDialog() {
-  UpdateData(FALSE);
+  CDataExchange dx{this};
+  DoDataExchange(&dx);
   return TRUE;
 }
 

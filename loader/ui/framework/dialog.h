@@ -10,7 +10,6 @@
 // Binds template controls to member objects (DoDataExchange).
 struct CDataExchange {
   CWnd* m_pDlgWnd;
-  BOOL m_bSaveAndValidate;
 };
 
 // Attaches rControl to the dialog's control nIDC.
@@ -18,8 +17,8 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
 class CDialog : public CWnd {
  public:
-  // pParentWnd nullptr: the application's main window, if there is one, owns the dialog.
-  explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+  // The application's main window, if there is one, owns the dialog.
+  explicit CDialog(UINT nIDTemplate);
   ~CDialog() override;
   CDialog(const CDialog&) = delete;
   CDialog& operator=(const CDialog&) = delete;
@@ -28,8 +27,6 @@ class CDialog : public CWnd {
   // result, or -1 when the dialog cannot be created.
   virtual INT_PTR DoModal();
   void EndDialog(int nResult);
-  // FALSE: controls from members (binding); TRUE: members from controls.
-  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   // TRUE when the message has been handled and must not be dispatched.
   virtual BOOL PreTranslateMessage(MSG* pMsg);
 
@@ -62,7 +59,7 @@ class CDialog : public CWnd {
 
   virtual const MessageMap* GetMessageMap() const;
   virtual void DoDataExchange(CDataExchange* pDX);
-  // Binds the controls (UpdateData(FALSE)); TRUE lets the dialog focus its first tab stop.
+  // Binds the controls (DoDataExchange); TRUE lets the dialog focus its first tab stop.
   virtual BOOL OnInitDialog();
   // IDOK and IDCANCEL: end the dialog with that result.
   virtual void OnOK();
@@ -77,7 +74,6 @@ class CDialog : public CWnd {
   void GiveOwnerBack();
 
   UINT m_nIDTemplate;
-  CWnd* m_pParentWnd;
   bool m_bModalRunning = false;
   HWND m_hModalOwner = nullptr;
   bool m_bOwnerDisabled = false;  // by DoModal, until given back

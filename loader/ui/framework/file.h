@@ -9,7 +9,6 @@ class CFile {
   enum OpenFlags : UINT {
     modeRead = 0x0000,
     shareCompat = 0x0000,
-    shareExclusive = 0x0010,
     shareDenyWrite = 0x0020,
     shareDenyNone = 0x0040,
     typeBinary = 0x8000,  // files are always untranslated; accepted for the callers' sake

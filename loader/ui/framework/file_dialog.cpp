@@ -5,8 +5,8 @@
 #include "loader/ui/framework/app.h"
 
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszFileName,
-                         DWORD dwFlags, LPCWSTR lpszFilter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_pParentWnd(pParentWnd) {
+                         DWORD dwFlags, LPCWSTR lpszFilter)
+    : m_bOpenFileDialog(bOpenFileDialog) {
   if (lpszFilter != nullptr) {
     // The dialog wants each part ended by a null character where the caller wrote "|".
     m_strFilter = lpszFilter;
@@ -28,9 +28,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszF
 }
 
 INT_PTR CFileDialog::DoModal() {
-  if (m_pParentWnd != nullptr) {
-    m_ofn.hwndOwner = m_pParentWnd->m_hWnd;
-  } else if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr) {
+  if (AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr) {
     m_ofn.hwndOwner = AfxGetApp()->m_pMainWnd->m_hWnd;
   }
   const BOOL chosen = m_bOpenFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "loader/ui/framework/wnd.h"
-
 class CFileDialog {
  public:
   // lpszFilter: "description|pattern|" pairs; lpszDefExt is passed on as given. m_ofn may be
@@ -16,7 +14,7 @@ class CFileDialog {
   explicit CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt = nullptr,
                        LPCWSTR lpszFileName = nullptr,
                        DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       LPCWSTR lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
+                       LPCWSTR lpszFilter = nullptr);
   CFileDialog(const CFileDialog&) = delete;
   CFileDialog& operator=(const CFileDialog&) = delete;
 
@@ -32,7 +30,6 @@ class CFileDialog {
 
  private:
   BOOL m_bOpenFileDialog;
-  CWnd* m_pParentWnd;
   std::wstring m_strFilter;
   std::wstring m_strDefExt;
   std::unique_ptr<wchar_t[]> m_szFileName = std::make_unique<wchar_t[]>(kMaxFileChars);

@@ -20,15 +20,13 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
   auto* thread = new CWinThread(pfnThreadProc, pParam);
   // Always created suspended, so that the object is complete before the procedure runs.
-  unsigned id = 0;
   const uintptr_t handle = _beginthreadex(lpSecurityAttrs, nStackSize, CWinThread::ThreadEntry,
-                                          thread, CREATE_SUSPENDED, &id);
+                                          thread, CREATE_SUSPENDED, nullptr);
   if (handle == 0) {
     delete thread;
     return nullptr;
   }
   thread->m_hThread = reinterpret_cast<HANDLE>(handle);
-  thread->m_nThreadID = id;
   ::SetThreadPriority(thread->m_hThread, nPriority);
   if ((dwCreateFlags & CREATE_SUSPENDED) == 0) {
     thread->ResumeThread();

@@ -14,7 +14,6 @@ class CWinThread {
   DWORD ResumeThread() { return ::ResumeThread(m_hThread); }
 
   HANDLE m_hThread = nullptr;
-  UINT m_nThreadID = 0;
 
  private:
   friend CWinThread* AfxBeginThread(AFX_THREADPROC, LPVOID, int, UINT, DWORD,

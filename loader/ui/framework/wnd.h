@@ -17,7 +17,6 @@ class CWnd {
   explicit CWnd(HWND hWnd) : m_hWnd(hWnd) {}
   virtual ~CWnd() = default;
 
-  HWND GetSafeHwnd() const { return m_hWnd; }
   CWnd GetDlgItem(int nID) const { return CWnd(::GetDlgItem(m_hWnd, nID)); }
   void SetWindowText(const std::wstring& text) const { ::SetWindowTextW(m_hWnd, text.c_str()); }
   BOOL EnableWindow(BOOL bEnable) const { return ::EnableWindow(m_hWnd, bEnable); }
