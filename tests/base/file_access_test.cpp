@@ -27,7 +27,7 @@ void Put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(FileAccess, NamesBeyondAnyOneCodePageReachEveryCall) {
-  lumetra_test::TempDir temp;
+  lumetra::test::TempDir temp;
   const std::string dir = lumetra::JoinPath(lumetra::JoinPath(Utf8(temp.path()), "ロゴ"), "café");
   lumetra::MakeDirectories(dir);
   EXPECT_EQ(lumetra::StatusOf(dir).kind, FileKind::kDirectory);
@@ -61,7 +61,7 @@ TEST(FileAccess, NamesBeyondAnyOneCodePageReachEveryCall) {
 // Only absence reads as kNone: a path the system cannot look through is kUnknown, so that a
 // save never takes a file it cannot see for one that is not there.
 TEST(FileAccess, StatusTellsAbsenceFromWhatItCannotSee) {
-  lumetra_test::TempDir temp;
+  lumetra::test::TempDir temp;
   const std::string dir = Utf8(temp.path());
   const std::string file = lumetra::JoinPath(dir, "five.bin");
   Put(file, {1, 2, 3, 4, 5});
@@ -96,7 +96,7 @@ TEST(FileAccess, StatusTellsAbsenceFromWhatItCannotSee) {
 }
 
 TEST(FileAccess, ASmallFileIsReadUpToItsLimitAndNoFurther) {
-  lumetra_test::TempDir temp;
+  lumetra::test::TempDir temp;
   const std::string dir = Utf8(temp.path());
   const std::string file = lumetra::JoinPath(dir, "four.bin");
   Put(file, {1, 2, 3, 4});

@@ -96,7 +96,7 @@ TEST(UploadCli, UploadsToAVirtualProjectorThatKeepsTheLogo) {
 
 // One hex format everywhere: show and projector.ini print addresses as header does.
 TEST(UploadCli, ShowsAddressesAsTheHeaderCommandDoes) {
-  lumetra_test::TempDir dir;
+  lumetra::test::TempDir dir;
   const std::string state = dir.File("projector");
   ASSERT_EQ(RunTool({"virtual-projector", "init", state, "--address", "0x10F000"}).code, 0);
   const ToolRun shown = RunTool({"virtual-projector", "show", state});

@@ -348,7 +348,7 @@ TEST(VirtualProjector, ReadsHexInEitherCase) {
                           "block_starts = 0x00AB00 0x00AB10\nend = 0x00AB20\n",
                           "product = P\nserial = S\nlogo_address = 0x0000ab00\n"
                           "block_starts = 0x0000ab00 0x0000ab10\nend = 0x0000ab20\n"}) {
-    lumetra_test::TempDir dir;
+    lumetra::test::TempDir dir;
     std::ofstream(dir.path() / "projector.ini") << ini;
     std::ofstream(dir.path() / "flash.bin", std::ios::binary) << std::string(0x20, 'x');
     ProjectorState state;
