@@ -9,7 +9,7 @@
 
 namespace lumetra::test {
 
-struct BmpSpec {
+struct BmpFields {
   std::uint32_t headerSize = 40;  // 12 writes OS/2 1.x fields
   std::int32_t width = 2;
   std::int32_t height = 2;  // negative: top-down
@@ -25,39 +25,39 @@ struct BmpSpec {
   std::optional<std::uint32_t> offset;  // the pixel-data offset, when not where they start
 };
 
-inline std::vector<std::uint8_t> MakeBmpFile(const BmpSpec& spec) {
-  std::vector<std::uint8_t> file(14 + spec.headerSize, 0);
+inline std::vector<std::uint8_t> MakeBmpFile(const BmpFields& fields) {
+  std::vector<std::uint8_t> file(14 + fields.headerSize, 0);
   file[0] = 'B';
   file[1] = 'M';
   std::uint8_t* h = file.data() + 14;
-  lumetra::PutU32Le(h, spec.headerSize);
-  if (spec.headerSize == 12) {
-    lumetra::PutU16Le(h + 4, static_cast<std::uint16_t>(spec.width));
-    lumetra::PutU16Le(h + 6, static_cast<std::uint16_t>(spec.height));
+  lumetra::PutU32Le(h, fields.headerSize);
+  if (fields.headerSize == 12) {
+    lumetra::PutU16Le(h + 4, static_cast<std::uint16_t>(fields.width));
+    lumetra::PutU16Le(h + 6, static_cast<std::uint16_t>(fields.height));
     lumetra::PutU16Le(h + 8, 1);
-    lumetra::PutU16Le(h + 10, spec.bits);
+    lumetra::PutU16Le(h + 10, fields.bits);
   } else {
-    lumetra::PutU32Le(h + 4, static_cast<std::uint32_t>(spec.width));
-    lumetra::PutU32Le(h + 8, static_cast<std::uint32_t>(spec.height));
+    lumetra::PutU32Le(h + 4, static_cast<std::uint32_t>(fields.width));
+    lumetra::PutU32Le(h + 8, static_cast<std::uint32_t>(fields.height));
     lumetra::PutU16Le(h + 12, 1);
-    lumetra::PutU16Le(h + 14, spec.bits);
-    if (spec.headerSize >= 20) lumetra::PutU32Le(h + 16, spec.compression);
-    if (spec.headerSize >= 36) lumetra::PutU32Le(h + 32, spec.colours);
-    for (std::size_t i = 0; i < spec.masks.size() && !spec.masksAfterHeader; ++i) {
-      if (40 + 4 * i + 4 <= spec.headerSize) lumetra::PutU32Le(h + 40 + 4 * i, spec.masks[i]);
+    lumetra::PutU16Le(h + 14, fields.bits);
+    if (fields.headerSize >= 20) lumetra::PutU32Le(h + 16, fields.compression);
+    if (fields.headerSize >= 36) lumetra::PutU32Le(h + 32, fields.colours);
+    for (std::size_t i = 0; i < fields.masks.size() && !fields.masksAfterHeader; ++i) {
+      if (40 + 4 * i + 4 <= fields.headerSize) lumetra::PutU32Le(h + 40 + 4 * i, fields.masks[i]);
     }
   }
-  if (spec.masksAfterHeader) {
-    for (std::uint32_t mask : spec.masks) {
+  if (fields.masksAfterHeader) {
+    for (std::uint32_t mask : fields.masks) {
       file.resize(file.size() + 4);
       lumetra::PutU32Le(file.data() + file.size() - 4, mask);
     }
   }
-  file.insert(file.end(), spec.palette.begin(), spec.palette.end());
-  file.insert(file.end(), spec.gap.begin(), spec.gap.end());
+  file.insert(file.end(), fields.palette.begin(), fields.palette.end());
+  file.insert(file.end(), fields.gap.begin(), fields.gap.end());
   lumetra::PutU32Le(file.data() + 10,
-                    spec.offset.value_or(static_cast<std::uint32_t>(file.size())));
-  file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+                    fields.offset.value_or(static_cast<std::uint32_t>(file.size())));
+  file.insert(file.end(), fields.pixels.begin(), fields.pixels.end());
   lumetra::PutU32Le(file.data() + 2, static_cast<std::uint32_t>(file.size()));
   return file;
 }

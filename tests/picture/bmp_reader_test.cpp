@@ -17,7 +17,7 @@
 namespace lumetra::picture {
 namespace {
 
-using lumetra::test::BmpSpec;
+using lumetra::test::BmpFields;
 using lumetra::test::MakeBmpFile;
 using Bytes = std::vector<std::uint8_t>;
 using Rgba = std::array<std::uint8_t, 4>;
@@ -85,77 +85,77 @@ void PrintTo(const BmpCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-BmpCase Reads(std::string name, const BmpSpec& spec, std::vector<Rgba> pixels,
+BmpCase Reads(std::string name, const BmpFields& fields, std::vector<Rgba> pixels,
               std::string note = {}) {
-  return {std::move(name), MakeBmpFile(spec), std::move(pixels), std::move(note),
-          static_cast<std::uint32_t>(spec.width)};
+  return {std::move(name), MakeBmpFile(fields), std::move(pixels), std::move(note),
+          static_cast<std::uint32_t>(fields.width)};
 }
 
 BmpCase Refuses(std::string name, Bytes file, std::string says) {
   return {std::move(name), std::move(file), {}, std::move(says)};
 }
 
-BmpSpec Spec(std::uint32_t headerSize, std::uint16_t bits, Bytes pixels) {
-  BmpSpec spec;
-  spec.headerSize = headerSize;
-  spec.bits = bits;
-  spec.pixels = std::move(pixels);
-  return spec;
+BmpFields Fields(std::uint32_t headerSize, std::uint16_t bits, Bytes pixels) {
+  BmpFields fields;
+  fields.headerSize = headerSize;
+  fields.bits = bits;
+  fields.pixels = std::move(pixels);
+  return fields;
 }
 
-BmpSpec Paletted(std::uint32_t headerSize, std::uint16_t bits, Bytes pixels) {
-  BmpSpec spec = Spec(headerSize, bits, std::move(pixels));
-  spec.palette = FourColours(headerSize == 12 ? 3 : 4);
-  return spec;
+BmpFields Paletted(std::uint32_t headerSize, std::uint16_t bits, Bytes pixels) {
+  BmpFields fields = Fields(headerSize, bits, std::move(pixels));
+  fields.palette = FourColours(headerSize == 12 ? 3 : 4);
+  return fields;
 }
 
-BmpSpec Masked(std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression,
-               std::vector<std::uint32_t> masks, Bytes pixels) {
-  BmpSpec spec = Spec(headerSize, bits, std::move(pixels));
-  spec.compression = compression;
-  spec.masks = std::move(masks);
-  spec.masksAfterHeader = headerSize == 40;
-  return spec;
+BmpFields Masked(std::uint32_t headerSize, std::uint16_t bits, std::uint32_t compression,
+                 std::vector<std::uint32_t> masks, Bytes pixels) {
+  BmpFields fields = Fields(headerSize, bits, std::move(pixels));
+  fields.compression = compression;
+  fields.masks = std::move(masks);
+  fields.masksAfterHeader = headerSize == 40;
+  return fields;
 }
 
 // 4 x 2 run-length pictures.
-BmpSpec Rle(std::uint16_t bits, Bytes data, std::int32_t height = 2) {
-  BmpSpec spec = Paletted(40, bits, std::move(data));
-  spec.compression = bits == 8 ? 1 : 2;
-  spec.width = 4;
-  spec.height = height;
-  return spec;
+BmpFields Rle(std::uint16_t bits, Bytes data, std::int32_t height = 2) {
+  BmpFields fields = Paletted(40, bits, std::move(data));
+  fields.compression = bits == 8 ? 1 : 2;
+  fields.width = 4;
+  fields.height = height;
+  return fields;
 }
 
 std::vector<BmpCase> Cases() {
   std::vector<BmpCase> cases;
-  auto with = [](BmpSpec spec, auto change) {
-    change(spec);
-    return spec;
+  auto with = [](BmpFields fields, auto change) {
+    change(fields);
+    return fields;
   };
   // Uncompressed 24-bit, as the loader takes it and as others write it.
-  cases.push_back(Reads("Rgb24BottomUp", Spec(40, 24, kQuad24), kQuad));
-  cases.push_back(Reads(
-      "Rgb24TopDown",
-      with(Spec(40, 24,
-                Rows({Join({BgrBytes(kC0), BgrBytes(kC1)}), Join({BgrBytes(kC2), BgrBytes(kC3)})})),
-           [](BmpSpec& s) { s.height = -2; }),
-      kQuad));
+  cases.push_back(Reads("Rgb24BottomUp", Fields(40, 24, kQuad24), kQuad));
+  cases.push_back(Reads("Rgb24TopDown",
+                        with(Fields(40, 24,
+                                    Rows({Join({BgrBytes(kC0), BgrBytes(kC1)}),
+                                          Join({BgrBytes(kC2), BgrBytes(kC3)})})),
+                             [](BmpFields& s) { s.height = -2; }),
+                        kQuad));
   for (std::uint32_t size : {52u, 56u, 108u, 124u}) {
-    cases.push_back(Reads("Rgb24Header" + std::to_string(size), Spec(size, 24, kQuad24), kQuad));
+    cases.push_back(Reads("Rgb24Header" + std::to_string(size), Fields(size, 24, kQuad24), kQuad));
   }
   cases.push_back(Reads("Rgb24ColourTableAndGapBeforePixels",
-                        with(Spec(40, 24, kQuad24),
-                             [](BmpSpec& s) {
+                        with(Fields(40, 24, kQuad24),
+                             [](BmpFields& s) {
                                s.colours = 4;
                                s.palette = FourColours(4);
                                s.gap = Bytes(37, 0xEE);
                              }),
                         kQuad));
   cases.push_back(Reads("Rgb24LastRowWithoutFill",
-                        Spec(40, 24, Bytes(kQuad24.begin(), kQuad24.end() - 2)), kQuad));
+                        Fields(40, 24, Bytes(kQuad24.begin(), kQuad24.end() - 2)), kQuad));
   cases.push_back(Refuses("Rgb24OneByteShortOfTheLastPixel",
-                          MakeBmpFile(Spec(40, 24, Bytes(kQuad24.begin(), kQuad24.end() - 3))),
+                          MakeBmpFile(Fields(40, 24, Bytes(kQuad24.begin(), kQuad24.end() - 3))),
                           "the pixel rows end at byte 68, past the 67 bytes of the file"));
 
   // Palettes of every depth and header version; indices bottom row first.
@@ -167,7 +167,7 @@ std::vector<BmpCase> Cases() {
   cases.push_back(Reads("Pal8", Paletted(40, 8, indices8), kQuad));
   cases.push_back(Reads(
       "Pal4OddWidth",
-      with(Paletted(40, 4, Rows({{0x01, 0x20}, {0x32, 0x10}})), [](BmpSpec& s) { s.width = 3; }),
+      with(Paletted(40, 4, Rows({{0x01, 0x20}, {0x32, 0x10}})), [](BmpFields& s) { s.width = 3; }),
       {kC3, kC2, kC1, kC0, kC1, kC2}));
   // OS/2 1.x keeps 3-byte entries, as many as lie before the pixels.
   cases.push_back(Reads("Os2v1Pal8ShortPalette", Paletted(12, 8, indices8), kQuad));
@@ -176,17 +176,18 @@ std::vector<BmpCase> Cases() {
                         "the palette has 4 colours but pixel (1, 1) uses colour 7"));
   cases.push_back(Reads("Os2v2Header16Pal4", Paletted(16, 4, Rows({{0x23}, {0x01}})), kQuad));
   cases.push_back(Reads("Os2v2Header64Pal8",
-                        with(Paletted(64, 8, indices8), [](BmpSpec& s) { s.colours = 4; }), kQuad));
+                        with(Paletted(64, 8, indices8), [](BmpFields& s) { s.colours = 4; }),
+                        kQuad));
   cases.push_back(
       Reads("IndexPastDeclaredPalette",
-            with(Paletted(40, 8, Rows({{2, 3}, {0, 1}})), [](BmpSpec& s) { s.colours = 2; }),
+            with(Paletted(40, 8, Rows({{2, 3}, {0, 1}})), [](BmpFields& s) { s.colours = 2; }),
             {kC0, kC1, kBlack, kBlack},
             "the palette has 2 colours but pixel (0, 1) uses colour 2; colours past "
             "the palette are black"));
-  cases.push_back(Reads("PixelsOverlapThePalette",
-                        with(Paletted(40, 8, indices8), [](BmpSpec& s) { s.offset = 14 + 40 + 8; }),
-                        {kBlack, kBlack, kBlack, kC0},
-                        "the palette has 2 colours but pixel (0, 1) uses colour 255"));
+  cases.push_back(Reads(
+      "PixelsOverlapThePalette",
+      with(Paletted(40, 8, indices8), [](BmpFields& s) { s.offset = 14 + 40 + 8; }),
+      {kBlack, kBlack, kBlack, kC0}, "the palette has 2 colours but pixel (0, 1) uses colour 255"));
 
   // 16 and 32 bits through bit masks, alpha too; the values of the bottom row first.
   const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
@@ -196,7 +197,7 @@ std::vector<BmpCase> Cases() {
   auto values32 = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return Join({Le32(c), Le32(d), Le32(a), Le32(b)});
   };
-  cases.push_back(Reads("Rgb16Default555", Spec(40, 16, values16(0x7C00, 0x03E0, 0x001F, 0x0421)),
+  cases.push_back(Reads("Rgb16Default555", Fields(40, 16, values16(0x7C00, 0x03E0, 0x001F, 0x0421)),
                         {red, green, blue, {8, 8, 8, 255}}));
   cases.push_back(
       Reads("BitFields16Rgb565",
@@ -211,7 +212,7 @@ std::vector<BmpCase> Cases() {
             Masked(52, 16, 3, {0x7C00, 0x03E0, 0x001F}, values16(0xFC00, 0x03E0, 0x001F, 0x0000)),
             {red, green, blue, {0, 0, 0, 255}}));
   cases.push_back(Reads("Rgb32IgnoresItsFourthByte",
-                        Spec(40, 32, values32(0x55FF0000, 0x5500FF00, 0x550000FF, 0x55090909)),
+                        Fields(40, 32, values32(0x55FF0000, 0x5500FF00, 0x550000FF, 0x55090909)),
                         {red, green, blue, kC3}));
   cases.push_back(Reads("BitFields32AlphaHeader108",
                         Masked(108, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
@@ -248,15 +249,15 @@ std::vector<BmpCase> Cases() {
                         Rle(4, {4, 0x12, 0, 0, 0, 3, 0x01, 0x30, 1, 0x20, 0, 1}),
                         {kC0, kC1, kC3, kC2, kC1, kC2, kC1, kC2}));
   cases.push_back(Reads("Os2Rle24RunAndAbsoluteRun",
-                        with(Spec(64, 24,
-                                  Join({{3},
-                                        BgrBytes(kC3),
-                                        {0, 0, 0, 3},
-                                        BgrBytes(kC0),
-                                        BgrBytes(kC1),
-                                        BgrBytes(kC2),
-                                        {0, 0, 1}})),
-                             [](BmpSpec& s) {
+                        with(Fields(64, 24,
+                                    Join({{3},
+                                          BgrBytes(kC3),
+                                          {0, 0, 0, 3},
+                                          BgrBytes(kC0),
+                                          BgrBytes(kC1),
+                                          BgrBytes(kC2),
+                                          {0, 0, 1}})),
+                             [](BmpFields& s) {
                                s.compression = 4;
                                s.width = 3;
                              }),
@@ -278,7 +279,7 @@ std::vector<BmpCase> Cases() {
                           "RLE8 data goes on past the picture's last row"));
   cases.push_back(Refuses("Rle8ClaimingMoreThanItsDataHolds",
                           MakeBmpFile(with(Rle(8, {0, 1}),
-                                           [](BmpSpec& s) {
+                                           [](BmpFields& s) {
                                              s.width = 8000;
                                              s.height = 8000;
                                            })),
@@ -288,34 +289,35 @@ std::vector<BmpCase> Cases() {
   // Headers that say what is not read.
   cases.push_back(Refuses("HeaderCut", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40},
                           "the file ends inside the bitmap's headers"));
-  cases.push_back(Refuses("HeaderSizeNoVersionHas", MakeBmpFile(Spec(100, 24, kQuad24)),
+  cases.push_back(Refuses("HeaderSizeNoVersionHas", MakeBmpFile(Fields(100, 24, kQuad24)),
                           "an information header of 100 bytes"));
-  cases.push_back(
-      Refuses("EmbeddedJpeg",
-              MakeBmpFile(with(Spec(40, 0, {0xFF, 0xD8}), [](BmpSpec& s) { s.compression = 4; })),
-              "the bitmap holds a JPEG picture, which is not taken out of a bitmap; "
-              "convert the JPEG itself"));
   cases.push_back(Refuses(
-      "Os2Huffman", MakeBmpFile(with(Spec(64, 1, Bytes(8)), [](BmpSpec& s) { s.compression = 3; })),
-      "OS/2 bitmaps coded with Huffman codes are not read"));
-  cases.push_back(Refuses("SevenBits", MakeBmpFile(Spec(40, 7, Bytes(8))),
+      "EmbeddedJpeg",
+      MakeBmpFile(with(Fields(40, 0, {0xFF, 0xD8}), [](BmpFields& s) { s.compression = 4; })),
+      "the bitmap holds a JPEG picture, which is not taken out of a bitmap; "
+      "convert the JPEG itself"));
+  cases.push_back(
+      Refuses("Os2Huffman",
+              MakeBmpFile(with(Fields(64, 1, Bytes(8)), [](BmpFields& s) { s.compression = 3; })),
+              "OS/2 bitmaps coded with Huffman codes are not read"));
+  cases.push_back(Refuses("SevenBits", MakeBmpFile(Fields(40, 7, Bytes(8))),
                           "7 bits per pixel, which is not read"));
-  cases.push_back(Refuses("Rle8OfFourBits",
-                          MakeBmpFile(with(Rle(4, {0, 1}), [](BmpSpec& s) { s.compression = 1; })),
-                          "RLE8 needs 8 bits per pixel, the bitmap has 4"));
+  cases.push_back(Refuses(
+      "Rle8OfFourBits", MakeBmpFile(with(Rle(4, {0, 1}), [](BmpFields& s) { s.compression = 1; })),
+      "RLE8 needs 8 bits per pixel, the bitmap has 4"));
   cases.push_back(Refuses("BitFieldsOf24Bits",
                           MakeBmpFile(Masked(40, 24, 3, {0xFF0000, 0xFF00, 0xFF}, kQuad24)),
                           "bit fields need 16 or 32 bits per pixel, the bitmap has 24"));
-  cases.push_back(
-      Refuses("CompressionUnknown",
-              MakeBmpFile(with(Spec(40, 32, Bytes(16)), [](BmpSpec& s) { s.compression = 11; })),
-              "compression 11, which is not read"));
-  cases.push_back(Refuses("NoWidth",
-                          MakeBmpFile(with(Spec(40, 24, kQuad24), [](BmpSpec& s) { s.width = 0; })),
-                          "0 x 2 pixels, no picture"));
+  cases.push_back(Refuses(
+      "CompressionUnknown",
+      MakeBmpFile(with(Fields(40, 32, Bytes(16)), [](BmpFields& s) { s.compression = 11; })),
+      "compression 11, which is not read"));
+  cases.push_back(Refuses(
+      "NoWidth", MakeBmpFile(with(Fields(40, 24, kQuad24), [](BmpFields& s) { s.width = 0; })),
+      "0 x 2 pixels, no picture"));
   cases.push_back(Refuses("MorePixelsThanAPictureMayHave",
-                          MakeBmpFile(with(Spec(40, 1, Bytes(8)),
-                                           [](BmpSpec& s) {
+                          MakeBmpFile(with(Fields(40, 1, Bytes(8)),
+                                           [](BmpFields& s) {
                                              s.width = 65536;
                                              s.height = -65536;
                                            })),

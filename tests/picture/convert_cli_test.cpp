@@ -231,14 +231,14 @@ TEST_F(ConvertCli, CheckGivesTheUploadsVerdict) {
 
 // What the picture shows that the file did not say is said, and the bitmap still written.
 TEST_F(ConvertCli, SaysWhatThePictureShowsThatTheFileDidNotSay) {
-  lumetra::test::BmpSpec spec;
-  spec.width = 4;
-  spec.bits = 8;
-  spec.compression = 1;                                // RLE8
-  spec.palette = {1, 2, 3, 0};                         // one colour
-  spec.pixels = {4, 0, 0, 0, 3, 3, 0, 2, 1, 0, 0, 1};  // index 0, then past the palette
+  lumetra::test::BmpFields fields;
+  fields.width = 4;
+  fields.bits = 8;
+  fields.compression = 1;                                // RLE8
+  fields.palette = {1, 2, 3, 0};                         // one colour
+  fields.pixels = {4, 0, 0, 0, 3, 3, 0, 2, 1, 0, 0, 1};  // index 0, then past the palette
   const std::string out = Out("noted.bmp");
-  ToolRun r = RunTool({"convert", Write("noted.bmp", lumetra::test::MakeBmpFile(spec)), out});
+  ToolRun r = RunTool({"convert", Write("noted.bmp", lumetra::test::MakeBmpFile(fields)), out});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_TRUE(Has(r.out,
                   "note          the RLE8 data leaves 1 of the 8 pixels unset; they are "
@@ -272,15 +272,15 @@ TEST_F(ConvertCli, ReadsEveryBitmapTheLoaderAcceptsAsTheSamePicture) {
     rows.resize(stride * (row + 1), 0);
   }
   auto bitmap = [&](std::uint32_t headerSize, auto change) {
-    lumetra::test::BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.pixels = rows;
-    change(spec);
-    return lumetra::test::MakeBmpFile(spec);
+    lumetra::test::BmpFields fields;
+    fields.headerSize = headerSize;
+    fields.width = kWidth;
+    fields.height = kHeight;
+    fields.pixels = rows;
+    change(fields);
+    return lumetra::test::MakeBmpFile(fields);
   };
-  auto keep = [](lumetra::test::BmpSpec&) {};
+  auto keep = [](lumetra::test::BmpFields&) {};
   Bytes noFill = bitmap(40, keep);
   noFill.resize(noFill.size() - 1);
   Bytes profiled = bitmap(124, keep);
@@ -288,14 +288,16 @@ TEST_F(ConvertCli, ReadsEveryBitmapTheLoaderAcceptsAsTheSamePicture) {
   const std::vector<std::pair<std::string, Bytes>> inputs = {
       {"plain", bitmap(40, keep)},
       {"colour table before the pixels", bitmap(40,
-                                                [](lumetra::test::BmpSpec& s) {
+                                                [](lumetra::test::BmpFields& s) {
                                                   s.colours = 256;
                                                   s.palette = Bytes(1024, 0x42);
                                                 })},
-      {"gap after the headers", bitmap(40, [](lumetra::test::BmpSpec& s) { s.gap = Bytes(7, 1); })},
+      {"gap after the headers",
+       bitmap(40, [](lumetra::test::BmpFields& s) { s.gap = Bytes(7, 1); })},
       {"version 5 header", bitmap(124, keep)},
       {"OS/2 2.x header", bitmap(64, keep)},
-      {"pixels from the file's start", bitmap(40, [](lumetra::test::BmpSpec& s) { s.offset = 0; })},
+      {"pixels from the file's start",
+       bitmap(40, [](lumetra::test::BmpFields& s) { s.offset = 0; })},
       {"last row without its fill byte", noFill},
       {"100 KB after the pixels", profiled},
   };
