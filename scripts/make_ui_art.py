@@ -4,7 +4,8 @@
 Writes loader/ui/res/Lumetra.ico (16, 32, 48 px at 24 bpp; 16, 32, 48, 256 px at 32 bpp, the
 256 px image PNG-compressed as Windows icons hold it), loader/ui/res/Lumetra.bmp (136 x 40,
 24 bpp) and loader/ui/res/Lumetra_200.bmp (the same logo drawn at 200 %, 272 x 80, from which
-the program scales it down for 125 and 150 %). Run it from anywhere; commit its output.
+the program scales it down for 125 and 150 %; 8 bpp, a third of its 24-bit size in the
+program). Run it from anywhere; commit its output.
 """
 import math
 import os
@@ -184,15 +185,42 @@ def logo_bitmap(scale):
     return pixels
 
 
-def write_bmp(path, pixels):
+def palette_of(pixels):
+    """The 256 commonest colours, and each colour's index: a rarer one (an edge's blend, a few
+    pixels each) takes the nearest of them."""
+    counts = {}
+    for row in pixels:
+        for colour in row:
+            counts[colour] = counts.get(colour, 0) + 1
+    kept = sorted(counts, key=lambda c: (-counts[c], c))[:256]
+    index = {c: i for i, c in enumerate(kept)}
+    for colour in counts:
+        if colour not in index:
+            index[colour] = min(
+                range(len(kept)), key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, kept[i]))
+            )
+    return kept, index
+
+
+def write_bmp(path, pixels, bits=24):
     height, width = len(pixels), len(pixels[0])
-    body = b"".join(
-        row_padded(b"".join(bytes((b, g, r)) for r, g, b in row)) for row in reversed(pixels)
+    table = b""
+    if bits == 8:
+        kept, index = palette_of(pixels)
+        table = b"".join(bytes((b, g, r, 0)) for r, g, b in kept)
+        body = b"".join(row_padded(bytes(index[c] for c in row)) for row in reversed(pixels))
+    else:
+        body = b"".join(
+            row_padded(b"".join(bytes((b, g, r)) for r, g, b in row)) for row in reversed(pixels)
+        )
+    colours = len(table) // 4
+    info = struct.pack(
+        "<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(body), 2835, 2835, colours, 0
     )
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
-    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(body), 0, 0, 14 + len(info))
+    offset = 14 + len(info) + len(table)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
     with open(path, "wb") as f:
-        f.write(head + info + body)
+        f.write(head + info + table + body)
 
 
 def main():
@@ -207,7 +235,7 @@ def main():
             images.append((size, bpp, blob))
     write_ico(os.path.join(OUT_DIR, "Lumetra.ico"), images)
     write_bmp(os.path.join(OUT_DIR, "Lumetra.bmp"), logo_bitmap(1))
-    write_bmp(os.path.join(OUT_DIR, "Lumetra_200.bmp"), logo_bitmap(2))
+    write_bmp(os.path.join(OUT_DIR, "Lumetra_200.bmp"), logo_bitmap(2), bits=8)
 
 
 if __name__ == "__main__":
