@@ -28,6 +28,10 @@ if(MINGW)
   add_compile_options("$<$<AND:${lumetra_release},$<COMPILE_LANGUAGE:C,CXX>>:-ffunction-sections>"
                       "$<$<AND:${lumetra_release},$<COMPILE_LANGUAGE:C,CXX>>:-fdata-sections>")
   add_link_options("$<${lumetra_release}:-Wl,--gc-sections>" "$<${lumetra_release}:-s>")
+  # Optimised for size: a picture is read, fitted and encoded once per choice, in milliseconds
+  # either way, and -O3 made the program a fifth larger. Linux builds, where the benchmarks
+  # run, keep their own levels.
+  add_compile_options("$<$<AND:${lumetra_release},$<COMPILE_LANGUAGE:C,CXX>>:-Os>")
 endif()
 
 if(WIN32)
