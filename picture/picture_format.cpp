@@ -13,8 +13,8 @@ bool StartsWith(std::span<const std::uint8_t> file, std::initializer_list<std::u
 }  // namespace
 
 PictureFormat FormatOf(std::span<const std::uint8_t> file) {
-  if (StartsWith(file, {0x89, 'P', 'N', 'G'})) return PictureFormat::kPng;
-  if (StartsWith(file, {0xFF, 0xD8, 0xFF})) return PictureFormat::kJpeg;
+  if (StartsWith(file, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return PictureFormat::kPng;
+  if (StartsWith(file, {0xFF, 0xD8})) return PictureFormat::kJpeg;
   if (StartsWith(file, {'B', 'M'})) return PictureFormat::kBmp;
   if (StartsWith(file, {'G', 'I', 'F', '8'})) return PictureFormat::kGif;
   return PictureFormat::kTga;

@@ -1,5 +1,6 @@
 #pragma once
-// What kind of picture a file is, told from its first bytes, for saying so to the user.
+// What kind of picture a file is, told from its first bytes: which reader takes it, and what
+// the user is told it is.
 #include <cstdint>
 #include <span>
 
@@ -7,8 +8,7 @@ namespace lumetra::picture {
 
 enum class PictureFormat : std::uint8_t { kPng, kJpeg, kBmp, kGif, kTga };
 
-// For a file that DecodeSourceImage read: TGA has no signature, so it is what the others
-// are not.
+// TGA has no signature, so it is what the others are not.
 PictureFormat FormatOf(std::span<const std::uint8_t> file);
 
 }  // namespace lumetra::picture

@@ -6,6 +6,7 @@
 
 #include "picture/bmp_reader.h"
 #include "picture/jpeg_check.h"
+#include "picture/picture_format.h"
 #include "picture/png_check.h"
 #include "picture/stb_reasons.h"
 #include "stb_image.h"
@@ -13,7 +14,7 @@
 namespace lumetra::picture {
 namespace {
 
-// The kinds that stb reads, told apart by their first bytes (TGA has no signature).
+// What the kinds that stb reads are checked with before decoding.
 struct Format {
   std::string_view name;
   std::string (*check)(std::span<const std::uint8_t>);  // before decoding; may be null
@@ -27,16 +28,18 @@ constexpr Format kJpeg{"JPEG", &CheckJpegSize, 0};
 constexpr Format kGif{"GIF", nullptr, 4096};
 constexpr Format kTga{"TGA", nullptr, 64};
 
-bool StartsWith(std::span<const std::uint8_t> file, std::string_view prefix) {
-  return file.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), file.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-const Format& FormatOf(std::span<const std::uint8_t> file) {
-  if (StartsWith(file, "\x89PNG\r\n\x1A\n")) return kPng;
-  if (StartsWith(file, "\xFF\xD8")) return kJpeg;
-  if (StartsWith(file, "GIF8")) return kGif;
+const Format& StbFormatOf(std::span<const std::uint8_t> file) {
+  switch (FormatOf(file)) {
+    case PictureFormat::kPng:
+      return kPng;
+    case PictureFormat::kJpeg:
+      return kJpeg;
+    case PictureFormat::kGif:
+      return kGif;
+    case PictureFormat::kBmp:
+    case PictureFormat::kTga:
+      break;
+  }
   return kTga;
 }
 
@@ -85,7 +88,7 @@ DecodedSource DecodeWithStb(std::span<const std::uint8_t> file) {
   if (stbi_info_from_memory(file.data(), length, &w, &h, &channels) == 0) {
     return DecodedSource::Refused("not a picture that can be read (PNG, JPEG, BMP, GIF or TGA)");
   }
-  const Format& format = FormatOf(file);
+  const Format& format = StbFormatOf(file);
   const std::string ends = DataEndsEarly("the " + std::string(format.name));
   if (w <= 0 || h <= 0) return DecodedSource::Refused(PixelsText(w, h) + ", no picture");
   const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
@@ -118,7 +121,7 @@ DecodedSource DecodeWithStb(std::span<const std::uint8_t> file) {
 DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file) {
   if (file.size() > static_cast<std::size_t>(INT_MAX))
     return DecodedSource::Refused("file larger than 2 GiB");
-  if (StartsWith(file, "BM")) return ReadBmp(file);
+  if (FormatOf(file) == PictureFormat::kBmp) return ReadBmp(file);
   return DecodeWithStb(file);
 }
 
