@@ -22,6 +22,7 @@
 #include "loader/texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "tests/ui/window_probe.h"
+#include "tests/version_info.h"
 
 namespace {
 
@@ -94,16 +95,9 @@ TEST(Resources, ManifestDeclaresWhatTheProgramIsMadeFor) {
 }
 
 TEST(Resources, VersionResourceOfTheProgram) {
-  const std::wstring file = lumetra::test::ProgramFile();
-  DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
-  ASSERT_NE(size, 0u);
-  std::vector<BYTE> info(size);
-  ASSERT_TRUE(::GetFileVersionInfoW(file.c_str(), 0, size, info.data()));
-
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT length = 0;
-  ASSERT_TRUE(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  const lumetra::test::VersionInfo info(lumetra::test::ProgramFile());
+  const VS_FIXEDFILEINFO* fixed = info.Fixed();
+  ASSERT_NE(fixed, nullptr);
   EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
   EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
   EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
@@ -117,12 +111,7 @@ TEST(Resources, VersionResourceOfTheProgram) {
       {L"OriginalFilename", L"Lumetra_EN.exe"},
   };
   for (const auto& [name, value] : strings) {
-    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904E4\\") + name;
-    wchar_t* text = nullptr;
-    ASSERT_TRUE(
-        ::VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length))
-        << testing::PrintToString(key);
-    EXPECT_EQ(std::wstring(text), value);
+    EXPECT_EQ(info.String(name), value) << testing::PrintToString(std::wstring(name));
   }
 }
 
