@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "loader/image/logo_data.h"
-#include "tests/image/bmp_fixture.h"
+#include "logo/logo_data.h"
+#include "tests/logo/bmp_fixture.h"
 
 namespace bench {
 

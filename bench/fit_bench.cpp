@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "picture/fit_to_room.h"
-#include "loader/image/bmp_writer.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
+#include "logo/bmp_writer.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
 
 namespace {
 

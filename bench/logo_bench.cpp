@@ -12,9 +12,9 @@
 
 #include "bench/bench_pictures.h"
 #include "bench/paired_ratio.h"
-#include "loader/image/byte_sink.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
+#include "logo/byte_sink.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "bench/bench_pictures.h"
-#include "loader/engine/projector_commands.h"
-#include "loader/engine/upload.h"
-#include "loader/texts/text_table.h"
+#include "engine/projector_commands.h"
+#include "engine/upload.h"
+#include "texts/text_table.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/logo_block_pool.h"
+#include "tests/logo/logo_block_pool.h"
 
 namespace {
 

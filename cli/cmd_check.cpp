@@ -9,9 +9,9 @@
 #include "cli/inputs.h"
 #include "cli/logo_room.h"
 #include "cli/options.h"
-#include "loader/engine/logo_area.h"
-#include "loader/engine/logo_header.h"
-#include "loader/image/logo_data.h"
+#include "engine/logo_area.h"
+#include "engine/logo_header.h"
+#include "logo/logo_data.h"
 
 namespace cli {
 

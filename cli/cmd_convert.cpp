@@ -15,12 +15,12 @@
 #include "base/numbers.h"
 #include "cli/logo_room.h"
 #include "cli/options.h"
-#include "loader/engine/logo_area.h"
-#include "loader/engine/logo_header.h"
-#include "loader/image/bmp_writer.h"
-#include "loader/image/image_acceptance.h"
-#include "loader/image/logo_data.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_area.h"
+#include "engine/logo_header.h"
+#include "logo/bmp_writer.h"
+#include "logo/image_acceptance.h"
+#include "logo/logo_data.h"
+#include "texts/text_table.h"
 
 namespace cli {
 

@@ -10,9 +10,9 @@
 #include "cli/inputs.h"
 #include "base/numbers.h"
 #include "cli/options.h"
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
+#include "texts/text_table.h"
 
 namespace cli {
 

@@ -6,10 +6,10 @@
 #include "cli/file_io.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
-#include "loader/image/image_acceptance.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
-#include "loader/texts/text_table.h"
+#include "logo/image_acceptance.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
+#include "texts/text_table.h"
 
 namespace cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "cli/options.h"
-#include "loader/texts/text_table.h"
+#include "texts/text_table.h"
 
 namespace cli {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/numbers.h"
 #include "cli/file_io.h"
 #include "cli/options.h"
-#include "loader/image/bmp_writer.h"
+#include "logo/bmp_writer.h"
 #include "sim/logo_preview.h"
 
 namespace cli {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "cli/out.h"
-#include "loader/engine/upload_outcome.h"
+#include "engine/upload_outcome.h"
 
 namespace cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/whole_file.h"
-#include "loader/image/byte_sink.h"
+#include "logo/byte_sink.h"
 
 namespace cli {
 

@@ -1,7 +1,7 @@
 #include "cli/inputs.h"
 
 #include "base/numbers.h"
-#include "loader/image/image_acceptance.h"
+#include "logo/image_acceptance.h"
 
 namespace cli {
 

@@ -9,11 +9,11 @@
 #include "cli/command.h"
 #include "picture/source_image.h"
 #include "cli/file_io.h"
-#include "loader/engine/logo_header.h"
-#include "loader/image/bitmap_layout.h"
-#include "loader/image/image_acceptance.h"
-#include "loader/image/logo_format.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header.h"
+#include "logo/bitmap_layout.h"
+#include "logo/image_acceptance.h"
+#include "logo/logo_format.h"
+#include "texts/text_table.h"
 
 namespace cli {
 

@@ -2,8 +2,8 @@
 
 #include "base/numbers.h"
 #include "cli/command.h"
-#include "loader/engine/logo_area.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_area.h"
+#include "texts/text_table.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "cli/out.h"
-#include "loader/engine/logo_header.h"
+#include "engine/logo_header.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 
 #include "base/numbers.h"
 #include "cli/inputs.h"
-#include "loader/texts/text_table.h"
+#include "texts/text_table.h"
 
 namespace cli {
 

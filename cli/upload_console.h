@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/command.h"
-#include "loader/engine/logo_header.h"
-#include "loader/engine/upload.h"
-#include "loader/engine/upload_outcome.h"
+#include "engine/logo_header.h"
+#include "engine/upload.h"
+#include "engine/upload_outcome.h"
 
 namespace cli {
 

@@ -5,7 +5,7 @@ set(lumetra_sign "${PROJECT_SOURCE_DIR}/packaging/sign.sh")
 # The README says the version too.
 set(lumetra_readme "${LUMETRA_GENERATED_DIR}/README.txt")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/README.txt.in" "${lumetra_readme}" @ONLY)
-set(lumetra_icon "${PROJECT_SOURCE_DIR}/loader/ui/res/Lumetra.ico")
+set(lumetra_icon "${PROJECT_SOURCE_DIR}/art/Lumetra.ico")
 set(lumetra_staged "${lumetra_stage}/Lumetra_EN.exe" "${lumetra_stage}/Ovl_u.dll"
                    "${lumetra_stage}/lumetra-cli.exe" "${lumetra_stage}/simulator/Ovl_u.dll")
 # What the installer puts on the machine, of the staged files.

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "loader/image/bitmap_layout.h"
-#include "loader/image/image_acceptance.h"
+#include "logo/bitmap_layout.h"
+#include "logo/image_acceptance.h"
 #include "base/little_endian.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
-#include "loader/image/logo_format.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
+#include "logo/logo_format.h"
 
 namespace {
 

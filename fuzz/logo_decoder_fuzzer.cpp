@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "loader/image/bmp_writer.h"
-#include "loader/image/image_acceptance.h"
+#include "logo/bmp_writer.h"
+#include "logo/image_acceptance.h"
 #include "base/little_endian.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
-#include "loader/image/logo_format.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
+#include "logo/logo_format.h"
 
 namespace {
 

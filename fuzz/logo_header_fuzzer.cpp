@@ -10,8 +10,8 @@
 #include <span>
 
 #include "fuzz/fuzz_check.h"
-#include "loader/engine/logo_area.h"
-#include "loader/engine/logo_header.h"
+#include "engine/logo_area.h"
+#include "engine/logo_header.h"
 #include "base/little_endian.h"
 
 namespace {

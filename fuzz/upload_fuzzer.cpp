@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/engine/upload.h"
-#include "loader/image/bmp_writer.h"
-#include "loader/image/image_acceptance.h"
-#include "loader/image/logo_data.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
+#include "engine/upload.h"
+#include "logo/bmp_writer.h"
+#include "logo/image_acceptance.h"
+#include "logo/logo_data.h"
+#include "texts/text_table.h"
 #include "sim/sample_projector.h"
 #include "sim/virtual_projector.h"
-#include "tests/image/logo_block_pool.h"
+#include "tests/logo/logo_block_pool.h"
 #include "tests/upload_scenario.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/little_endian.h"
-#include "loader/image/bitmap_layout.h"
+#include "logo/bitmap_layout.h"
 #include "picture/picture_limits.h"
 
 namespace lumetra::picture {

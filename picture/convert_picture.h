@@ -5,7 +5,7 @@
 
 #include "picture/logo_geometry.h"
 #include "picture/source_image.h"
-#include "loader/image/picture.h"
+#include "logo/picture.h"
 
 namespace lumetra::picture {
 

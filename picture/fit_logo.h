@@ -9,7 +9,7 @@
 #include "picture/convert_picture.h"
 #include "picture/fit_to_room.h"
 #include "picture/source_image.h"
-#include "loader/image/picture.h"
+#include "logo/picture.h"
 
 namespace lumetra::picture {
 

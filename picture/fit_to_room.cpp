@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "loader/image/logo_format.h"
+#include "logo/logo_format.h"
 
 namespace lumetra::picture {
 namespace {

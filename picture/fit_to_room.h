@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "picture/logo_geometry.h"
-#include "loader/image/picture.h"
+#include "logo/picture.h"
 
 namespace lumetra::picture {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "picture/fit_logo.h"
-#include "loader/image/bmp_writer.h"
+#include "logo/bmp_writer.h"
 
 namespace lumetra::picture {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loader/image/logo_format.h"
+#include "logo/logo_format.h"
 
 namespace lumetra::picture {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "loader/image/image_acceptance.h"
-#include "loader/image/picture.h"
+#include "logo/image_acceptance.h"
+#include "logo/picture.h"
 
 namespace lumetra::picture {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "loader/image/picture.h"
+#include "logo/picture.h"
 
 namespace lumetra::picture {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the Windows program's icon and logo bitmap (standard library only).
 
-Writes loader/ui/res/Lumetra.ico (16, 32, 48 px at 24 bpp; 16, 32, 48, 256 px at 32 bpp, the
-256 px image PNG-compressed as Windows icons hold it), loader/ui/res/Lumetra.bmp (136 x 40,
-24 bpp) and loader/ui/res/Lumetra_200.bmp (the same logo drawn at 200 %, 272 x 80, from which
+Writes art/Lumetra.ico (16, 32, 48 px at 24 bpp; 16, 32, 48, 256 px at 32 bpp, the
+256 px image PNG-compressed as Windows icons hold it), dialog/res/Lumetra.bmp (136 x 40,
+24 bpp) and dialog/res/Lumetra_200.bmp (the same logo drawn at 200 %, 272 x 80, from which
 the program scales it down for 125 and 150 %; 8 bpp, a third of its 24-bit size in the
 program). Run it from anywhere; commit its output.
 """
@@ -13,7 +13,8 @@ import struct
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-OUT_DIR = os.path.join(ROOT, "loader", "ui", "res")
+OUT_DIR = os.path.join(ROOT, "dialog", "res")
+ICON_DIR = os.path.join(ROOT, "art")
 
 SAMPLES = 4  # per axis: 16 samples a pixel keep small sizes smooth
 
@@ -225,6 +226,7 @@ def write_bmp(path, pixels, bits=24):
 
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
+    os.makedirs(ICON_DIR, exist_ok=True)
     # 32 px first: a dialog's icon control shown at its real size takes the first image.
     images = []
     for bpp, sizes in ((32, (32, 16, 48, 256)), (24, (32, 16, 48))):
@@ -233,7 +235,7 @@ def main():
             # Windows reads 256 px images as PNG; the smaller ones stay bitmaps for old readers.
             blob = png_image(rows) if size == 256 else icon_image(rows, bpp)
             images.append((size, bpp, blob))
-    write_ico(os.path.join(OUT_DIR, "Lumetra.ico"), images)
+    write_ico(os.path.join(ICON_DIR, "Lumetra.ico"), images)
     write_bmp(os.path.join(OUT_DIR, "Lumetra.bmp"), logo_bitmap(1))
     write_bmp(os.path.join(OUT_DIR, "Lumetra_200.bmp"), logo_bitmap(2), bits=8)
 

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # The main job: builds the Windows programs and runs Lumetra_EN.exe under Wine, beside the
 # simulator Ovl_u.dll, against a fresh virtual projector in build/demo/. With a display it is a
-# window for the user; without one, lumetra-ui-driver uploads the samples through the program's
+# window for the user; without one, lumetra-dialog-driver uploads the samples through the program's
 # own windows inside Xvfb and saves screenshots in build/demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset mingw >/dev/null
-cmake --build --preset mingw --target Lumetra_EN Ovl_u Ovl_u_sim lumetra-cli lumetra-ui-driver
+cmake --build --preset mingw --target Lumetra_EN Ovl_u Ovl_u_sim lumetra-cli lumetra-dialog-driver
 
 bin="$PWD/build/mingw"
 demo="$PWD/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$bin/loader/ui/Lumetra_EN.exe" "$bin/usblib/sim/Ovl_u.dll" "$bin/cli/lumetra-cli.exe" \
+cp "$bin/dialog/Lumetra_EN.exe" "$bin/usblib/sim/Ovl_u.dll" "$bin/cli/lumetra-cli.exe" \
    samples/sample.oph samples/logo.bmp "$demo"
 
 # Wine sees the Linux root as drive Z:.
@@ -23,7 +23,7 @@ winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 export WINEPREFIX="$bin/demo-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LUMETRA_VIRTUAL_PROJECTOR
 LUMETRA_VIRTUAL_PROJECTOR="$(winpath "$demo/projector")"
-export DEMO="$demo" DRIVER="$bin/tests/ui/lumetra-ui-driver.exe" PROGRAM DEMO_WIN
+export DEMO="$demo" DRIVER="$bin/tests/dialog/lumetra-dialog-driver.exe" PROGRAM DEMO_WIN
 PROGRAM="$(winpath "$demo/Lumetra_EN.exe")"
 DEMO_WIN="$(winpath "$demo")"
 

@@ -2,7 +2,7 @@
 // does to its flash and its transfer, one handler a command.
 //
 // Written from the protocol alone, it shares no code with the loader's command layer
-// (loader/engine/projector_commands.*), on purpose: a frame that one side builds wrongly is
+// (engine/projector_commands.*), on purpose: a frame that one side builds wrongly is
 // then not taken as right by the other. Keep it so.
 #include <algorithm>
 #include <array>

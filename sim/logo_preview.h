@@ -2,7 +2,7 @@
 // What a projector would show at power-on: the logo finalized in its flash.
 #include <optional>
 
-#include "loader/image/logo_decoder.h"
+#include "logo/logo_decoder.h"
 #include "sim/projector_model.h"
 
 namespace sim {

@@ -1,7 +1,7 @@
 // The device side of the virtual projector: its descriptors, its pipes, the faults it is told
 // to make and the record of what it received; what each command does is device_commands.cpp's.
 // Like that file it is written from the protocol alone and shares no code with the loader's
-// command layer (loader/engine/projector_commands.*), on purpose.
+// command layer (engine/projector_commands.*), on purpose.
 #include "sim/virtual_projector.h"
 
 #include <algorithm>

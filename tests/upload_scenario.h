@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "loader/engine/upload.h"
-#include "loader/image/logo_data.h"
+#include "engine/upload.h"
+#include "logo/logo_data.h"
 #include "sim/projector_rig.h"
 
 namespace lumetra::test {

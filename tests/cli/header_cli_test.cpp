@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
+#include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/temp_dir.h"
 

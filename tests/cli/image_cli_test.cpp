@@ -12,7 +12,7 @@
 
 #include "cli/file_io.h"
 #include "tests/cli/run_tool.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace cli {

@@ -12,11 +12,11 @@
 #endif
 
 #include "cli/inputs.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header_writer.h"
+#include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace cli {

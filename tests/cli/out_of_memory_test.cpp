@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "loader/engine/logo_header_writer.h"
+#include "engine/logo_header_writer.h"
 #include "tests/cli/run_tool.h"
 #include "tests/picture/picture_files.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace {

@@ -9,15 +9,15 @@
 
 #include "cli/file_io.h"
 #include "cli/upload_console.h"
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
 #include "tests/upload_scenario.h"
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace cli {

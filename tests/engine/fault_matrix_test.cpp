@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "loader/engine/logo_header.h"
-#include "loader/engine/projector_commands.h"
-#include "loader/engine/upload.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header.h"
+#include "engine/projector_commands.h"
+#include "engine/upload.h"
+#include "texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/live_blocks.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "usblib/driver_interface.h"
 #include "usblib/ovl_u.h"
 

@@ -3,7 +3,7 @@
 // the test program that links live_blocks.cpp takes over its array operators to see it go.
 #include <cstddef>
 
-#include "loader/image/logo_data.h"
+#include "logo/logo_data.h"
 
 namespace lumetra::test {
 

@@ -1,12 +1,12 @@
-#include "loader/engine/logo_area.h"
+#include "engine/logo_area.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
 
 namespace lumetra {
 namespace {

@@ -1,4 +1,4 @@
-#include "loader/engine/logo_header.h"
+#include "engine/logo_header.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/engine/logo_header_writer.h"
+#include "engine/logo_header_writer.h"
 #include "tests/temp_dir.h"
 
 namespace lumetra {

@@ -1,4 +1,4 @@
-#include "loader/engine/projector_commands.h"
+#include "engine/projector_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
 #include "sim/sample_projector.h"
 
 namespace lumetra {

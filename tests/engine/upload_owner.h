@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "loader/engine/logo_header.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/engine/upload.h"
+#include "engine/logo_header.h"
+#include "engine/logo_header_writer.h"
+#include "engine/upload.h"
 #include "sim/emulated_driver.h"
 #include "sim/sample_projector.h"
 #include "tests/upload_scenario.h"

@@ -2,7 +2,7 @@
 // what it discards, the verdicts behind the Upload rule, the busy flag that only the
 // session's owner clears, and an upload through it to a virtual projector. The outcome table that
 // the dialog and lumetra-cli both read.
-#include "loader/engine/upload_session.h"
+#include "engine/upload_session.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "loader/engine/held_file_name.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/engine/upload_outcome.h"
-#include "loader/texts/text_table.h"
+#include "engine/held_file_name.h"
+#include "engine/logo_header_writer.h"
+#include "engine/upload_outcome.h"
+#include "texts/text_table.h"
 #include "sim/projector_rig.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 
 namespace lumetra {
 namespace {

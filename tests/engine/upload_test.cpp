@@ -1,4 +1,4 @@
-#include "loader/engine/upload.h"
+#include "engine/upload.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/engine/logo_header.h"
-#include "loader/engine/projector_commands.h"
-#include "loader/texts/text_table.h"
+#include "engine/logo_header.h"
+#include "engine/projector_commands.h"
+#include "texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 #include "usblib/ovl_u.h"
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "loader/engine/upload.h"
-#include "loader/texts/text_table.h"
+#include "engine/upload.h"
+#include "texts/text_table.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 
 namespace lumetra {
 namespace {

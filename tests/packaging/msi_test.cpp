@@ -20,7 +20,7 @@
 
 #include "base/program_dir.h"
 #include "lumetra_version.h"
-#include "tests/ui/loader_session.h"
+#include "tests/dialog/loader_session.h"
 
 namespace {
 

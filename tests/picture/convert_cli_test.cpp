@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "cli/file_io.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/image/image_acceptance.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
+#include "engine/logo_header_writer.h"
+#include "logo/image_acceptance.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
 #include "base/little_endian.h"
-#include "loader/texts/text_table.h"
+#include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/picture/bmp_files.h"
 #include "tests/picture/picture_files.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace cli {

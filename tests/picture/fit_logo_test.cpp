@@ -11,8 +11,8 @@
 
 #include "picture/logo_bitmap.h"
 #include "picture/picture_metrics.h"
-#include "loader/image/image_acceptance.h"
-#include "loader/image/logo_data.h"
+#include "logo/image_acceptance.h"
+#include "logo/logo_data.h"
 #include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
 

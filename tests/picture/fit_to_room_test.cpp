@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "cli/file_io.h"
-#include "loader/engine/logo_header_writer.h"
-#include "loader/image/bmp_writer.h"
-#include "loader/image/logo_data.h"
-#include "loader/image/logo_decoder.h"
+#include "engine/logo_header_writer.h"
+#include "logo/bmp_writer.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
 #include "picture/picture_metrics.h"
 #include "tests/cli/run_tool.h"
 #include "tests/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "loader/image/bmp_writer.h"
+#include "logo/bmp_writer.h"
 #include "tests/picture/picture_files.h"
 
 namespace lumetra::picture {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/picture/picture_files.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 
 namespace lumetra::picture {
 namespace {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "loader/engine/projector_commands.h"
-#include "loader/engine/upload.h"
-#include "loader/texts/text_table.h"
+#include "engine/projector_commands.h"
+#include "engine/upload.h"
+#include "texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
 #include "tests/engine/upload_owner.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 #include "usblib/binding.h"
 #include "usblib/module.h"

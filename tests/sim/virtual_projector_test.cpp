@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "loader/engine/projector_commands.h"
-#include "loader/image/logo_data.h"
+#include "engine/projector_commands.h"
+#include "logo/logo_data.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_state.h"
 #include "sim/sample_projector.h"
-#include "tests/image/bmp_fixture.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace sim {

@@ -1,11 +1,11 @@
-#include "loader/texts/fill_text.h"
+#include "texts/fill_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "loader/texts/text_table.h"
+#include "texts/text_table.h"
 
 namespace lumetra {
 namespace {

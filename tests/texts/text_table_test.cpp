@@ -1,4 +1,4 @@
-#include "loader/texts/text_table.h"
+#include "texts/text_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,200 @@
+#include "dialog/picture_choice.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <iterator>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "picture/fit_logo.h"
+#include "picture/picture_format.h"
+#include "picture/source_image.h"
+#include "engine/logo_area.h"
+#include "engine/logo_header.h"
+#include "logo/logo_data.h"
+#include "logo/logo_decoder.h"
+#include "texts/fill_text.h"
+#include "texts/text_table.h"
+#include "dialog/load_text.h"
+#include "dialog/preview_dlg.h"
+
+using namespace lumetra;
+
+namespace {
+
+// The wait cursor for as long as it lives, the one before it after.
+class WaitCursor {
+ public:
+  WaitCursor() : m_previous(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~WaitCursor() { ::SetCursor(m_previous); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR m_previous;
+};
+
+bool AskYesNo(HWND owner, const std::wstring& text) {
+  return ::MessageBoxW(owner, text.c_str(), LoadText(kTextAppName).c_str(),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+UINT FormatTextId(picture::PictureFormat format) {
+  switch (format) {
+    case picture::PictureFormat::kPng:
+      return kTextFormatPng;
+    case picture::PictureFormat::kJpeg:
+      return kTextFormatJpeg;
+    case picture::PictureFormat::kBmp:
+      return kTextFormatBmp;
+    case picture::PictureFormat::kGif:
+      return kTextFormatGif;
+    case picture::PictureFormat::kTga:
+      break;
+  }
+  return kTextFormatTga;
+}
+
+std::wstring FileName(const std::wstring& path) {
+  return path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+std::wstring Number(std::uint64_t value) {
+  return std::to_wstring(value);
+}
+
+}  // namespace
+
+std::wstring PictureChoice::MoreFilters() {
+  std::wstring filters;
+  for (UINT id :
+       {kTextPictureFilter, kTextPicturePattern, kTextAllFilesFilter, kTextAllFilesPattern}) {
+    filters += LoadText(id) + L"|";
+  }
+  return filters;
+}
+
+FileVerdict PictureChoice::AfterChoice(HWND owner, UploadSession::Choice choice,
+                                       const std::wstring& path) {
+  if (choice.kind == HeldFile::kHeader) {
+    if (!m_made) {
+      if (m_session.Valid(HeldFile::kImage)) OfferFit(owner);
+    } else {
+      Remake();
+    }
+    return choice.verdict;
+  }
+  m_name = FileName(path);
+  m_source.clear();
+  m_made.reset();
+  if (choice.verdict == FileVerdict::kAccepted) {
+    OfferFit(owner);
+    return choice.verdict;
+  }
+  return choice.verdict == FileVerdict::kRefused ? OfferConversion(owner) : choice.verdict;
+}
+
+std::optional<std::uint32_t> PictureChoice::FitRoom() const {
+  if (!m_session.Valid(HeldFile::kHeader)) return std::nullopt;
+  const LogoHeaderView header(m_session.Held(HeldFile::kHeader));
+  // An address asked of the projector is known only during the upload.
+  if (header.LogoAddress() == kAskLogoAddress) return std::nullopt;
+  return LogoRoom(header, header.LogoAddress());
+}
+
+FileVerdict PictureChoice::OfferConversion(HWND owner) {
+  const std::span<const std::uint8_t> held = m_session.Held(HeldFile::kImage);
+  std::optional<picture::LogoBitmap> made;
+  std::vector<std::wstring> values;
+  {
+    WaitCursor wait;
+    const picture::DecodedSource decoded = picture::DecodeSourceImage(held);
+    if (!decoded.image) return FileVerdict::kRefused;
+    // Made before the question, which names the size it comes out at.
+    made = picture::MakeLogoBitmap(decoded.image, FitRoom());
+    if (made->outOfMemory) return FileVerdict::kRefused;
+    values = {m_name,
+              LoadText(FormatTextId(picture::FormatOf(held))),
+              Number(decoded.image.width()),
+              Number(decoded.image.height()),
+              Number(made->width),
+              Number(made->height)};
+  }
+  const UINT question = made->room ? kTextAskConvertAndFit : kTextAskConvert;
+  if (!AskYesNo(owner, FillText(LoadText(question), values))) return FileVerdict::kRefused;
+  m_source.assign(held.begin(), held.end());
+  return Hold(std::move(*made));
+}
+
+void PictureChoice::OfferFit(HWND owner) {
+  const std::optional<std::uint32_t> room = FitRoom();
+  if (!room) return;
+  const std::span<const std::uint8_t> held = m_session.Held(HeldFile::kImage);
+  const LogoData logo = EncodeLogoData(held.data());
+  // Without memory for the logo data the upload says so itself.
+  if (!logo || logo.TotalLength() <= *room) return;
+  const std::vector<std::wstring> values{m_name, GroupedNumber(logo.TotalLength()),
+                                         GroupedNumber(*room)};
+  if (!AskYesNo(owner, FillText(LoadText(kTextAskFit), values))) return;
+  m_source.assign(held.begin(), held.end());
+  Remake();
+}
+
+std::optional<picture::LogoBitmap> PictureChoice::Build() const {
+  WaitCursor wait;
+  const picture::DecodedSource decoded = picture::DecodeSourceImage(m_source);
+  if (!decoded.image) return std::nullopt;
+  picture::LogoBitmap made = picture::MakeLogoBitmap(decoded.image, FitRoom());
+  if (made.outOfMemory) return std::nullopt;
+  return made;
+}
+
+void PictureChoice::Remake() {
+  std::optional<picture::LogoBitmap> made = Build();
+  // Without memory to make it again, what was held stays.
+  if (made) Hold(std::move(*made));
+}
+
+FileVerdict PictureChoice::Hold(picture::LogoBitmap made) {
+  ChosenFile file;
+  file.length = static_cast<std::uint32_t>(made.bmp.size());
+  file.read = file.length;
+  file.bytes.reset(new (std::nothrow) std::uint8_t[file.length]);
+  if (!file.bytes) return m_session.Choose(HeldFile::kImage, {}).verdict;
+  std::copy(made.bmp.begin(), made.bmp.end(), file.bytes.get());
+  made.bmp = {};
+  m_made = std::move(made);
+  m_previewDue = true;
+  return m_session.Choose(HeldFile::kImage, std::move(file)).verdict;
+}
+
+void PictureChoice::ShowPreview() const {
+  std::optional<CPreviewDlg> preview;
+  {
+    WaitCursor wait;
+    const LogoData logo = EncodeLogoData(m_session.Held(HeldFile::kImage).data());
+    if (!logo) return;
+    DecodedLogo decoded = DecodeLogoData(logo.bytes());
+    const LogoHeaderView header(m_session.Held(HeldFile::kHeader));
+    const bool asked = header.LogoAddress() == kAskLogoAddress;
+    const std::uint32_t room =
+        LogoRoom(header, asked ? header.BlockStart(0) : header.LogoAddress());
+    const std::vector<std::wstring> values{Number(decoded.picture.width),
+                                           Number(decoded.picture.height),
+                                           GroupedNumber(logo.TotalLength()), GroupedNumber(room)};
+    std::wstring line = FillText(LoadText(kTextPreviewLine), values);
+    if (m_made && m_made->room) {
+      if (m_made->psnr) {
+        wchar_t db[32] = {};
+        std::swprintf(db, std::size(db), L"%.1f", *m_made->psnr);
+        line += FillText(LoadText(kTextPreviewPsnr), std::vector<std::wstring>{db});
+        if (*m_made->psnr < picture::kLowPsnrDb) line += LoadText(kTextPreviewLowPsnr);
+      } else {
+        line += LoadText(kTextPreviewIdentical);
+      }
+    }
+    preview.emplace(std::move(decoded.picture), std::move(line));
+  }
+  preview->DoModal();
+}

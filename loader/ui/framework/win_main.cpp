@@ -1,6 +1,0 @@
-// The program's entry point (linked with -municode); the application object does the rest.
-#include "loader/ui/framework/app.h"
-
-int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, PWSTR, int) {
-  return AfxWinMain(hInstance);
-}
