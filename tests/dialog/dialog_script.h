@@ -36,6 +36,8 @@ struct FileDialogRequest {
   std::wstring initialFile;
   std::wstring initialDir;
   DWORD flags;
+  std::wstring title;
+  DWORD filterIndex;
 };
 
 // The main dialog with the test in the file dialog's place.
@@ -53,7 +55,9 @@ class ScriptedDialog : public CLumetraDlg {
                               dialog.m_ofn.lpstrDefExt,
                               dialog.m_ofn.lpstrFile,
                               dialog.m_ofn.lpstrInitialDir,
-                              dialog.m_ofn.Flags};
+                              dialog.m_ofn.Flags,
+                              dialog.m_ofn.lpstrTitle ? dialog.m_ofn.lpstrTitle : L"",
+                              dialog.m_ofn.nFilterIndex};
     for (const wchar_t* part = dialog.m_ofn.lpstrFilter; *part != L'\0';
          part += request.filter.emplace_back(part).size() + 1) {
     }

@@ -98,8 +98,9 @@ const ChoiceCase kChoiceCases[] = {
     {"HeaderWrittenElsewhere", Kind::kHeader, lumetra::test::SampleHeaderFile(2), true,
      GENERIC_WRITE, nullptr, lumetra::kTextCannotOpen, MB_OK, false},
     {"GoodImage", Kind::kImage, lumetra::test::BitmapFile(640, 480), true, 0, L"OK", 0, 0, false},
-    {"ImageTooNarrow", Kind::kImage, lumetra::test::BitmapFile(639, 480), true, 0, L"Illegal",
-     lumetra::kTextUnsupportedImage, MB_OK, true},
+    // Declined in the question: refused without a second box.
+    {"ImageTooNarrow", Kind::kImage, lumetra::test::BitmapFile(639, 480), true, 0, L"Illegal", 0, 0,
+     true},
     {"MissingImageFile",
      Kind::kImage,
      {},
@@ -189,6 +190,10 @@ CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCase
     EXPECT_EQ(asked.initialDir, L"C:\\Program Files\\Lumetra");
     EXPECT_EQ(asked.flags & ~DWORD{OFN_EXPLORER},
               DWORD{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING});
+    EXPECT_EQ(asked.title,
+              TableText(header ? lumetra::kTextChooseHeaderTitle : lumetra::kTextChooseImageTitle));
+    // The image dialog opens on every picture it reads, not on the bitmaps alone.
+    EXPECT_EQ(asked.filterIndex, header ? 1u : 2u);
     dlg.PostMessage(WM_CLOSE);
   }));
   Run(steps);
@@ -577,9 +582,9 @@ TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
          ASSERT_EQ(::GetFocus(), upload);
        }),
        // The library reads it: the question to convert it comes first, answered No.
-       Drop({refused}), AnswerQuestion(IDNO), ExpectMessage(lumetra::kTextUnsupportedImage, MB_OK),
+       Drop({refused}), AnswerQuestion(IDNO),
        [&](ScriptedDialog& d) { return ::GetFocus() != nullptr && ::IsWindowEnabled(d.m_hWnd); },
-       Do([&](ScriptedDialog& d) {
+       ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_FALSE(UploadEnabled(d));
          EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_CHOOSE_HEADER).m_hWnd);
          PressEnter();
