@@ -113,6 +113,30 @@ class EndToEnd : public testing::Test {
     return dir;
   }
 
+  // The sample files chosen and uploaded: the completion box, left open; nullptr when
+  // something before it failed.
+  HWND SampleUploadsToItsBox(lumetra::test::LoaderSession& session) {
+    if (session.WaitForDialog() == nullptr ||
+        !session.Choose(IDC_CHOOSE_HEADER, Sample(L"sample.oph")) ||
+        !session.Choose(IDC_CHOOSE_IMAGE, Sample(L"logo.bmp")) ||
+        !lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s)) {
+      return nullptr;
+    }
+    session.Press(IDC_UPLOAD);
+    HWND box = nullptr;
+    lumetra::test::WaitUntil([&] { return (box = session.MessageBoxWindow()) != nullptr; }, 60s);
+    if (box != nullptr) {
+      EXPECT_EQ(lumetra::test::ReadMessageBox(box).text, TableText(lumetra::kTextUploadComplete));
+    }
+    return box;
+  }
+
+  // No box of the program opens for a while.
+  static bool NoBoxOpens(const lumetra::test::LoaderSession& session,
+                         std::chrono::milliseconds wait) {
+    return !lumetra::test::WaitUntil([&] { return session.MessageBoxWindow() != nullptr; }, wait);
+  }
+
   // One run of the program with the variable set to projector (or unset): chooses the files,
   // answers the question they bring with the button given (0: none comes), uploads the given
   // number of times and closes; the completion messages' texts.
@@ -528,8 +552,7 @@ CASE_TEST(Pictures, PictureRefused, EndsInTheRefusalAndIllegal, kRefusedCases) {
     ASSERT_TRUE(question.has_value());
     EXPECT_NE(question->icon, nullptr);
     // The answer was the refusal: no second box says so.
-    EXPECT_FALSE(
-        lumetra::test::WaitUntil([&] { return session.MessageBoxWindow() != nullptr; }, 1500ms));
+    EXPECT_TRUE(NoBoxOpens(session, 1500ms));
   } else {
     const auto message = session.TakeMessage(15s);
     ASSERT_TRUE(message.has_value());
@@ -681,24 +704,15 @@ TEST_F(PictureEndToEnd, AFileHandedOverDuringTheCompletionBoxIsTakenAfterIt) {
   const std::wstring projector = Projector();
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
   lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
-  ASSERT_NE(session.WaitForDialog(), nullptr);
-  ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, Sample(L"sample.oph")));
-  ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, Sample(L"logo.bmp")));
-  ASSERT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s));
-  session.Press(IDC_UPLOAD);
-  HWND box = nullptr;
-  ASSERT_TRUE(
-      lumetra::test::WaitUntil([&] { return (box = session.MessageBoxWindow()) != nullptr; }, 60s));
-  EXPECT_EQ(lumetra::test::ReadMessageBox(box).text, TableText(lumetra::kTextUploadComplete));
+  const HWND box = SampleUploadsToItsBox(session);
+  ASSERT_NE(box, nullptr);
   EXPECT_EQ(SecondCopy(handed), 0u);
   EXPECT_EQ(session.ItemText(IDC_IMAGE_PATH), Sample(L"logo.bmp")) << "chosen inside the box";
   lumetra::test::Press(box, IDOK);
   EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemText(IDC_IMAGE_PATH) == handed; }))
       << "the handed file is not taken";
   EXPECT_EQ(session.ItemText(IDC_IMAGE_STATUS), L"Image File\t\tFormat : OK");
-  EXPECT_FALSE(
-      lumetra::test::WaitUntil([&] { return session.MessageBoxWindow() != nullptr; }, 1500ms))
-      << "refused as if the upload still ran";
+  EXPECT_TRUE(NoBoxOpens(session, 1500ms)) << "refused as if the upload still ran";
   EXPECT_TRUE(session.Close());
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
 }
@@ -709,15 +723,8 @@ TEST_F(EndToEnd, EnterTwiceAfterAnUploadStartsNoSecondOne) {
   const std::wstring projector = Projector();
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
   lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
-  ASSERT_NE(session.WaitForDialog(), nullptr);
-  ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, Sample(L"sample.oph")));
-  ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, Sample(L"logo.bmp")));
-  ASSERT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s));
-  session.Press(IDC_UPLOAD);
-  HWND box = nullptr;
-  ASSERT_TRUE(
-      lumetra::test::WaitUntil([&] { return (box = session.MessageBoxWindow()) != nullptr; }, 60s));
-  EXPECT_EQ(lumetra::test::ReadMessageBox(box).text, TableText(lumetra::kTextUploadComplete));
+  const HWND box = SampleUploadsToItsBox(session);
+  ASSERT_NE(box, nullptr);
   ASSERT_TRUE(lumetra::test::PressKeys(box, L"Return")) << "xdotool did not run";
   ASSERT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(box); })) << "Enter left the box";
   ASSERT_TRUE(lumetra::test::PressKeys(session.Dialog(), L"Return"));
@@ -729,8 +736,7 @@ TEST_F(EndToEnd, EnterTwiceAfterAnUploadStartsNoSecondOne) {
       << "a second upload runs";
   ::PostMessageW(fileDialog, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(fileDialog); }));
-  EXPECT_FALSE(lumetra::test::WaitUntil([&] { return session.MessageBoxWindow() != nullptr; }, 2s))
-      << "a second upload's message";
+  EXPECT_TRUE(NoBoxOpens(session, 2s)) << "a second upload's message";
   EXPECT_TRUE(session.Close());
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
   ExpectFlashHolds(projector, Sample(L"logo.bmp"));
