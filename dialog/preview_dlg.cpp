@@ -8,6 +8,7 @@
 
 #include "picture/convert_picture.h"
 #include "texts/text_table.h"
+#include "dialog/framework/centre.h"
 #include "dialog/load_text.h"
 #include "dialog/resource.h"
 
@@ -129,9 +130,8 @@ BOOL CPreviewDlg::OnInitDialog() {
   }
   const int windowWidth = clientWidth + frameWidth;
   const int windowHeight = Height(client) + grow + frameHeight;
-  // Centred on the monitor's work area.
-  ::SetWindowPos(m_hWnd, nullptr, monitor.rcWork.left + (Width(monitor.rcWork) - windowWidth) / 2,
-                 monitor.rcWork.top + (Height(monitor.rcWork) - windowHeight) / 2, windowWidth,
-                 windowHeight, SWP_NOZORDER);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, windowWidth, windowHeight, SWP_NOMOVE | SWP_NOZORDER);
+  // On the dialog, as every box is, inside the work area it was scaled for.
+  CentreWindow(m_hWnd, ::GetWindow(m_hWnd, GW_OWNER));
   return TRUE;
 }

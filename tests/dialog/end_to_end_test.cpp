@@ -742,9 +742,10 @@ TEST_F(EndToEnd, EnterTwiceAfterAnUploadStartsNoSecondOne) {
   ExpectFlashHolds(projector, Sample(L"logo.bmp"));
 }
 
-// The preview's line and button are as wide and tall as their text in the dialog's font (Arial,
-// 8 points) at each scale: measured here in the same font, not judged by eye. The longest
-// line, a fitted logo's, comes from a photograph fitted into a small area.
+// The preview, centred on the dialog, has its line and button as wide and tall as their text
+// in the dialog's font (Arial, 8 points) at each scale: measured here in the same font, not
+// judged by eye. The longest line, a fitted logo's, comes from a photograph fitted into a
+// small area.
 struct PreviewScaleCase {
   const char* name;
   DWORD dpi;
@@ -755,7 +756,8 @@ const PreviewScaleCase kPreviewScaleCases[] = {
 
 class PreviewScale : public PictureEndToEnd, public lumetra::test::WithCase<PreviewScaleCase> {};
 
-CASE_TEST(Dpi, PreviewScale, FitsItsLineAndButtonToTheirText, kPreviewScaleCases) {
+CASE_TEST(Dpi, PreviewScale, IsCentredOnTheDialogAndFitsItsLineAndButtonToTheirText,
+          kPreviewScaleCases) {
   const DWORD dpi = GetParam().dpi;
   // Coordinates as the program's own, in the screen's pixels.
   const DPI_AWARENESS_CONTEXT awareness =
@@ -765,11 +767,17 @@ CASE_TEST(Dpi, PreviewScale, FitsItsLineAndButtonToTheirText, kPreviewScaleCases
   const std::wstring picture = Write(file.name, file.bytes);
   lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
   ASSERT_NE(session.WaitForDialog(), nullptr);
+  // Off the middle of the screen, so that centred on the dialog and on the screen differ.
+  const RECT placed = lumetra::test::WindowRect(session.Dialog());
+  ::SetWindowPos(session.Dialog(), nullptr, placed.left - 40, placed.top - 40, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, Header("small.oph", 0x4000)));
   ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
   ASSERT_TRUE(session.Answer(IDYES, 60s).has_value()) << "no question";
   const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE, 30s);
   ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(lumetra::test::CentredOn(preview, lumetra::test::WindowRect(session.Dialog())))
+      << "as every box is";
   ::RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   const std::wstring shot = L"picture_preview_" + std::to_wstring(dpi) + L"dpi.bmp";
   EXPECT_TRUE(lumetra::test::SaveScreenshot(preview, shot.c_str()));
