@@ -461,10 +461,14 @@ void CLumetraDlg::EnableButtons(BOOL bEnable) const {
   KeepFocusOnAButton();
 }
 
+CWinThread* CLumetraDlg::BeginWorker() {
+  return AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED,
+                        nullptr);
+}
+
 void CLumetraDlg::OnUpload() {
   // The thread object deletes itself when the worker returns: not kept past ResumeThread.
-  CWinThread* thread =
-      AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+  CWinThread* thread = BeginWorker();
   if (thread == nullptr) {
     // Nothing has changed yet: the buttons are still there to try again.
     ShowMessage(LoadText(kTextCannotStartUpload), MB_ICONERROR);

@@ -67,6 +67,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   void OnCancel() override;
   // Where a file choice asks the user; tests answer in its place.
   virtual INT_PTR RunFileDialog(CFileDialog& dialog);
+  // The upload's worker, started suspended; nullptr when it cannot be. Tests fail it here.
+  virtual CWinThread* BeginWorker();
 
   void InitControlTexts() const;
   // The Choose buttons, one handler per kind of file.

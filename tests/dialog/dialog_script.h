@@ -48,8 +48,11 @@ class ScriptedDialog : public CLumetraDlg {
   // The answers of the next file dialogs, in order: a path, or nullopt for Cancel.
   std::deque<std::optional<std::wstring>> answers;
   std::vector<FileDialogRequest> requests;
+  // The worker's thread cannot be created, as when the process is out of threads or memory.
+  bool workerFails = false;
 
  protected:
+  CWinThread* BeginWorker() override { return workerFails ? nullptr : CLumetraDlg::BeginWorker(); }
   INT_PTR RunFileDialog(CFileDialog& dialog) override {
     FileDialogRequest request{{},
                               dialog.m_ofn.lpstrDefExt,

@@ -295,4 +295,25 @@ TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndShutdownAndRunsAgainWi
   EXPECT_EQ(logo->picture, picture);
 }
 
+// A worker that cannot be started: told in words that fit (not the cable's advice), and the
+// dialog stays ready to try again, nothing disabled and nothing busy.
+TEST_F(DialogUpload, AWorkerThatCannotStartIsToldAndTheDialogStaysReady) {
+  dlg_.answers = {File("sample.oph", lumetra::test::SampleHeaderFile(2)),
+                  File("logo.bmp", lumetra::test::BitmapFile(800, 600))};
+  dlg_.workerFails = true;
+  Run({Click(IDC_CHOOSE_HEADER), Click(IDC_CHOOSE_IMAGE), Click(IDC_UPLOAD),
+       ExpectMessage(lumetra::kTextCannotStartUpload, MB_ICONERROR,
+                     [](ScriptedDialog& d) { EXPECT_FALSE(d.Session().Busy()); }),
+       [](ScriptedDialog& d) { return ::IsWindowEnabled(d.m_hWnd) != FALSE; },
+       Do([](ScriptedDialog& d) {
+         for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
+           EXPECT_TRUE(Enabled(d, id)) << id;
+         }
+         EXPECT_TRUE(PreviewEnabled(d));
+         EXPECT_EQ(d.SendMessage(WM_QUERYENDSESSION), TRUE) << "nothing is written";
+         d.PostMessage(WM_CLOSE);
+       })});
+  EXPECT_FALSE(projector_.State().committed);
+}
+
 }  // namespace
