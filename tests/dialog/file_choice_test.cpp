@@ -1,7 +1,8 @@
 // The two file choices of the main dialog on its real windows: what the user sees after each
 // outcome, the Upload rule, cancelling, a file that cannot be opened after a good one, long
-// paths, how often a file is read, files dropped on the dialog or handed over by a second copy
-// of the program, and where the focus goes when a focused button is disabled.
+// paths, how often a file is read, files dropped on the dialog (also while a question is open)
+// or handed over by a second copy of the program, and where the focus goes when a focused
+// button is disabled.
 #include <windows.h>
 // after windows.h, which they need
 #include <shellapi.h>
@@ -592,6 +593,43 @@ TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
        [&](ScriptedDialog& d) { return d.requests.size() == 3; },  // the header's file dialog
        Do([&](ScriptedDialog& d) {
          EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Enter did not end the dialog";
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// A file dropped while a question is open waits for it and for the preview its Yes brings:
+// the answer holds the picture it asked about, and then the dropped file replaces it.
+TEST_F(DialogScript, AFileDroppedDuringAQuestionIsChosenAfterIt) {
+  const std::wstring narrow = File("narrow.bmp", lumetra::test::BitmapFile(639, 480));
+  const std::vector<std::uint8_t> droppedBytes = lumetra::test::BitmapFile(640, 480);
+  const std::wstring dropped = File("dropped.bmp", droppedBytes);
+  dlg_.answers = {File("good.oph", lumetra::test::SampleHeaderFile(2))};
+  // The dialog's open window that holds the control.
+  const auto boxWith = [](const ScriptedDialog& d, int id) {
+    for (HWND box : OwnedDialogs(d)) {
+      if (::GetDlgItem(box, id) != nullptr) return box;
+    }
+    return HWND{nullptr};
+  };
+  Run({Click(IDC_CHOOSE_HEADER), Drop({narrow}),
+       [&](ScriptedDialog& d) { return boxWith(d, IDYES) != nullptr; }, Drop({dropped}),
+       Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), narrow) << "nothing is chosen inside a box";
+       }),
+       AnswerQuestion(IDYES),
+       [&](ScriptedDialog& d) {
+         const HWND preview = boxWith(d, IDC_PREVIEW_LINE);
+         if (preview == nullptr) return false;
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), narrow)
+             << "the preview is of the picture asked about";
+         lumetra::test::Press(preview, IDOK);
+         return true;
+       },
+       [&](ScriptedDialog& d) { return TextOf(d, IDC_IMAGE_PATH) == dropped; },
+       Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kImage)), droppedBytes);
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine + L"OK");
+         EXPECT_TRUE(UploadEnabled(d));
          d.PostMessage(WM_CLOSE);
        })});
 }
