@@ -193,7 +193,9 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
         << '\n';
   }
   if (db.value && *db.value < lc::kLowPsnrDb) {
-    report.About(parsed.out) << "warning: PSNR " << db << " is below " << lc::kLowPsnrDb
+    char threshold[16];
+    std::snprintf(threshold, sizeof threshold, "%g", lc::kLowPsnrDb);
+    report.About(parsed.out) << "warning: PSNR " << db << " is below " << threshold
                              << " dB: the fitted logo may be unrecognisable\n";
   }
   picture = std::move(logo.fit.picture);

@@ -3,6 +3,7 @@
 // small sink rather than std::ostream, whose locale machinery is most of a static Windows
 // program's size.
 #include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,9 @@ class Out {
     Write(&c, 1);
     return *this;
   }
+  // A floating-point value would be taken as a char; each caller formats its own.
+  template <std::floating_point T>
+  Out& operator<<(T value) = delete;
   // Integers in decimal; a one-byte one is a character, as a stream takes it.
   template <typename T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) Out&

@@ -33,6 +33,8 @@ struct CLumetraDlg::FileKind {
   UINT refusalId;  // the message when the file is read but refused
   UINT refusalStyle;
   std::wstring (*moreFilters)();  // after its own filter, or nullptr
+  UINT titleId;                   // the file dialog's caption
+  DWORD filterIndex;              // the filter it opens with, from 1
 };
 
 const CLumetraDlg::FileKind& CLumetraDlg::KindOf(HeldFile held) {
@@ -43,14 +45,19 @@ const CLumetraDlg::FileKind& CLumetraDlg::KindOf(HeldFile held) {
                                      .setStatus = &CLumetraDlg::SetHeaderStatus,
                                      .refusalId = kTextBadFormat,
                                      .refusalStyle = MB_ICONERROR,
-                                     .moreFilters = nullptr},
+                                     .moreFilters = nullptr,
+                                     .titleId = kTextChooseHeaderTitle,
+                                     .filterIndex = 1},
                                     {.filterId = kTextImageFilter,
                                      .patternId = kTextImagePattern,
                                      .editId = IDC_IMAGE_PATH,
                                      .setStatus = &CLumetraDlg::SetImageStatus,
                                      .refusalId = kTextUnsupportedImage,
                                      .refusalStyle = MB_OK,
-                                     .moreFilters = &PictureChoice::MoreFilters}};
+                                     .moreFilters = &PictureChoice::MoreFilters,
+                                     // every picture it can read shown, not bitmaps alone
+                                     .titleId = kTextChooseImageTitle,
+                                     .filterIndex = 2}};
   return kKinds[static_cast<std::size_t>(held)];
 }
 
@@ -123,6 +130,16 @@ CLumetraDlg::CLumetraDlg(const ovlu::Table& ovlu)
       m_hIcon(::LoadIconW(AfxGetInstanceHandle(), MakeIntResource(IDR_MAINFRAME))),
       m_session(ovlu),
       m_pictures(m_session) {}
+
+CLumetraDlg::BoxOpen::BoxOpen(CLumetraDlg& dialog) : m_dialog(dialog) {
+  ++m_dialog.m_nBoxesOpen;
+}
+
+CLumetraDlg::BoxOpen::~BoxOpen() {
+  if (--m_dialog.m_nBoxesOpen == 0 && !m_dialog.m_startFiles.empty()) {
+    m_dialog.PostMessage(WM_CHOOSE_START_FILES);
+  }
+}
 
 CLumetraDlg::~CLumetraDlg() {
   if (m_hWorker != nullptr) {
@@ -221,8 +238,9 @@ void CLumetraDlg::OnCancel() {
 }
 
 LRESULT CLumetraDlg::OnSysCommand(WPARAM nID, LPARAM) {
+  const BoxOpen box(*this);
   if ((nID & 0xFFF0) == IDM_PREVIEW) {
-    // While an upload runs the worker may write the held header.
+    // The item is greyed then, but a command may still come.
     if (m_session.CanUpload() && !m_session.Busy()) {
       m_pictures.ShowPreview();
     }
@@ -270,6 +288,10 @@ bool CLumetraDlg::AskForFile(const FileKind& kind, std::wstring& path) {
                      filter.c_str());
   dialog.m_ofn.lpstrInitialDir = theApp.m_strProgramDir.c_str();
   dialog.m_ofn.Flags |= OFN_ENABLESIZING;
+  const std::wstring title = LoadText(kind.titleId);
+  dialog.m_ofn.lpstrTitle = title.c_str();
+  dialog.m_ofn.nFilterIndex = kind.filterIndex;
+  const BoxOpen box(*this);
   if (RunFileDialog(dialog) != IDOK) {
     return false;
   }
@@ -288,10 +310,27 @@ void CLumetraDlg::ShowPath(const FileKind& kind, const std::wstring& path) const
 
 void CLumetraDlg::ApplyUploadRule() const {
   GetDlgItem(IDC_UPLOAD).EnableWindow(m_session.CanUpload());
-  ::EnableMenuItem(
-      GetSystemMenu(FALSE), IDM_PREVIEW,
-      static_cast<UINT>(MF_BYCOMMAND | (m_session.CanUpload() ? MF_ENABLED : MF_GRAYED)));
+  EnablePreviewItem();
   KeepFocusOnAButton();
+}
+
+void CLumetraDlg::EnablePreviewItem() const {
+  // While an upload runs the worker may write the held header.
+  const bool previewable = m_session.CanUpload() && !m_session.Busy();
+  ::EnableMenuItem(GetSystemMenu(FALSE), IDM_PREVIEW,
+                   static_cast<UINT>(MF_BYCOMMAND | (previewable ? MF_ENABLED : MF_GRAYED)));
+}
+
+void CLumetraDlg::FocusNextStep(HeldFile chosen) const {
+  if (m_session.CanUpload()) {
+    FocusButton(IDC_UPLOAD);
+  } else if (chosen == HeldFile::kHeader && m_session.Valid(HeldFile::kHeader)) {
+    FocusButton(IDC_CHOOSE_IMAGE);
+  }
+}
+
+void CLumetraDlg::FocusButton(int id) const {
+  SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(id).m_hWnd), TRUE);
 }
 
 void CLumetraDlg::KeepFocusOnAButton() const {
@@ -305,15 +344,15 @@ void CLumetraDlg::KeepFocusOnAButton() const {
                                      : focus == m_hWnd || (::IsChild(m_hWnd, focus) && !onAButton);
   if (!lost) return;
   for (int id : {IDC_UPLOAD, IDC_CHOOSE_HEADER}) {
-    const CWnd button = GetDlgItem(id);
-    if (::IsWindowEnabled(button.m_hWnd)) {
-      SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button.m_hWnd), TRUE);
+    if (::IsWindowEnabled(GetDlgItem(id).m_hWnd)) {
+      FocusButton(id);
       return;
     }
   }
 }
 
 void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring& path) {
+  const BoxOpen box(*this);
   UploadSession::Choice choice = m_session.Choose(asKind, ReadWholeFile(path));
   const FileKind& kind = KindOf(choice.kind);
   ShowPath(kind, path);
@@ -325,9 +364,11 @@ void CLumetraDlg::ChooseFile(std::optional<HeldFile> asKind, const std::wstring&
                           : accepted ? static_cast<int>(kTextOk)
                                      : static_cast<int>(kTextIllegal));
   ApplyUploadRule();
+  FocusNextStep(choice.kind);
   if (!held) {
     ShowMessage(LoadText(kTextCannotOpen), MB_OK);
-  } else if (!accepted) {
+  } else if (!accepted && !m_pictures.TakeDeclined()) {
+    // A picture the user has just declined to convert needs no box to say it is refused.
     ShowMessage(LoadText(kind.refusalId), kind.refusalStyle);
   }
   if (m_pictures.TakePreviewDue() && m_session.CanUpload()) {
@@ -355,15 +396,21 @@ void CLumetraDlg::OnChoose() {
 
 LRESULT CLumetraDlg::OnDropFiles(WPARAM hDrop, LPARAM) {
   const auto drop = reinterpret_cast<HDROP>(hDrop);
-  // As the Choose buttons are, drops are off while an upload runs.
-  const std::vector<std::wstring> paths =
-      m_session.Busy() ? std::vector<std::wstring>{} : DroppedFiles(drop);
+  // As the Choose buttons are, drops are off while an upload runs (its completion box aside).
+  std::vector<std::wstring> paths =
+      m_session.Busy() && m_nBoxesOpen == 0 ? std::vector<std::wstring>{} : DroppedFiles(drop);
   ::DragFinish(drop);
-  ChooseFilesByContent(paths);
+  if (!paths.empty()) TakeFiles(std::move(paths));
   return 0;
 }
 
+void CLumetraDlg::TakeFiles(std::vector<std::wstring> paths) {
+  m_startFiles = std::move(paths);
+  if (m_nBoxesOpen == 0) PostMessage(WM_CHOOSE_START_FILES);
+}
+
 LRESULT CLumetraDlg::OnChooseStartFiles(WPARAM, LPARAM) {
+  if (m_nBoxesOpen > 0) return 0;  // chosen when the last box closes
   const std::vector<std::wstring> paths = std::exchange(m_startFiles, {});
   if (paths.empty()) return 0;
   // Handed over by a second copy while the held files are in use: the user is told.
@@ -380,8 +427,7 @@ LRESULT CLumetraDlg::OnCopyData(WPARAM, LPARAM pData) {
       HandedFiles(*reinterpret_cast<const COPYDATASTRUCT*>(pData));
   if (!files) return FALSE;
   // Chosen after the second copy has been answered, which must not wait for message boxes.
-  m_startFiles = std::move(*files);
-  PostMessage(WM_CHOOSE_START_FILES);
+  TakeFiles(std::move(*files));
   if (IsIconic()) ::ShowWindow(m_hWnd, SW_RESTORE);
   // The About box or a message box, when one is open, is what comes to the front.
   ::SetForegroundWindow(::GetLastActivePopup(m_hWnd));
@@ -411,24 +457,29 @@ void CLumetraDlg::EnableButtons(BOOL bEnable) const {
   for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
     GetDlgItem(id).EnableWindow(bEnable);
   }
+  EnablePreviewItem();
   KeepFocusOnAButton();
+}
+
+CWinThread* CLumetraDlg::BeginWorker() {
+  return AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED,
+                        nullptr);
 }
 
 void CLumetraDlg::OnUpload() {
   // The thread object deletes itself when the worker returns: not kept past ResumeThread.
-  CWinThread* thread =
-      AfxBeginThread(RunUploadWorker, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+  CWinThread* thread = BeginWorker();
   if (thread == nullptr) {
     // Nothing has changed yet: the buttons are still there to try again.
-    ShowMessage(LoadText(kTextNoConnection), MB_ICONERROR);
+    ShowMessage(LoadText(kTextCannotStartUpload), MB_ICONERROR);
     return;
   }
   HANDLE worker = nullptr;
   ::DuplicateHandle(::GetCurrentProcess(), thread->m_hThread, ::GetCurrentProcess(), &worker,
                     SYNCHRONIZE, FALSE, 0);
   m_hWorker.Attach(worker);
-  EnableButtons(FALSE);
   m_session.BeginUpload();
+  EnableButtons(FALSE);
   m_shutdownBlock.Block(m_hWnd, LoadText(kTextShutdownBlocked));
   thread->ResumeThread();
 }
@@ -464,11 +515,14 @@ void CLumetraDlg::UpdatePercent() const {
   GetDlgItem(IDC_PERCENT).SetWindowText(figure + LoadText(kTextPercent));
 }
 
-int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) const {
+int CLumetraDlg::ShowMessage(const std::wstring& text, UINT nType) {
+  const BoxOpen box(*this);
   return CentredMessageBox(m_hWnd, text.c_str(), LoadText(kTextAppName).c_str(), nType);
 }
 
 LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {
+  // Files handed over during the box are taken once the upload's end is handled.
+  const BoxOpen box(*this);
   // The worker has ended: the flash is written no more.
   m_shutdownBlock.Release();
   // The box reads the same whatever stage a failed step stopped at.
@@ -479,6 +533,8 @@ LRESULT CLumetraDlg::OnUploadComplete(WPARAM wParam, LPARAM lParam) {
   SetStatusText(LoadText(report.finalStatusId));
   m_session.EndUpload();
   EnableButtons(TRUE);
+  // Where the dialog starts: one Enter too many must not erase the flash again.
+  FocusButton(IDC_CHOOSE_HEADER);
   m_progress.SetPos(0);
   UpdatePercent();
   return 0;

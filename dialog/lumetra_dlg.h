@@ -30,8 +30,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
 
   HICON m_hIcon;
   CProgressCtrl m_progress;
-  // Files named on the command line or handed over by a second copy, chosen by their name and
-  // content once the dialog is shown and idle.
+  // Files named on the command line, handed over by a second copy or dropped, chosen by their
+  // name and content once the dialog is shown and no box of it is open.
   std::vector<std::wstring> m_startFiles;
 
   // What the dialog shares with its upload worker; tests look at it and stand in for it.
@@ -55,7 +55,7 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   // Completion, on the dialog's thread.
   void SetStatusText(const std::wstring& text) const;
   void UpdatePercent() const;
-  int ShowMessage(const std::wstring& text, UINT nType) const;
+  int ShowMessage(const std::wstring& text, UINT nType);
   LRESULT OnUploadComplete(WPARAM wParam, LPARAM lParam);
 
  protected:
@@ -67,6 +67,8 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   void OnCancel() override;
   // Where a file choice asks the user; tests answer in its place.
   virtual INT_PTR RunFileDialog(CFileDialog& dialog);
+  // The upload's worker, started suspended; nullptr when it cannot be. Tests fail it here.
+  virtual CWinThread* BeginWorker();
 
   void InitControlTexts() const;
   // The Choose buttons, one handler per kind of file.
@@ -91,6 +93,22 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
  private:
   struct FileKind;
   static const FileKind& KindOf(lumetra::HeldFile held);
+
+  // While it lives the dialog has a box open (a message, a question, the preview, a file
+  // dialog, the About box): files that arrive meanwhile wait, and are chosen once the last
+  // box has closed, so that no choice changes the held files under a box's caller.
+  class BoxOpen {
+   public:
+    explicit BoxOpen(CLumetraDlg& dialog);
+    ~BoxOpen();
+    BoxOpen(const BoxOpen&) = delete;
+    BoxOpen& operator=(const BoxOpen&) = delete;
+
+   private:
+    CLumetraDlg& m_dialog;
+  };
+  // Files to choose: now, or once the last box has closed.
+  void TakeFiles(std::vector<std::wstring> paths);
   // The file dialog of a choice; false when it did not end with a file.
   bool AskForFile(const FileKind& kind, std::wstring& path);
   // Reads and judges a chosen file, replacing what was held of its kind, and tells the user.
@@ -100,8 +118,14 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   // nothing but a message.
   void ChooseFilesByContent(const std::vector<std::wstring>& paths);
   void ShowPath(const FileKind& kind, const std::wstring& path) const;
+  // The Upload rule, and the preview's menu item, which follows it while no upload runs.
   void ApplyUploadRule() const;
+  void EnablePreviewItem() const;
   void EnableButtons(BOOL bEnable) const;
+  // The focus on the button of the next step after a choice of the kind: Upload when both
+  // files are good, the image's Choose after a good header; else it stays where it is.
+  void FocusNextStep(lumetra::HeldFile chosen) const;
+  void FocusButton(int id) const;
   // When the focus is on no enabled button of the dialog (the one it was on has been
   // disabled), gives it to Upload, else the header's Choose, so that Enter never reaches OnOK
   // by accident.
@@ -112,4 +136,5 @@ class CLumetraDlg : public CDialog, public lumetra::UploadOwner {
   CHandle m_hWorker;               // the last worker's thread, to wait for its end
   CShutdownBlock m_shutdownBlock;  // while the worker may write the flash
   CDpiLogo m_logo;
+  int m_nBoxesOpen = 0;
 };

@@ -1,8 +1,6 @@
 #include "dialog/picture_choice.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <iterator>
 #include <new>
 #include <span>
 #include <utility>
@@ -18,6 +16,8 @@
 #include "texts/text_table.h"
 #include "dialog/load_text.h"
 #include "dialog/preview_dlg.h"
+#include "dialog/preview_line.h"
+#include "dialog/framework/centre.h"
 
 using namespace lumetra;
 
@@ -36,8 +36,8 @@ class WaitCursor {
 };
 
 bool AskYesNo(HWND owner, const std::wstring& text) {
-  return ::MessageBoxW(owner, text.c_str(), LoadText(kTextAppName).c_str(),
-                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return CentredMessageBox(owner, text.c_str(), LoadText(kTextAppName).c_str(),
+                           MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 UINT FormatTextId(picture::PictureFormat format) {
@@ -62,6 +62,11 @@ std::wstring FileName(const std::wstring& path) {
 
 std::wstring Number(std::uint64_t value) {
   return std::to_wstring(value);
+}
+
+// A copy of the held bytes, taken before a question: what is held may change while it is open.
+std::vector<std::uint8_t> CopyOf(std::span<const std::uint8_t> held) {
+  return {held.begin(), held.end()};
 }
 
 }  // namespace
@@ -104,40 +109,43 @@ std::optional<std::uint32_t> PictureChoice::FitRoom() const {
 }
 
 FileVerdict PictureChoice::OfferConversion(HWND owner) {
-  const std::span<const std::uint8_t> held = m_session.Held(HeldFile::kImage);
+  std::vector<std::uint8_t> source = CopyOf(m_session.Held(HeldFile::kImage));
   std::optional<picture::LogoBitmap> made;
   std::vector<std::wstring> values;
   {
     WaitCursor wait;
-    const picture::DecodedSource decoded = picture::DecodeSourceImage(held);
+    const picture::DecodedSource decoded = picture::DecodeSourceImage(source);
     if (!decoded.image) return FileVerdict::kRefused;
     // Made before the question, which names the size it comes out at.
     made = picture::MakeLogoBitmap(decoded.image, FitRoom());
     if (made->outOfMemory) return FileVerdict::kRefused;
     values = {m_name,
-              LoadText(FormatTextId(picture::FormatOf(held))),
+              LoadText(FormatTextId(picture::FormatOf(source))),
               Number(decoded.image.width()),
               Number(decoded.image.height()),
               Number(made->width),
               Number(made->height)};
   }
   const UINT question = made->room ? kTextAskConvertAndFit : kTextAskConvert;
-  if (!AskYesNo(owner, FillText(LoadText(question), values))) return FileVerdict::kRefused;
-  m_source.assign(held.begin(), held.end());
+  if (!AskYesNo(owner, FillText(LoadText(question), values))) {
+    m_declined = true;
+    return FileVerdict::kRefused;
+  }
+  m_source = std::move(source);
   return Hold(std::move(*made));
 }
 
 void PictureChoice::OfferFit(HWND owner) {
   const std::optional<std::uint32_t> room = FitRoom();
   if (!room) return;
-  const std::span<const std::uint8_t> held = m_session.Held(HeldFile::kImage);
-  const LogoData logo = EncodeLogoData(held.data());
+  const LogoData logo = EncodeLogoData(m_session.Held(HeldFile::kImage).data());
   // Without memory for the logo data the upload says so itself.
   if (!logo || logo.TotalLength() <= *room) return;
   const std::vector<std::wstring> values{m_name, GroupedNumber(logo.TotalLength()),
                                          GroupedNumber(*room)};
-  if (!AskYesNo(owner, FillText(LoadText(kTextAskFit), values))) return;
-  m_source.assign(held.begin(), held.end());
+  std::vector<std::uint8_t> source = CopyOf(m_session.Held(HeldFile::kImage));
+  if (!AskYesNo(owner, FillText(LoadText(kTextAskSimplify), values))) return;
+  m_source = std::move(source);
   Remake();
 }
 
@@ -178,23 +186,14 @@ void PictureChoice::ShowPreview() const {
     DecodedLogo decoded = DecodeLogoData(logo.bytes());
     const LogoHeaderView header(m_session.Held(HeldFile::kHeader));
     const bool asked = header.LogoAddress() == kAskLogoAddress;
-    const std::uint32_t room =
-        LogoRoom(header, asked ? header.BlockStart(0) : header.LogoAddress());
-    const std::vector<std::wstring> values{Number(decoded.picture.width),
-                                           Number(decoded.picture.height),
-                                           GroupedNumber(logo.TotalLength()), GroupedNumber(room)};
-    std::wstring line = FillText(LoadText(kTextPreviewLine), values);
-    if (m_made && m_made->room) {
-      if (m_made->psnr) {
-        wchar_t db[32] = {};
-        std::swprintf(db, std::size(db), L"%.1f", *m_made->psnr);
-        line += FillText(LoadText(kTextPreviewPsnr), std::vector<std::wstring>{db});
-        if (*m_made->psnr < picture::kLowPsnrDb) line += LoadText(kTextPreviewLowPsnr);
-      } else {
-        line += LoadText(kTextPreviewIdentical);
-      }
-    }
-    preview.emplace(std::move(decoded.picture), std::move(line));
+    const PreviewFigures figures{
+        .width = decoded.picture.width,
+        .height = decoded.picture.height,
+        .length = logo.TotalLength(),
+        .room = LogoRoom(header, asked ? header.BlockStart(0) : header.LogoAddress()),
+        .fitted = m_made && m_made->room,
+        .psnr = m_made ? m_made->psnr : std::nullopt};
+    preview.emplace(std::move(decoded.picture), PreviewLine(figures));
   }
   preview->DoModal();
 }

@@ -28,6 +28,8 @@ class PictureChoice {
 
   // True once after a bitmap was made and held: the preview is to follow.
   bool TakePreviewDue() { return std::exchange(m_previewDue, false); }
+  // True once after the user answered No to converting a picture: refused without a box.
+  bool TakeDeclined() { return std::exchange(m_declined, false); }
   // What the projector will show of the held image, in a modal window; both files held and
   // accepted.
   void ShowPreview() const;
@@ -52,4 +54,5 @@ class PictureChoice {
   std::vector<std::uint8_t> m_source;  // the chosen file, when a bitmap was made of it
   std::optional<lumetra::picture::LogoBitmap> m_made;  // its bitmap handed to the session
   bool m_previewDue = false;
+  bool m_declined = false;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "picture/convert_picture.h"
 #include "texts/text_table.h"
+#include "dialog/framework/centre.h"
 #include "dialog/load_text.h"
 #include "dialog/resource.h"
 
@@ -32,6 +34,19 @@ HBITMAP BitmapOf(const Picture& picture) {
                 std::size_t{picture.width} * 3);
   }
   return bitmap;
+}
+
+// The text on one line in the control's font.
+SIZE TextSize(HWND control, const std::wstring& text) {
+  RECT r{};
+  HDC dc = ::GetDC(control);
+  const HGDIOBJ old =
+      ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return {r.right - r.left, r.bottom - r.top};
 }
 
 int Width(const RECT& r) {
@@ -89,9 +104,17 @@ BOOL CPreviewDlg::OnInitDialog() {
   ::SetWindowPos(control.m_hWnd, nullptr, margin, margin, w, h, SWP_NOZORDER);
   control.SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_hBitmap));
 
-  // The line and the button keep their places below the picture; the button stays right.
+  // The line and the button keep their places below the picture; the button stays right. The
+  // line is as wide as its text in the dialog's font at this scale, which the template's
+  // width is not at every scale, so that it never wraps into a clipped second line.
   const int grow = margin + h - picture.bottom;
-  const int clientWidth = std::max(static_cast<int>(Width(client)), w + 2 * margin);
+  RECT line{};
+  ::GetWindowRect(GetDlgItem(IDC_PREVIEW_LINE).m_hWnd, &line);
+  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&line), 2);
+  const SIZE text = TextSize(GetDlgItem(IDC_PREVIEW_LINE).m_hWnd, m_line);
+  const int clientWidth =
+      std::max({static_cast<int>(Width(client)), w + 2 * margin,
+                static_cast<int>(text.cx + line.left + (Width(client) - line.right))});
   for (int id : {IDC_PREVIEW_LINE, IDOK}) {
     RECT item{};
     const HWND hItem = GetDlgItem(id).m_hWnd;
@@ -100,13 +123,15 @@ BOOL CPreviewDlg::OnInitDialog() {
     const int x = id == IDOK ? clientWidth - (Width(client) - item.left) : item.left;
     const int width =
         id == IDOK ? Width(item) : clientWidth - item.left - (Width(client) - item.right);
-    ::SetWindowPos(hItem, nullptr, x, item.top + grow, width, Height(item), SWP_NOZORDER);
+    const int height = id == IDOK
+                           ? Height(item)
+                           : std::max(static_cast<int>(Height(item)), static_cast<int>(text.cy));
+    ::SetWindowPos(hItem, nullptr, x, item.top + grow, width, height, SWP_NOZORDER);
   }
   const int windowWidth = clientWidth + frameWidth;
   const int windowHeight = Height(client) + grow + frameHeight;
-  // Centred on the monitor's work area.
-  ::SetWindowPos(m_hWnd, nullptr, monitor.rcWork.left + (Width(monitor.rcWork) - windowWidth) / 2,
-                 monitor.rcWork.top + (Height(monitor.rcWork) - windowHeight) / 2, windowWidth,
-                 windowHeight, SWP_NOZORDER);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, windowWidth, windowHeight, SWP_NOMOVE | SWP_NOZORDER);
+  // On the dialog, as every box is, inside the work area it was scaled for.
+  CentreWindow(m_hWnd, ::GetWindow(m_hWnd, GW_OWNER));
   return TRUE;
 }

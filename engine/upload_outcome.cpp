@@ -23,8 +23,10 @@ constexpr std::array<OutcomeReport, 9> kReports{{
     {0, kTextNoConnection, MessageStyle::kError, kTextAborting, exit_code::kConnection, true},
     // Not the projector's fault, so not its ID number.
     {0, kTextNoConnection, MessageStyle::kError, kTextAborting, exit_code::kNoMemory, false},
-    // The projector's answer is its fault: its connection message and ID number.
-    {0, kTextNoConnection, MessageStyle::kError, kTextAborting, exit_code::kConnection, false},
+    // Retrying cannot help: the header is not the one for this projector. The connection's ID
+    // number, as the projector's answer is what failed.
+    {0, kTextAddressOutsideArea, MessageStyle::kError, kTextAborting, exit_code::kConnection,
+     false},
     {0, 0, MessageStyle::kError, kTextAborting, exit_code::kConnection, true},
 }};
 

@@ -107,7 +107,21 @@ void CDialog::GiveOwnerBack() {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
-  return m_hWnd != nullptr && ::IsDialogMessageW(m_hWnd, pMsg);
+  if (m_hWnd == nullptr) return FALSE;
+  DefaultFollowsFocus();
+  return ::IsDialogMessageW(m_hWnd, pMsg);
+}
+
+void CDialog::DefaultFollowsFocus() {
+  const HWND focus = ::GetFocus();
+  if (focus == m_hFocusSeen) return;
+  m_hFocusSeen = focus;
+  // Focus given by a click, SetFocus or the dialog's start does not move the default as Tab
+  // does, and Enter would then press the default (or send IDOK) instead of the focused button.
+  if (focus != nullptr && ::IsChild(m_hWnd, focus) &&
+      (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+    SendMessage(DM_SETDEFID, static_cast<WPARAM>(::GetDlgCtrlID(focus)));
+  }
 }
 
 const CDialog::MessageMap* CDialog::GetMessageMap() const {

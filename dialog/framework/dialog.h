@@ -72,6 +72,8 @@ class CDialog : public CWnd {
   const MessageMapEntry* FindEntry(UINT message, WPARAM wParam) const;
   // Enables the owner if DoModal disabled it and hands it the activation.
   void GiveOwnerBack();
+  // Makes the push button with the focus the default, so that Enter presses it.
+  void DefaultFollowsFocus();
 
   UINT m_nIDTemplate;
   bool m_bModalRunning = false;
@@ -79,4 +81,5 @@ class CDialog : public CWnd {
   bool m_bOwnerDisabled = false;  // by DoModal, until given back
   INT_PTR m_nModalResult = -1;
   bool m_bDefault = false;
+  HWND m_hFocusSeen = nullptr;  // by DefaultFollowsFocus
 };

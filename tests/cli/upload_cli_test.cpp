@@ -158,10 +158,13 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   std::string error;
   ASSERT_TRUE(sim::LoadProjectorState(sample, held, error)) << error;
   EXPECT_FALSE(held.committed) << "no upload to the sample got as far as programming";
-  EXPECT_NE(RunTool({"upload", ask, image, "--virtual", pastArea})
-                .err.find("lumetra-cli upload: the projector answered the logo address "
-                          "0x00ffffff, outside the header's logo area 0x00100000 to 0x00140000\n"),
+  const std::string past = RunTool({"upload", ask, image, "--virtual", pastArea}).err;
+  EXPECT_NE(past.find("lumetra-cli upload: the projector answered the logo address "
+                      "0x00ffffff, outside the header's logo area 0x00100000 to 0x00140000\n"),
             std::string::npos);
+  // Not the cable's advice: retrying cannot help.
+  EXPECT_NE(past.find(lumetra::TableTextAscii(lumetra::kTextAddressOutsideArea)), std::string::npos)
+      << past;
 
   // No Ovl_u.dll beside the tests' program (nor any on Linux): the tool says which library
   // it could not reach before the connection message.

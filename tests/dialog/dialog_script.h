@@ -36,6 +36,8 @@ struct FileDialogRequest {
   std::wstring initialFile;
   std::wstring initialDir;
   DWORD flags;
+  std::wstring title;
+  DWORD filterIndex;
 };
 
 // The main dialog with the test in the file dialog's place.
@@ -46,14 +48,19 @@ class ScriptedDialog : public CLumetraDlg {
   // The answers of the next file dialogs, in order: a path, or nullopt for Cancel.
   std::deque<std::optional<std::wstring>> answers;
   std::vector<FileDialogRequest> requests;
+  // The worker's thread cannot be created, as when the process is out of threads or memory.
+  bool workerFails = false;
 
  protected:
+  CWinThread* BeginWorker() override { return workerFails ? nullptr : CLumetraDlg::BeginWorker(); }
   INT_PTR RunFileDialog(CFileDialog& dialog) override {
     FileDialogRequest request{{},
                               dialog.m_ofn.lpstrDefExt,
                               dialog.m_ofn.lpstrFile,
                               dialog.m_ofn.lpstrInitialDir,
-                              dialog.m_ofn.Flags};
+                              dialog.m_ofn.Flags,
+                              dialog.m_ofn.lpstrTitle ? dialog.m_ofn.lpstrTitle : L"",
+                              dialog.m_ofn.nFilterIndex};
     for (const wchar_t* part = dialog.m_ofn.lpstrFilter; *part != L'\0';
          part += request.filter.emplace_back(part).size() + 1) {
     }

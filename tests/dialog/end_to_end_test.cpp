@@ -33,6 +33,8 @@
 #include "tests/process_run.h"
 #include "tests/temp_dir.h"
 #include "tests/dialog/loader_session.h"
+#include "tests/dialog/placement.h"
+#include "tests/dialog/user_dpi.h"
 
 namespace {
 
@@ -95,6 +97,9 @@ void ExpectFlashHolds(const std::wstring& projector, const std::wstring& image) 
 
 class EndToEnd : public testing::Test {
  protected:
+  // A test that stops early leaves no projector named for the next.
+  void TearDown() override { ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr); }
+
   // As the file dialog wants it: backslashes only (a test's name may hold a slash).
   std::wstring Dir(const char* name) const {
     return (temp_.path() / name).make_preferred().wstring();
@@ -106,6 +111,30 @@ class EndToEnd : public testing::Test {
     const std::wstring dir = Dir("projector");
     EXPECT_EQ(Cli(L"virtual-projector init \"" + dir + L"\" " + std::wstring(options)).code, 0u);
     return dir;
+  }
+
+  // The sample files chosen and uploaded: the completion box, left open; nullptr when
+  // something before it failed.
+  HWND SampleUploadsToItsBox(lumetra::test::LoaderSession& session) {
+    if (session.WaitForDialog() == nullptr ||
+        !session.Choose(IDC_CHOOSE_HEADER, Sample(L"sample.oph")) ||
+        !session.Choose(IDC_CHOOSE_IMAGE, Sample(L"logo.bmp")) ||
+        !lumetra::test::WaitUntil([&] { return session.ItemEnabled(IDC_UPLOAD); }, 5s)) {
+      return nullptr;
+    }
+    session.Press(IDC_UPLOAD);
+    HWND box = nullptr;
+    lumetra::test::WaitUntil([&] { return (box = session.MessageBoxWindow()) != nullptr; }, 60s);
+    if (box != nullptr) {
+      EXPECT_EQ(lumetra::test::ReadMessageBox(box).text, TableText(lumetra::kTextUploadComplete));
+    }
+    return box;
+  }
+
+  // No box of the program opens for a while.
+  static bool NoBoxOpens(const lumetra::test::LoaderSession& session,
+                         std::chrono::milliseconds wait) {
+    return !lumetra::test::WaitUntil([&] { return session.MessageBoxWindow() != nullptr; }, wait);
   }
 
   // One run of the program with the variable set to projector (or unset): chooses the files,
@@ -311,6 +340,24 @@ std::wstring Wide(std::uint64_t n) {
   return std::to_wstring(n);
 }
 
+// The words the preview line tells a fitted logo's likeness in.
+constexpr UINT kLikenessIds[] = {lumetra::kTextLikenessIdentical, lumetra::kTextLikenessClose,
+                                 lumetra::kTextLikenessVisibly, lumetra::kTextLikenessHeavily};
+
+// The preview line's start: the logo's size and the room its data takes.
+std::wstring RoomTaken(std::uint32_t width, std::uint32_t height, std::uint32_t length,
+                       std::uint32_t room) {
+  if (length == room) {
+    return lumetra::FillText(
+        TableText(lumetra::kTextPreviewFills),
+        std::vector<std::wstring>{Wide(width), Wide(height), lumetra::GroupedNumber(room)});
+  }
+  return lumetra::FillText(
+      TableText(lumetra::kTextPreviewUses),
+      std::vector<std::wstring>{Wide(width), Wide(height), lumetra::GroupedNumber(length),
+                                lumetra::GroupedNumber(room)});
+}
+
 class PictureEndToEnd : public EndToEnd {
  protected:
   std::wstring Write(const char* name, const Bytes& bytes) {
@@ -360,13 +407,17 @@ class PictureEndToEnd : public EndToEnd {
     const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE);
     ASSERT_NE(preview, nullptr) << "no preview";
     const std::wstring line = lumetra::test::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE));
-    const std::vector<std::wstring> values{
-        Wide(NumberAfter(expected.out, "logo          ")),
-        Wide(NumberAfter(expected.out.substr(expected.out.find("logo          ") + 17), " x ")),
-        lumetra::GroupedNumber(NumberAfter(expected.out, "encoded size  ")),
-        lumetra::GroupedNumber(room)};
-    EXPECT_EQ(line.rfind(lumetra::FillText(TableText(lumetra::kTextPreviewLine), values), 0), 0u)
-        << line;
+    const std::wstring start =
+        RoomTaken(NumberAfter(expected.out, "logo          "),
+                  NumberAfter(expected.out.substr(expected.out.find("logo          ") + 17), " x "),
+                  NumberAfter(expected.out, "encoded size  "), room);
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    // Fitted: how like the picture it is follows, in words.
+    const std::wstring likeness = line.substr(std::min(start.size(), line.size()));
+    EXPECT_TRUE(std::any_of(std::begin(kLikenessIds), std::end(kLikenessIds), [&](UINT id) {
+      const std::wstring words = TableText(id);
+      return likeness.rfind(words.substr(0, words.find(L'%')), 0) == 0;
+    })) << line;
     if (screenshot != nullptr) {
       // Painted whole before it is taken: the window may have just appeared.
       ::RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -425,7 +476,7 @@ CASE_TEST(Pictures, PictureYes, AnsweredYesUploadsWhatConvertMakesOfIt, kYesCase
     const lumetra::LogoData logo = lumetra::EncodeLogoData(file.bytes.data());
     const std::vector<std::wstring> values{name, lumetra::GroupedNumber(logo.TotalLength()),
                                            lumetra::GroupedNumber(c.room)};
-    question = lumetra::FillText(TableText(lumetra::kTextAskFit), values);
+    question = lumetra::FillText(TableText(lumetra::kTextAskSimplify), values);
   } else {
     const std::uint32_t width = NumberAfter(expected.out, "logo          ");
     const std::vector<std::wstring> values{
@@ -454,6 +505,7 @@ CASE_TEST(Pictures, PictureYes, AnsweredYesUploadsWhatConvertMakesOfIt, kYesCase
   // Another process's icon handles cannot be compared with this one's: it has one.
   EXPECT_NE(view.icon, nullptr);
   EXPECT_NE(::GetDlgItem(box, IDNO), nullptr);
+  EXPECT_TRUE(lumetra::test::CentredOn(box, lumetra::test::WindowRect(session.Dialog())));
   // The README shows the question and the preview of the PNG.
   const bool shots = c.kind == Kind::kPng;
   if (shots) lumetra::test::SaveScreenshot(box, L"picture_question.bmp");
@@ -499,11 +551,14 @@ CASE_TEST(Pictures, PictureRefused, EndsInTheRefusalAndIllegal, kRefusedCases) {
     const auto question = session.Answer(IDNO, 60s);
     ASSERT_TRUE(question.has_value());
     EXPECT_NE(question->icon, nullptr);
+    // The answer was the refusal: no second box says so.
+    EXPECT_TRUE(NoBoxOpens(session, 1500ms));
+  } else {
+    const auto message = session.TakeMessage(15s);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->text, TableText(lumetra::kTextUnsupportedImage));
+    EXPECT_EQ(message->icon, nullptr);
   }
-  const auto message = session.TakeMessage(15s);
-  ASSERT_TRUE(message.has_value());
-  EXPECT_EQ(message->text, TableText(lumetra::kTextUnsupportedImage));
-  EXPECT_EQ(message->icon, nullptr);
   const std::wstring status = session.ItemText(IDC_IMAGE_STATUS);
   EXPECT_EQ(status.substr(status.size() - TableText(lumetra::kTextIllegal).size()),
             TableText(lumetra::kTextIllegal));
@@ -565,16 +620,197 @@ TEST_F(PictureEndToEnd, AnAskedLogoAddressConvertsToSizeOnly) {
   const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE);
   ASSERT_NE(preview, nullptr);
   const std::vector<std::uint8_t> bmp = ReadAll(expected);
-  const std::vector<std::wstring> figures{
-      Wide(logo.width), Wide(logo.height),
-      lumetra::GroupedNumber(lumetra::EncodeLogoData(bmp.data()).TotalLength()),
-      lumetra::GroupedNumber(0x40000)};
   EXPECT_EQ(lumetra::test::TextOf(::GetDlgItem(preview, IDC_PREVIEW_LINE)),
-            lumetra::FillText(TableText(lumetra::kTextPreviewLine), figures));
+            RoomTaken(logo.width, logo.height, lumetra::EncodeLogoData(bmp.data()).TotalLength(),
+                      0x40000));
   lumetra::test::Press(preview, IDOK);
   EXPECT_EQ(UploadAndClose(session), TableText(lumetra::kTextUploadComplete));
   ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
   ExpectFlashHolds(projector, expected);
+}
+
+// Two flat halves: few runs, so that any of these logo areas holds it as it is.
+lumetra::Picture Halves(std::uint32_t width, std::uint32_t height) {
+  lumetra::Picture p{width, height, {}};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      p.pixels.push_back(x < width / 2 ? lumetra::Bgr{200, 30, 30} : lumetra::Bgr{30, 30, 200});
+    }
+  }
+  return p;
+}
+
+// A second copy of the program started with the file: it hands it to the running copy and
+// ends; its exit code.
+DWORD SecondCopy(const std::wstring& file) {
+  return lumetra::test::RunProcess(L"\"" + Here() + L"\\Lumetra_EN.exe\" \"" + file + L"\"").code;
+}
+
+// The file name box of the file-open dialog (cmb13).
+constexpr int kFileNameBox = 0x47C;
+
+// Files handed over by a second copy while a question is open wait until the question, and
+// the preview its Yes brings, have closed: the answer applies to the picture it asked about,
+// and then the handed file is chosen, alone, and is what the upload writes.
+struct HandOverCase {
+  const char* name;
+  Kind kind;
+  std::uint32_t room;  // of the logo area
+};
+
+const HandOverCase kHandOverCases[] = {
+    {"DuringTheConversionQuestion", Kind::kPng, 0x40000},
+    {"DuringTheFitQuestion", Kind::kRichBmp, 0x10000},
+};
+
+class HandOver : public PictureEndToEnd, public lumetra::test::WithCase<HandOverCase> {};
+
+CASE_TEST(Boxes, HandOver, IsTakenAfterTheQuestionAndUploadsTheHandedFile, kHandOverCases) {
+  const HandOverCase& c = GetParam();
+  const PictureFile file = Make(c.kind);
+  const std::wstring picture = Write(file.name, file.bytes);
+  const std::wstring handed = Write("handed.bmp", lumetra::WriteBmp24(Halves(800, 600)));
+  const std::wstring header = Header("area.oph", c.room);
+  const std::wstring projector = Projector();
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  ASSERT_NE(session.WaitForDialog(), nullptr);
+  ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, header));
+  ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
+  const HWND question = session.WaitForWindowWith(IDYES, 60s);
+  ASSERT_NE(question, nullptr) << "no question";
+  EXPECT_EQ(SecondCopy(handed), 0u) << "the second copy hands its file over and ends";
+  EXPECT_TRUE(::IsWindow(question)) << "the question stays";
+  EXPECT_EQ(session.ItemText(IDC_IMAGE_PATH), picture) << "nothing is chosen inside a box";
+  lumetra::test::Press(question, IDYES);
+  const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE, 30s);
+  ASSERT_NE(preview, nullptr) << "no preview of the picture asked about";
+  EXPECT_EQ(session.ItemText(IDC_IMAGE_PATH), picture);
+  lumetra::test::Press(preview, IDOK);
+  EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemText(IDC_IMAGE_PATH) == handed; }))
+      << "the handed file is not taken";
+  EXPECT_EQ(session.ItemText(IDC_IMAGE_STATUS), L"Image File\t\tFormat : OK");
+  EXPECT_EQ(session.ItemText(IDC_HEADER_PATH), header);
+  EXPECT_EQ(session.MessageBoxWindow(), nullptr);
+  EXPECT_EQ(UploadAndClose(session), TableText(lumetra::kTextUploadComplete));
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
+  ExpectFlashHolds(projector, handed);
+}
+
+// The upload has ended when its box is open: a file handed over then is taken after the box,
+// not refused as if the upload still ran.
+TEST_F(PictureEndToEnd, AFileHandedOverDuringTheCompletionBoxIsTakenAfterIt) {
+  const std::wstring handed = Write("handed.bmp", lumetra::WriteBmp24(Halves(800, 600)));
+  const std::wstring projector = Projector();
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  const HWND box = SampleUploadsToItsBox(session);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(SecondCopy(handed), 0u);
+  EXPECT_EQ(session.ItemText(IDC_IMAGE_PATH), Sample(L"logo.bmp")) << "chosen inside the box";
+  lumetra::test::Press(box, IDOK);
+  EXPECT_TRUE(lumetra::test::WaitUntil([&] { return session.ItemText(IDC_IMAGE_PATH) == handed; }))
+      << "the handed file is not taken";
+  EXPECT_EQ(session.ItemText(IDC_IMAGE_STATUS), L"Image File\t\tFormat : OK");
+  EXPECT_TRUE(NoBoxOpens(session, 1500ms)) << "refused as if the upload still ran";
+  EXPECT_TRUE(session.Close());
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
+}
+
+// Enter from the keyboard after an upload: the first answers its box, the second presses the
+// header's Choose, where the dialog starts, and erases nothing again.
+TEST_F(EndToEnd, EnterTwiceAfterAnUploadStartsNoSecondOne) {
+  const std::wstring projector = Projector();
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", projector.c_str());
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  const HWND box = SampleUploadsToItsBox(session);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(lumetra::test::PressKeys(box, L"Return")) << "xdotool did not run";
+  ASSERT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(box); })) << "Enter left the box";
+  ASSERT_TRUE(lumetra::test::PressKeys(session.Dialog(), L"Return"));
+  const HWND fileDialog = session.WaitForWindowWith(kFileNameBox);
+  ASSERT_NE(fileDialog, nullptr) << "Enter did not press the header's Choose";
+  EXPECT_EQ(lumetra::test::TextOf(fileDialog), TableText(lumetra::kTextChooseHeaderTitle));
+  EXPECT_EQ(session.ItemText(IDC_UPLOAD_STATUS),
+            TableText(lumetra::kTextStatus) + TableText(lumetra::kTextComplete))
+      << "a second upload runs";
+  ::PostMessageW(fileDialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(fileDialog); }));
+  EXPECT_TRUE(NoBoxOpens(session, 2s)) << "a second upload's message";
+  EXPECT_TRUE(session.Close());
+  ::SetEnvironmentVariableW(L"LUMETRA_VIRTUAL_PROJECTOR", nullptr);
+  ExpectFlashHolds(projector, Sample(L"logo.bmp"));
+}
+
+// The preview, centred on the dialog, has its line and button as wide and tall as their text
+// in the dialog's font (Arial, 8 points) at each scale: measured here in the same font, not
+// judged by eye. The longest line, a fitted logo's, comes from a photograph fitted into a
+// small area.
+struct PreviewScaleCase {
+  const char* name;
+  DWORD dpi;
+};
+
+const PreviewScaleCase kPreviewScaleCases[] = {
+    {"At100Percent", 96}, {"At125Percent", 120}, {"At150Percent", 144}, {"At200Percent", 192}};
+
+class PreviewScale : public PictureEndToEnd, public lumetra::test::WithCase<PreviewScaleCase> {};
+
+CASE_TEST(Dpi, PreviewScale, IsCentredOnTheDialogAndFitsItsLineAndButtonToTheirText,
+          kPreviewScaleCases) {
+  const DWORD dpi = GetParam().dpi;
+  // Coordinates as the program's own, in the screen's pixels.
+  const DPI_AWARENESS_CONTEXT awareness =
+      ::SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const lumetra::test::UserDpi userDpi(dpi);
+  const PictureFile file = Make(Kind::kRichBmp);
+  const std::wstring picture = Write(file.name, file.bytes);
+  lumetra::test::LoaderSession session(Here() + L"\\Lumetra_EN.exe");
+  ASSERT_NE(session.WaitForDialog(), nullptr);
+  // Off the middle of the screen, so that centred on the dialog and on the screen differ.
+  const RECT placed = lumetra::test::WindowRect(session.Dialog());
+  ::SetWindowPos(session.Dialog(), nullptr, placed.left - 40, placed.top - 40, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(session.Choose(IDC_CHOOSE_HEADER, Header("small.oph", 0x4000)));
+  ASSERT_TRUE(session.Choose(IDC_CHOOSE_IMAGE, picture));
+  ASSERT_TRUE(session.Answer(IDYES, 60s).has_value()) << "no question";
+  const HWND preview = session.WaitForWindowWith(IDC_PREVIEW_LINE, 30s);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(lumetra::test::CentredOn(preview, lumetra::test::WindowRect(session.Dialog())))
+      << "as every box is";
+  ::RedrawWindow(preview, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const std::wstring shot = L"picture_preview_" + std::to_wstring(dpi) + L"dpi.bmp";
+  EXPECT_TRUE(lumetra::test::SaveScreenshot(preview, shot.c_str()));
+
+  const HFONT font = ::CreateFontW(-::MulDiv(8, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL,
+                                   FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = ::SelectObject(dc, font);
+  for (int id : {IDC_PREVIEW_LINE, IDOK}) {
+    const HWND item = ::GetDlgItem(preview, id);
+    const std::wstring text = lumetra::test::TextOf(item);
+    ASSERT_FALSE(text.empty()) << id;
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    RECT room{};
+    ::GetClientRect(item, &room);
+    EXPECT_LE(size.cx, room.right) << "control " << id << ": " << testing::PrintToString(text);
+    EXPECT_LE(size.cy, room.bottom) << "control " << id;
+  }
+  // Still inside the window: nothing is cut off at its right edge.
+  RECT line = lumetra::test::WindowRect(::GetDlgItem(preview, IDC_PREVIEW_LINE));
+  RECT client{};
+  ::GetClientRect(preview, &client);
+  ::MapWindowPoints(nullptr, preview, reinterpret_cast<POINT*>(&line), 2);
+  EXPECT_LE(line.right, client.right);
+  ::SelectObject(dc, old);
+  ::DeleteDC(dc);
+  ::DeleteObject(font);
+  lumetra::test::Press(preview, IDOK);
+  EXPECT_TRUE(lumetra::test::WaitUntil([&] { return !::IsWindow(preview); }));
+  EXPECT_TRUE(session.Close());
+  ::SetThreadDpiAwarenessContext(awareness);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The two file choices of the main dialog on its real windows: what the user sees after each
 // outcome, the Upload rule, cancelling, a file that cannot be opened after a good one, long
-// paths, how often a file is read, files dropped on the dialog or handed over by a second copy
-// of the program, and where the focus goes when a focused button is disabled.
+// paths, how often a file is read, files dropped on the dialog (also while a question is open)
+// or handed over by a second copy of the program, and where the focus goes when a focused
+// button is disabled.
 #include <windows.h>
 // after windows.h, which they need
 #include <shellapi.h>
@@ -98,8 +99,9 @@ const ChoiceCase kChoiceCases[] = {
     {"HeaderWrittenElsewhere", Kind::kHeader, lumetra::test::SampleHeaderFile(2), true,
      GENERIC_WRITE, nullptr, lumetra::kTextCannotOpen, MB_OK, false},
     {"GoodImage", Kind::kImage, lumetra::test::BitmapFile(640, 480), true, 0, L"OK", 0, 0, false},
-    {"ImageTooNarrow", Kind::kImage, lumetra::test::BitmapFile(639, 480), true, 0, L"Illegal",
-     lumetra::kTextUnsupportedImage, MB_OK, true},
+    // Declined in the question: refused without a second box.
+    {"ImageTooNarrow", Kind::kImage, lumetra::test::BitmapFile(639, 480), true, 0, L"Illegal", 0, 0,
+     true},
     {"MissingImageFile",
      Kind::kImage,
      {},
@@ -189,6 +191,10 @@ CASE_TEST(Outcomes, FileChoice, ShowsThePathTheVerdictAndTheMessage, kChoiceCase
     EXPECT_EQ(asked.initialDir, L"C:\\Program Files\\Lumetra");
     EXPECT_EQ(asked.flags & ~DWORD{OFN_EXPLORER},
               DWORD{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING});
+    EXPECT_EQ(asked.title,
+              TableText(header ? lumetra::kTextChooseHeaderTitle : lumetra::kTextChooseImageTitle));
+    // The image dialog opens on every picture it reads, not on the bitmaps alone.
+    EXPECT_EQ(asked.filterIndex, header ? 1u : 2u);
     dlg.PostMessage(WM_CLOSE);
   }));
   Run(steps);
@@ -577,9 +583,9 @@ TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
          ASSERT_EQ(::GetFocus(), upload);
        }),
        // The library reads it: the question to convert it comes first, answered No.
-       Drop({refused}), AnswerQuestion(IDNO), ExpectMessage(lumetra::kTextUnsupportedImage, MB_OK),
+       Drop({refused}), AnswerQuestion(IDNO),
        [&](ScriptedDialog& d) { return ::GetFocus() != nullptr && ::IsWindowEnabled(d.m_hWnd); },
-       Do([&](ScriptedDialog& d) {
+       ExpectNoMessage(), Do([&](ScriptedDialog& d) {
          EXPECT_FALSE(UploadEnabled(d));
          EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_CHOOSE_HEADER).m_hWnd);
          PressEnter();
@@ -587,6 +593,43 @@ TEST_F(DialogScript, FocusLeavesAButtonThatBecomesDisabled) {
        [&](ScriptedDialog& d) { return d.requests.size() == 3; },  // the header's file dialog
        Do([&](ScriptedDialog& d) {
          EXPECT_TRUE(::IsWindowVisible(d.m_hWnd)) << "Enter did not end the dialog";
+         d.PostMessage(WM_CLOSE);
+       })});
+}
+
+// A file dropped while a question is open waits for it and for the preview its Yes brings:
+// the answer holds the picture it asked about, and then the dropped file replaces it.
+TEST_F(DialogScript, AFileDroppedDuringAQuestionIsChosenAfterIt) {
+  const std::wstring narrow = File("narrow.bmp", lumetra::test::BitmapFile(639, 480));
+  const std::vector<std::uint8_t> droppedBytes = lumetra::test::BitmapFile(640, 480);
+  const std::wstring dropped = File("dropped.bmp", droppedBytes);
+  dlg_.answers = {File("good.oph", lumetra::test::SampleHeaderFile(2))};
+  // The dialog's open window that holds the control.
+  const auto boxWith = [](const ScriptedDialog& d, int id) {
+    for (HWND box : OwnedDialogs(d)) {
+      if (::GetDlgItem(box, id) != nullptr) return box;
+    }
+    return HWND{nullptr};
+  };
+  Run({Click(IDC_CHOOSE_HEADER), Drop({narrow}),
+       [&](ScriptedDialog& d) { return boxWith(d, IDYES) != nullptr; }, Drop({dropped}),
+       Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), narrow) << "nothing is chosen inside a box";
+       }),
+       AnswerQuestion(IDYES),
+       [&](ScriptedDialog& d) {
+         const HWND preview = boxWith(d, IDC_PREVIEW_LINE);
+         if (preview == nullptr) return false;
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_PATH), narrow)
+             << "the preview is of the picture asked about";
+         lumetra::test::Press(preview, IDOK);
+         return true;
+       },
+       [&](ScriptedDialog& d) { return TextOf(d, IDC_IMAGE_PATH) == dropped; },
+       Do([&](ScriptedDialog& d) {
+         EXPECT_EQ(Held(d.Session().Held(HeldFile::kImage)), droppedBytes);
+         EXPECT_EQ(TextOf(d, IDC_IMAGE_STATUS), kImageLine + L"OK");
+         EXPECT_TRUE(UploadEnabled(d));
          d.PostMessage(WM_CLOSE);
        })});
 }

@@ -17,10 +17,12 @@
 #include "dialog/framework/wnd.h"
 #include "dialog/load_text.h"
 #include "dialog/lumetra_dlg.h"
+#include "dialog/preview_line.h"
 #include "base/program_dir.h"
 #include "dialog/resource.h"
 #include "texts/text_table.h"
 #include "sim/projector_rig.h"
+#include "tests/case_table.h"
 #include "tests/dialog/window_probe.h"
 #include "tests/version_info.h"
 
@@ -35,6 +37,53 @@ TEST(LoadText, StringTableYieldsThePortableTableForEveryId) {
   // Line feeds arrive as real line feeds.
   EXPECT_EQ(LoadText(lumetra::kTextBadFormat),
             L"There is a problem with the file format.\n\nID-01");
+}
+
+// The preview's line: the room taken, and a fitted logo's likeness in words by the figure it
+// shows, so that the words and the figure agree at each threshold.
+struct PreviewLineCase {
+  const char* name;
+  PreviewFigures figures;
+  const wchar_t* line;
+};
+
+const PreviewLineCase kPreviewLineCases[] = {
+    {"FillsTheArea",
+     {800, 600, 16384, 16384, true, 21.14},
+     L"800 x 600 pixels, fills the logo area (16,384 bytes), visibly simplified (21.1 dB)"},
+    {"UsesPartOfIt",
+     {640, 480, 14032, 262144, false, std::nullopt},
+     L"640 x 480 pixels, uses 14,032 of the 262,144 bytes of the logo area"},
+    // A bitmap kept as it is, too large: both figures, not "fills".
+    {"MoreThanTheArea",
+     {800, 600, 36112, 16384, false, std::nullopt},
+     L"800 x 600 pixels, uses 36,112 of the 16,384 bytes of the logo area"},
+    {"FittedWithoutReduction",
+     {800, 600, 9000, 16384, true, std::nullopt},
+     L"800 x 600 pixels, uses 9,000 of the 16,384 bytes of the logo area, identical to the "
+     L"picture"},
+    {"ShownAs30IsClose",
+     {800, 600, 100, 200, true, 29.96},
+     L"800 x 600 pixels, uses 100 of the 200 bytes of the logo area, close to the picture "
+     L"(30.0 dB)"},
+    {"JustBelow30",
+     {800, 600, 100, 200, true, 29.94},
+     L"800 x 600 pixels, uses 100 of the 200 bytes of the logo area, visibly simplified "
+     L"(29.9 dB)"},
+    {"ShownAs15IsVisibly",
+     {800, 600, 100, 200, true, 14.96},
+     L"800 x 600 pixels, uses 100 of the 200 bytes of the logo area, visibly simplified "
+     L"(15.0 dB)"},
+    {"Below15IsHeavily",
+     {800, 600, 200, 200, true, 11.2},
+     L"800 x 600 pixels, fills the logo area (200 bytes), heavily simplified (11.2 dB): it "
+     L"may be hard to recognise"},
+};
+
+class PreviewLineText : public testing::Test, public lumetra::test::WithCase<PreviewLineCase> {};
+
+CASE_TEST(Figures, PreviewLineText, SaysTheRoomTakenAndTheLikenessInWords, kPreviewLineCases) {
+  EXPECT_EQ(PreviewLine(GetParam().figures), GetParam().line);
 }
 
 TEST(Resources, IconHasItsSevenImages) {

@@ -23,16 +23,21 @@
 #include "tests/case_table.h"
 #include "tests/temp_dir.h"
 #include "tests/dialog/dialog_fixtures.h"
+#include "tests/dialog/placement.h"
+#include "tests/dialog/user_dpi.h"
 #include "tests/dialog/window_probe.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using lumetra::test::CentredOn;
 using lumetra::test::ClassOf;
 using lumetra::test::ProgramFile;
 using lumetra::test::SaveScreenshot;
 using lumetra::test::TextOf;
+using lumetra::test::UserDpi;
 using lumetra::test::WaitUntil;
+using lumetra::test::WindowRect;
 using lumetra::test::WindowsWithCaption;
 
 const wchar_t kMainCaption[] = L"ORVEL Projector LOGO Loader";
@@ -85,6 +90,13 @@ class Program {
     });
     return found;
   }
+  // The program's message boxes and questions open now.
+  std::size_t MessageBoxes() const {
+    std::size_t boxes = 0;
+    for (HWND w : WindowsWithCaption(Id(), kMainCaption))
+      boxes += ::GetDlgItem(w, 0xFFFF) != nullptr;
+    return boxes;
+  }
   HWND Focus() const {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
@@ -95,24 +107,6 @@ class Program {
   PROCESS_INFORMATION process_{};
   bool started_ = false;
 };
-
-RECT WindowRect(HWND hWnd) {
-  RECT r{};
-  ::GetWindowRect(hWnd, &r);
-  return r;
-}
-
-// Centred on the rectangle, to the pixel that halving an odd difference leaves.
-testing::AssertionResult CentredOn(HWND hWnd, const RECT& around) {
-  const RECT r = WindowRect(hWnd);
-  const LONG dx = (r.left + r.right) - (around.left + around.right);
-  const LONG dy = (r.top + r.bottom) - (around.top + around.bottom);
-  if (std::abs(dx) <= 1 && std::abs(dy) <= 1) return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << "window " << r.left << "," << r.top << " - " << r.right << "," << r.bottom
-         << " is not centred on " << around.left << "," << around.top << " - " << around.right
-         << "," << around.bottom;
-}
 
 // The main dialog of a freshly started program.
 class MainDialog : public testing::Test {
@@ -190,6 +184,53 @@ TEST_F(MainDialog, FocusStartsOnTheHeaderButtonAndTabsBetweenTheEnabledButtons) 
   EXPECT_EQ(::GetNextDlgTabItem(dlg_, Item(1005), FALSE), Item(1009));
   EXPECT_EQ(::GetNextDlgTabItem(dlg_, Item(1009), FALSE), Item(1005));
   EXPECT_EQ(::GetNextDlgTabItem(dlg_, Item(1005), TRUE), Item(1009));
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// Enter from the keyboard, through the dialog manager: it presses the button with the focus,
+// the header's Choose after start-up, the image's once a header is held (a double-clicked
+// .oph), and never ends the program.
+struct EnterCase {
+  const char* name;
+  bool headerOnTheCommandLine;
+  UINT titleId;  // of the file dialog that Enter opens
+};
+
+const EnterCase kEnterCases[] = {
+    {"AfterStartUp", false, lumetra::kTextChooseHeaderTitle},
+    {"AfterAHeaderOnTheCommandLine", true, lumetra::kTextChooseImageTitle},
+};
+
+class EnterKey : public testing::Test, public lumetra::test::WithCase<EnterCase> {};
+
+CASE_TEST(Starts, EnterKey, OpensTheFocusedButtonsFileDialogAndTheProgramStays, kEnterCases) {
+  const EnterCase& c = GetParam();
+  lumetra::test::TempDir dir;
+  const std::filesystem::path header = dir.path() / "double-clicked.oph";
+  WriteBytes(header, lumetra::test::SampleHeaderFile(2));
+  Program program(c.headerOnTheCommandLine ? L"\"" + header.wstring() + L"\"" : L"");
+  const HWND dlg = program.WaitForWindow(kMainCaption);
+  ASSERT_NE(dlg, nullptr);
+  if (c.headerOnTheCommandLine) {
+    ASSERT_TRUE(WaitUntil([&] {
+      return TextOf(::GetDlgItem(dlg, IDC_HEADER_STATUS)) == L"LOGO Header File\tFormat : OK";
+    }));
+  }
+  ASSERT_TRUE(lumetra::test::PressKeys(dlg, L"Return")) << "xdotool did not run";
+  const HWND fileDialog = program.WaitForWindow(lumetra::TableText(c.titleId).c_str());
+  EXPECT_NE(fileDialog, nullptr) << "no file dialog";
+  EXPECT_TRUE(program.Running()) << "Enter ended the program";
+  if (fileDialog != nullptr) {
+    ::PostMessageW(fileDialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(fileDialog); }));
+  }
+  ::PostMessageW(dlg, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(program.Ends());
 }
 
 TEST_F(MainDialog, EscapeNeverEndsIt) {
@@ -271,12 +312,6 @@ TEST_F(MainDialog, OtherSystemCommandsOpenNoAboutBox) {
   EXPECT_TRUE(::IsWindowEnabled(dlg_));
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 TEST(SingleInstance, SecondCopyHandsItsFilesToTheFirstAndEndsAndTheNextStartWorks) {
   auto first = std::make_unique<Program>();
   HWND dlg = first->WaitForWindow(kMainCaption);
@@ -342,35 +377,6 @@ CASE_TEST(Libraries, BrokenLibrary, IsExplainedAndTheProgramEnds, kLibraryCases)
   ASSERT_TRUE(run.Ends());
   EXPECT_NE(run.ExitCode(), 0u);
 }
-
-// The user's scale, as Windows keeps it (Wine reads it as each program starts); the old one
-// is put back at the end.
-class UserDpi {
- public:
-  explicit UserDpi(DWORD dpi) {
-    DWORD size = sizeof(old_);
-    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_,
-                          &size) == ERROR_SUCCESS;
-    Set(dpi);
-  }
-  ~UserDpi() {
-    if (had_) {
-      Set(old_);
-    } else {
-      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
-    }
-  }
-  UserDpi(const UserDpi&) = delete;
-  UserDpi& operator=(const UserDpi&) = delete;
-
- private:
-  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
-  static void Set(DWORD dpi) {
-    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
-  }
-  DWORD old_ = 0;
-  bool had_ = false;
-};
 
 struct DpiCase {
   const char* name;
@@ -474,9 +480,10 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusalCases[] = {
+    // Declined in the question: refused without a second box.
     {"RefusedImage",
      {"narrow.bmp"},
-     lumetra::kTextUnsupportedImage,
+     0,
      MB_OK,
      nullptr,
      L"",
@@ -524,33 +531,44 @@ CASE_TEST(Files, CommandLineRefusal, ShowsItsMessageCentredOverTheDialog, kRefus
     });
     return found;
   };
+  HWND dlg = nullptr;
   if (c.asked) {
     const HWND question = boxWith(IDNO);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(
         lumetra::test::ReadMessageBox(question).text.rfind(c.asked + std::wstring(L" is a BMP"), 0),
         0u);
+    dlg = ::GetWindow(question, GW_OWNER);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(CentredOn(question, WindowRect(dlg))) << "as every box is";
     lumetra::test::Press(question, IDNO);
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(question); }));
   }
-  const HWND box = boxWith(IDOK);
-  ASSERT_NE(box, nullptr);
-  const lumetra::test::MessageBoxView view = lumetra::test::ReadMessageBox(box);
-  EXPECT_EQ(view.text, lumetra::TableText(c.messageId));
-  // The system's icons are this process's own handles: only whether there is one compares.
-  EXPECT_EQ(view.icon != nullptr, (c.style & MB_ICONMASK) != 0);
-  HWND dlg = ::GetWindow(box, GW_OWNER);
-  ASSERT_NE(dlg, nullptr);
-  EXPECT_TRUE(::IsWindowVisible(dlg)) << "the dialog is shown before the message";
-  EXPECT_TRUE(CentredOn(box, WindowRect(dlg)));
+  HWND box = nullptr;
+  if (c.messageId != 0) {
+    box = boxWith(IDOK);
+    ASSERT_NE(box, nullptr);
+    const lumetra::test::MessageBoxView view = lumetra::test::ReadMessageBox(box);
+    EXPECT_EQ(view.text, lumetra::TableText(c.messageId));
+    // The system's icons are this process's own handles: only whether there is one compares.
+    EXPECT_EQ(view.icon != nullptr, (c.style & MB_ICONMASK) != 0);
+    dlg = ::GetWindow(box, GW_OWNER);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(dlg)) << "the dialog is shown before the message";
+    EXPECT_TRUE(CentredOn(box, WindowRect(dlg)));
+  } else {
+    EXPECT_FALSE(WaitUntil([&] { return program.MessageBoxes() > 0; }, 1500ms)) << "no box";
+  }
   const auto item = [&](int id) { return TextOf(::GetDlgItem(dlg, id)); };
   EXPECT_EQ(item(IDC_HEADER_PATH), c.headerFile ? PathOf(c.headerFile) : L"");
   EXPECT_EQ(item(IDC_HEADER_STATUS),
             std::wstring(L"LOGO Header File\tFormat : ") + c.headerVerdict);
   EXPECT_EQ(item(IDC_IMAGE_PATH), c.imageFile ? PathOf(c.imageFile) : L"");
   EXPECT_EQ(item(IDC_IMAGE_STATUS), std::wstring(L"Image File\t\tFormat : ") + c.imageVerdict);
-  lumetra::test::Press(box, IDOK);
-  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+  if (box != nullptr) {
+    lumetra::test::Press(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+  }
   ::PostMessageW(dlg, WM_CLOSE, 0, 0);
   EXPECT_TRUE(program.Ends());
 }

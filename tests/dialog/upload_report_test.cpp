@@ -25,6 +25,12 @@ bool Enabled(const ScriptedDialog& dlg, int id) {
   return ::IsWindowEnabled(dlg.GetDlgItem(id).m_hWnd) != FALSE;
 }
 
+// "Preview logo..." in the system menu.
+bool PreviewEnabled(const ScriptedDialog& dlg) {
+  return (::GetMenuState(::GetSystemMenu(dlg.m_hWnd, FALSE), IDM_PREVIEW, MF_BYCOMMAND) &
+          MF_GRAYED) == 0;
+}
+
 std::wstring Status(UINT textId) {
   return TableText(lumetra::kTextStatus) + TableText(textId);
 }
@@ -79,6 +85,8 @@ TEST_F(DialogScript, CompletionShowsTheOutcomeThenReturnsToIdle) {
       {0, -10, kTextNoConnection, MB_ICONERROR, kTextAborting},
       {0, -13, kTextNoConnection, MB_ICONERROR, kTextAborting},
       {0, -7, kTextNoConnection, MB_ICONERROR, kTextAborting},  // never posted; still a failure
+      // The projector's logo address outside the header's area: no cable advice.
+      {0, -14, kTextAddressOutsideArea, MB_ICONERROR, kTextAborting},
       // An id the upload never posts: its own text, as an error.
       {kTextCannotOpen, 0, kTextCannotOpen, MB_ICONERROR, kTextAborting},
   };
@@ -197,15 +205,16 @@ std::vector<Step> Completion(UINT messageId, UINT style, UINT finalStatus,
             EXPECT_TRUE(Enabled(d, IDC_CHOOSE_HEADER) && Enabled(d, IDC_CHOOSE_IMAGE));
             EXPECT_EQ(d.m_progress.GetPos(), 0);
             EXPECT_EQ(TextOf(d, IDC_PERCENT), L"0%");
-            // Enter presses Upload again rather than ending the program.
-            EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_UPLOAD).m_hWnd);
+            // Where the dialog starts: one Enter too many chooses a header rather than
+            // erasing the flash again.
+            EXPECT_EQ(::GetFocus(), d.GetDlgItem(IDC_CHOOSE_HEADER).m_hWnd);
+            EXPECT_TRUE(PreviewEnabled(d)) << "both files are still held";
             EXPECT_EQ(d.SendMessage(WM_QUERYENDSESSION), TRUE) << "the session may end again";
             return true;
           }};
 }
 
-TEST_F(DialogUpload,
-       RunsWithAboutBoxOpenRefusesClosingAndShutdownAndEnterRunsItAgainWithTheSameFiles) {
+TEST_F(DialogUpload, RunsWithAboutBoxOpenRefusesClosingAndShutdownAndRunsAgainWithTheSameFiles) {
   const lumetra::Picture picture = lumetra::test::BandedPicture(800, 600);
   dlg_.answers = {File("sample.oph", lumetra::test::SampleHeaderFile(2)),
                   File("logo.bmp", lumetra::WriteBmp24(picture))};
@@ -216,6 +225,7 @@ TEST_F(DialogUpload,
       Click(IDC_CHOOSE_IMAGE),
       Do([](ScriptedDialog& d) {
         ASSERT_TRUE(Enabled(d, IDC_UPLOAD));
+        EXPECT_TRUE(PreviewEnabled(d));
         EXPECT_TRUE(lumetra::test::SaveScreenshot(d.m_hWnd, L"dialog_files_chosen.bmp"));
         // The click and, before the worker can have run, a close request.
         d.GetDlgItem(IDC_UPLOAD).SendMessage(BM_CLICK);
@@ -224,6 +234,7 @@ TEST_F(DialogUpload,
         for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
           EXPECT_FALSE(Enabled(d, id)) << id;
         }
+        EXPECT_FALSE(PreviewEnabled(d)) << "the worker may write the held header";
       }),
       [](ScriptedDialog& d) { return d.Session().Steps() > 0; },  // erasing
       Do([&](ScriptedDialog& d) {
@@ -258,9 +269,16 @@ TEST_F(DialogUpload,
   }
   steps.push_back(Do([&](ScriptedDialog&) {
     EXPECT_TRUE(projector_.State().committed);
-    // Enter once too often after the box: Upload again, without choosing the files.
+    // Enter once too often after the box: the header's file dialog, cancelled.
     PressEnter();
   }));
+  steps.push_back([](ScriptedDialog& d) { return d.requests.size() == 3; });
+  steps.push_back(Do([](ScriptedDialog& d) {
+    EXPECT_FALSE(d.Session().Busy()) << "no second upload";
+    EXPECT_TRUE(::IsWindowVisible(d.m_hWnd));
+  }));
+  // The next upload with the same files, without choosing them again.
+  steps.push_back(Click(IDC_UPLOAD));
   steps.push_back([](ScriptedDialog& d) { return d.Session().Busy(); });
   for (const Step& step :
        Completion(lumetra::kTextUploadComplete, MB_ICONINFORMATION, lumetra::kTextComplete)) {
@@ -269,12 +287,33 @@ TEST_F(DialogUpload,
   steps.push_back(Do([](ScriptedDialog& d) { d.PostMessage(WM_CLOSE); }));
   EXPECT_EQ(Run(steps), IDCANCEL);
 
-  EXPECT_EQ(dlg_.requests.size(), 2u) << "the second upload chose no file";
+  EXPECT_EQ(dlg_.requests.size(), 3u) << "the second upload chose no file";
   EXPECT_TRUE(projector_.Deviations().empty());
   const auto logo = sim::DecodeLogo(projector_.State());
   ASSERT_TRUE(logo.has_value());
   EXPECT_EQ(logo->defect, lumetra::LogoDefect::kNone) << logo->reason;
   EXPECT_EQ(logo->picture, picture);
+}
+
+// A worker that cannot be started: told in words that fit (not the cable's advice), and the
+// dialog stays ready to try again, nothing disabled and nothing busy.
+TEST_F(DialogUpload, AWorkerThatCannotStartIsToldAndTheDialogStaysReady) {
+  dlg_.answers = {File("sample.oph", lumetra::test::SampleHeaderFile(2)),
+                  File("logo.bmp", lumetra::test::BitmapFile(800, 600))};
+  dlg_.workerFails = true;
+  Run({Click(IDC_CHOOSE_HEADER), Click(IDC_CHOOSE_IMAGE), Click(IDC_UPLOAD),
+       ExpectMessage(lumetra::kTextCannotStartUpload, MB_ICONERROR,
+                     [](ScriptedDialog& d) { EXPECT_FALSE(d.Session().Busy()); }),
+       [](ScriptedDialog& d) { return ::IsWindowEnabled(d.m_hWnd) != FALSE; },
+       Do([](ScriptedDialog& d) {
+         for (int id : {IDC_CHOOSE_IMAGE, IDC_CHOOSE_HEADER, IDC_UPLOAD}) {
+           EXPECT_TRUE(Enabled(d, id)) << id;
+         }
+         EXPECT_TRUE(PreviewEnabled(d));
+         EXPECT_EQ(d.SendMessage(WM_QUERYENDSESSION), TRUE) << "nothing is written";
+         d.PostMessage(WM_CLOSE);
+       })});
+  EXPECT_FALSE(projector_.State().committed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,31 @@ inline HICON SystemIconOf(UINT style) {
 // Presses a dialog's button as a click would.
 inline void Press(HWND dialog, int buttonId) {
   ::PostMessageW(::GetDlgItem(dialog, buttonId), BM_CLICK, 0, 0);
+}
+
+// Keys pressed on the X server's keyboard (xdotool under Xvfb, where Wine runs the tests),
+// with the X focus given to the window's top-level first: what the dialog manager gets from a
+// real keyboard, not a posted message. keys: xdotool's names ("Return"). False when xdotool
+// could not be run or the window has no X window.
+inline bool PressKeys(HWND window, const std::wstring& keys) {
+  const auto xWindow = reinterpret_cast<std::uintptr_t>(
+      ::GetPropW(::GetAncestor(window, GA_ROOT), L"__wine_x11_whole_window"));
+  if (xWindow == 0) return false;
+  std::wstring command = L"start.exe /wait /unix /usr/bin/xdotool windowfocus --sync " +
+                         std::to_wstring(xWindow) + L" key --delay 100 " + keys;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return false;
+  }
+  const bool ended = ::WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0;
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return ended && code == 0;
 }
 
 // Writes what the screen shows of the window as a 24-bit bitmap file.

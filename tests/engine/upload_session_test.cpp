@@ -212,9 +212,9 @@ TEST(UploadOutcomeTable, PostedTextIdsComeBackAsTheirOutcomes) {
   EXPECT_EQ(other.style, MessageStyle::kError);
   EXPECT_EQ(other.finalStatusId, kTextAborting);
   EXPECT_EQ(MessageIdOf(ReportOf(UploadOutcome::kFailedStep), 0), kTextNoConnection);
-  // A projector's logo address outside the area: its connection message, before the flash.
+  // A projector's logo address outside the area: a message of its own, before the flash.
   const OutcomeReport& outside = ReportOf(UploadOutcome::kAddressOutsideArea);
-  EXPECT_EQ(MessageIdOf(outside, 0), kTextNoConnection);
+  EXPECT_EQ(MessageIdOf(outside, 0), kTextAddressOutsideArea);
   EXPECT_EQ(outside.exitCode, 2);
   EXPECT_FALSE(outside.reachesFlash);
 }
