@@ -30,6 +30,9 @@ inline constexpr std::uint32_t kBytesPerProgressCall =
 // What each of this layer's codes means; nullptr for any other value.
 const char* CommandErrorMeaning(std::int32_t code);
 
+// Addresses and lengths travel in frames as 24 bits: every value sent lies below this.
+inline constexpr std::uint32_t kFrameValueLimit = 0x01000000;
+
 using ProgressCallback = void (*)(void* target);
 
 // Whose code a failed operation returned: Ovl_u's pass through unchanged and share -9 with
