@@ -10,6 +10,7 @@
 #include "engine/logo_header_writer.h"
 #include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
+#include "tests/engine/area_fields.h"
 #include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -221,9 +222,7 @@ TEST(HeaderCli, MakeHeaderWritesOnlyWhatTheReaderTakes) {
 TEST(HeaderCli, AFieldPastTheFramesAddressesIsRefusedByEveryCommand) {
   struct Case {
     const char* name;
-    std::uint32_t address;
-    std::uint32_t end;
-    std::vector<std::uint32_t> blocks;
+    lumetra::test::AreaFields area;
     std::string reason;  // empty: a usable header
   };
   const std::string beyond = " lies at or above 0x01000000, past the 24-bit addresses";
@@ -231,31 +230,25 @@ TEST(HeaderCli, AFieldPastTheFramesAddressesIsRefusedByEveryCommand) {
   const std::vector<std::uint32_t> blocks{0x100000, 0x110000, 0x120000};
   constexpr std::uint32_t kAsk = lumetra::kAskLogoAddress;
   const Case cases[] = {
-      {"end at the last address", kAsk, 0xFFFFFF, blocks, ""},
-      {"end just past the last address", kAsk, 0x1000000, blocks, ""},
-      {"end one further", kAsk, 0x1000001, blocks, "endAddress 0x01000001" + endBeyond},
-      {"end at the top", kAsk, 0xFFFFFFFF, blocks, "endAddress 0xffffffff" + endBeyond},
-      {"only block at the last address", kAsk, 0x1000000, {0xFFFFFF}, ""},
+      {"end at the last address", {kAsk, 0xFFFFFF, blocks}, ""},
+      {"end just past the last address", {kAsk, 0x1000000, blocks}, ""},
+      {"end one further", {kAsk, 0x1000001, blocks}, "endAddress 0x01000001" + endBeyond},
+      {"end at the top", {kAsk, 0xFFFFFFFF, blocks}, "endAddress 0xffffffff" + endBeyond},
+      {"only block at the last address", {kAsk, 0x1000000, {0xFFFFFF}}, ""},
       {"only block past it",
-       kAsk,
-       0x1000000,
-       {0x1000000},
+       {kAsk, 0x1000000, {0x1000000}},
        "blockStarts entry 0 (0x01000000)" + beyond},
-      {"last block at the last address", kAsk, 0x1000000, {0x100000, 0xFFFFFF}, ""},
+      {"last block at the last address", {kAsk, 0x1000000, {0x100000, 0xFFFFFF}}, ""},
       {"last block one further",
-       kAsk,
-       0x1000000,
-       {0x100000, 0x1000001},
+       {kAsk, 0x1000000, {0x100000, 0x1000001}},
        "blockStarts entry 1 (0x01000001)" + beyond},
       {"last block at the top",
-       kAsk,
-       0x1000000,
-       {0x100000, 0xFFFFFFFF},
+       {kAsk, 0x1000000, {0x100000, 0xFFFFFFFF}},
        "blockStarts entry 1 (0xffffffff)" + beyond},
-      {"address at the last address", 0xFFFFFF, 0x1000000, blocks, ""},
-      {"address past it", 0x1000000, 0x1000000, blocks, "logoAddress 0x01000000" + beyond},
-      {"address one further", 0x1000001, 0x1000000, blocks, "logoAddress 0x01000001" + beyond},
-      {"address all ones: asked", 0xFFFFFFFF, 0x1000000, blocks, ""},
+      {"address at the last address", {0xFFFFFF, 0x1000000, blocks}, ""},
+      {"address past it", {0x1000000, 0x1000000, blocks}, "logoAddress 0x01000000" + beyond},
+      {"address one further", {0x1000001, 0x1000000, blocks}, "logoAddress 0x01000001" + beyond},
+      {"address all ones: asked", {0xFFFFFFFF, 0x1000000, blocks}, ""},
   };
   lumetra::test::TempDir dir;
   const std::string image = dir.File("logo.bmp");
@@ -270,19 +263,15 @@ TEST(HeaderCli, AFieldPastTheFramesAddressesIsRefusedByEveryCommand) {
   const std::string text137 = lumetra::TableTextAscii(lumetra::kTextBadFormat);
   for (const Case& c : cases) {
     std::filesystem::remove(made);
-    std::vector<std::string> args = MakeHeaderArgs(made, std::to_string(c.address));
-    args[11] = std::to_string(c.end);
+    std::vector<std::string> args = MakeHeaderArgs(made, std::to_string(c.area.logoAddress));
+    args[11] = std::to_string(c.area.endAddress);
     args[13].clear();
-    for (std::uint32_t block : c.blocks) {
+    for (std::uint32_t block : c.area.blockStarts) {
       args[13] += (args[13].empty() ? "" : ",") + std::to_string(block);
     }
     const ToolRun make = RunTool(args);
     // The same fields in a file from elsewhere.
-    lumetra::LogoHeaderFields fields;
-    fields.logoAddress = c.address;
-    fields.endAddress = c.end;
-    fields.blockStarts = c.blocks;
-    WriteHeader(file, lumetra::MakeLogoHeader(fields));
+    WriteHeader(file, lumetra::MakeLogoHeader(lumetra::test::WithArea({}, c.area)));
     const ToolRun header = RunTool({"header", file});
     const ToolRun check = RunTool({"check", file, image});
     if (c.reason.empty()) {

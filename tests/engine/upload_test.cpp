@@ -20,6 +20,7 @@
 #include "sim/sample_projector.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
+#include "tests/engine/area_fields.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/logo/bmp_fixture.h"
@@ -583,9 +584,7 @@ TEST(Upload, AnAnsweredAddressOutsideTheAreaEndsItBeforeErasing) {
 TEST(Upload, AHeaderFieldPastTheFramesAddressesErasesNothing) {
   struct Case {
     const char* name;
-    std::uint32_t logoAddress;
-    std::uint32_t endAddress;
-    std::vector<std::uint32_t> blockStarts;
+    test::AreaFields area;
     unsigned textId;
   };
   const std::vector<std::uint32_t> sample(sim::sample::kBlockStarts.begin(),
@@ -597,36 +596,30 @@ TEST(Upload, AHeaderFieldPastTheFramesAddressesErasesNothing) {
     return starts;
   };
   const Case cases[] = {
-      {"end at the last address", at, 0xFFFFFF, sample, kTextUploadComplete},
-      {"end just past it", at, 0x1000000, sample, kTextUploadComplete},
-      {"end one further", at, 0x1000001, sample, kTextBadFormat},
-      {"end at the top", at, 0xFFFFFFFF, sample, kTextBadFormat},
-      {"last block at the last address", at, 0x1000000, lastAt(0xFFFFFF), kTextUploadComplete},
-      {"last block past it", at, 0x1000000, lastAt(0x1000000), kTextBadFormat},
-      {"last block one further", at, 0x1000000, lastAt(0x1000001), kTextBadFormat},
-      {"last block at the top", at, 0x1000000, lastAt(0xFFFFFFFF), kTextBadFormat},
+      {"end at the last address", {at, 0xFFFFFF, sample}, kTextUploadComplete},
+      {"end just past it", {at, 0x1000000, sample}, kTextUploadComplete},
+      {"end one further", {at, 0x1000001, sample}, kTextBadFormat},
+      {"end at the top", {at, 0xFFFFFFFF, sample}, kTextBadFormat},
+      {"last block at the last address", {at, 0x1000000, lastAt(0xFFFFFF)}, kTextUploadComplete},
+      {"last block past it", {at, 0x1000000, lastAt(0x1000000)}, kTextBadFormat},
+      {"last block one further", {at, 0x1000000, lastAt(0x1000001)}, kTextBadFormat},
+      {"last block at the top", {at, 0x1000000, lastAt(0xFFFFFFFF)}, kTextBadFormat},
       // One byte of room at the last address: too small for any logo.
-      {"only block at the last address", 0xFFFFFF, 0x1000000, {0xFFFFFF}, kTextTooLarge},
-      {"only block past it", 0x1000000, 0x1000000, {0x1000000}, kTextBadFormat},
-      {"only block one further", 0x1000001, 0x1000000, {0x1000001}, kTextBadFormat},
+      {"only block at the last address", {0xFFFFFF, 0x1000000, {0xFFFFFF}}, kTextTooLarge},
+      {"only block past it", {0x1000000, 0x1000000, {0x1000000}}, kTextBadFormat},
+      {"only block one further", {0x1000001, 0x1000000, {0x1000001}}, kTextBadFormat},
       {"only block at the top, address asked",
-       kAskLogoAddress,
-       0x1000000,
-       {0xFFFFFFFF},
+       {kAskLogoAddress, 0x1000000, {0xFFFFFFFF}},
        kTextBadFormat},
-      {"address at the last address", 0xFFFFFF, 0x1000000, sample, kTextTooLarge},
-      {"address past it", 0x1000000, 0x1000000, sample, kTextBadFormat},
-      {"address one further", 0x1000001, 0x1000000, sample, kTextBadFormat},
-      {"address all ones is asked", kAskLogoAddress, 0x1000000, sample, kTextUploadComplete},
+      {"address at the last address", {0xFFFFFF, 0x1000000, sample}, kTextTooLarge},
+      {"address past it", {0x1000000, 0x1000000, sample}, kTextBadFormat},
+      {"address one further", {0x1000001, 0x1000000, sample}, kTextBadFormat},
+      {"address all ones is asked", {kAskLogoAddress, 0x1000000, sample}, kTextUploadComplete},
   };
   for (const Case& c : cases) {
-    LogoHeaderFields fields = SampleFields();
-    fields.logoAddress = c.logoAddress;
-    fields.endAddress = c.endAddress;
-    fields.blockStarts = c.blockStarts;
     sim::VirtualProjector projector;
     const sim::ProjectorState before = projector.State();
-    RecordingOwner owner(MakeLogoHeader(fields), SmallBmp());
+    RecordingOwner owner(MakeLogoHeader(test::WithArea(SampleFields(), c.area)), SmallBmp());
     InstantClock clock;
     RunUpload(owner, &projector, clock);
     ExpectClosedAndPostedOnce(owner, c.name);
