@@ -1,4 +1,4 @@
-#include "cli/cmd_check.h"
+#include "cli/commands.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "cli/cmd_convert.h"
+#include "cli/commands.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cli/cmd_header.h"
+#include "cli/commands.h"
 
 #include <cstdint>
 #include <optional>

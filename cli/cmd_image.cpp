@@ -1,4 +1,4 @@
-#include "cli/cmd_image.h"
+#include "cli/commands.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cli/cmd_texts.h"
+#include "cli/commands.h"
 
 #include <charconv>
 

@@ -1,10 +1,9 @@
-#include "cli/cmd_upload.h"
+#include "cli/commands.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "cli/cmd_virtual.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/ovlu_dll.h"

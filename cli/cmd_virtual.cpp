@@ -1,4 +1,4 @@
-#include "cli/cmd_virtual.h"
+#include "cli/commands.h"
 
 #include <string>
 

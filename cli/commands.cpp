@@ -1,13 +1,6 @@
 #include <array>
 
-#include "cli/command.h"
-#include "cli/cmd_check.h"
-#include "cli/cmd_convert.h"
-#include "cli/cmd_header.h"
-#include "cli/cmd_image.h"
-#include "cli/cmd_texts.h"
-#include "cli/cmd_upload.h"
-#include "cli/cmd_virtual.h"
+#include "cli/commands.h"
 
 namespace cli {
 namespace {

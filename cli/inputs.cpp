@@ -1,11 +1,24 @@
 #include "cli/inputs.h"
 
 #include "base/numbers.h"
+#include "engine/projector_commands.h"
 #include "logo/image_acceptance.h"
 
 namespace cli {
 
 using lumetra::Hex32;
+
+namespace {
+
+// "at or above 0x01000000" or "above 0x01000000", and why that cannot be.
+std::string BeyondFrames(std::string_view where) {
+  StringOut text;
+  text << "lies " << where << ' ' << Hex32(lumetra::kFrameValueLimit)
+       << ", past the 24-bit addresses that the projector's frames carry";
+  return text.str();
+}
+
+}  // namespace
 
 std::string TooLargeReason(const InputKind& kind) {
   StringOut why;
@@ -32,22 +45,43 @@ std::string UnusableHeaderReason(lumetra::LogoHeaderView header) {
     why << ", not a logo header file";
     return why.str();
   }
-  if (header.IsWellFormed()) return {};
-  const std::uint32_t count = header.BlockCount();
-  const std::uint64_t needed = lumetra::kOffsetBlockStarts + 4 * std::uint64_t{count};
-  if (count == 0 && header.Length() >= lumetra::kOffsetBlockStarts) {
-    why << "blockCount is 0";
-  } else if (header.Length() < needed) {
-    why << header.Length() << " bytes, too short for its fields (" << needed << " needed)";
-  } else if (const auto entry = header.FirstDescendingBlock()) {
-    why << "blockStarts entry " << *entry << " (" << Hex32(header.BlockStart(*entry))
-        << ") is below entry " << *entry - 1 << " (" << Hex32(header.BlockStart(*entry - 1)) << ")";
-  } else if (header.WaitCount() > lumetra::kMaxWaitCount) {
-    why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
-        << " (one hour of waits)";
-  } else {
-    why << "logoAddress " << Hex32(header.LogoAddress()) << " lies outside its logo area "
-        << LogoAreaText(header);
+  using lumetra::HeaderFault;
+  switch (header.Fault()) {
+    case HeaderFault::kNone:
+      return {};
+    case HeaderFault::kNoBlocks:
+      why << "blockCount is 0";
+      break;
+    case HeaderFault::kTooShort:
+      why << header.Length() << " bytes, too short for its fields ("
+          << lumetra::kOffsetBlockStarts + 4 * std::uint64_t{header.BlockCount()} << " needed)";
+      break;
+    case HeaderFault::kDescendingBlock: {
+      const std::uint32_t entry = *header.FirstDescendingBlock();
+      why << "blockStarts entry " << entry << " (" << Hex32(header.BlockStart(entry))
+          << ") is below entry " << entry - 1 << " (" << Hex32(header.BlockStart(entry - 1)) << ")";
+      break;
+    }
+    case HeaderFault::kBlockBeyondFrames: {
+      const std::uint32_t entry = *header.FirstBlockBeyondFrames();
+      why << "blockStarts entry " << entry << " (" << Hex32(header.BlockStart(entry)) << ") "
+          << BeyondFrames("at or above");
+      break;
+    }
+    case HeaderFault::kEndBeyondFrames:
+      why << "endAddress " << Hex32(header.EndAddress()) << ' ' << BeyondFrames("above");
+      break;
+    case HeaderFault::kAddressBeyondFrames:
+      why << "logoAddress " << Hex32(header.LogoAddress()) << ' ' << BeyondFrames("at or above");
+      break;
+    case HeaderFault::kTooManyWaits:
+      why << "waitCount " << header.WaitCount() << " is above " << lumetra::kMaxWaitCount
+          << " (one hour of waits)";
+      break;
+    case HeaderFault::kAddressOutsideArea:
+      why << "logoAddress " << Hex32(header.LogoAddress()) << " lies outside its logo area "
+          << LogoAreaText(header);
+      break;
   }
   why << ", not a usable logo header";
   return why.str();

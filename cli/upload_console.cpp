@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "cli/inputs.h"
 #include "texts/text_table.h"
+#include "usblib/ovl_u.h"
 
 namespace cli {
 
@@ -50,6 +51,15 @@ void ConsoleOwner::Redraw() {
   out_.Flush();
 }
 
+std::string CodeLine(lumetra::CodeLayer layer, std::int32_t code) {
+  const bool library = layer == lumetra::CodeLayer::kLibrary;
+  const char* meaning = library ? ovlu::ErrorMeaning(code) : lumetra::CommandErrorMeaning(code);
+  StringOut line;
+  line << (library ? "USB library " : "projector ") << code << ": "
+       << (meaning ? meaning : "not one of its codes");
+  return line.str();
+}
+
 void ReportFlashReach(lumetra::FlashReach reach, Out& err) {
   using lumetra::FlashReach;
   switch (reach) {
@@ -84,7 +94,9 @@ int ReportUpload(const ConsoleOwner& owner, Io io) {
                               << '\n';
     }
     io.err << lumetra::TableTextAscii(lumetra::MessageIdOf(report, owner.TextId())) << '\n';
-    if (outcome == UploadOutcome::kFailedStep) io.err << "(code " << owner.Code() << ")\n";
+    if (outcome == UploadOutcome::kFailedStep) {
+      io.err << CodeLine(owner.Layer(), owner.Code()) << '\n';
+    }
   }
   ReportFlashReach(report.reachesFlash ? owner.Reach() : lumetra::FlashReach::kUntouched, io.err);
   return report.exitCode;

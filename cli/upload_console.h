@@ -31,6 +31,7 @@ class ConsoleOwner final : public lumetra::UploadOwner {
     code_ = code;
   }
   void AnsweredOutsideArea(std::uint32_t address) override { answered_ = address; }
+  void FailedIn(lumetra::CodeLayer layer) override { layer_ = layer; }
 
   // The final status, as the dialog shows it once the outcome has arrived.
   void ShowFinalStatus();
@@ -39,6 +40,8 @@ class ConsoleOwner final : public lumetra::UploadOwner {
   std::uint32_t Answered() const { return answered_; }
   lumetra::LogoHeaderView Header() const { return lumetra::LogoHeaderView(header_); }
   std::int32_t Code() const { return code_; }
+  // Whose code a failed step posted.
+  lumetra::CodeLayer Layer() const { return layer_; }
   lumetra::UploadOutcome Outcome() const { return lumetra::OutcomeOf(textId_, code_, status_); }
   // Where a failed step left the flash: the stages shown before their first command.
   lumetra::FlashReach Reach() const { return lumetra::ReachAfter(status_); }
@@ -59,7 +62,12 @@ class ConsoleOwner final : public lumetra::UploadOwner {
   unsigned textId_ = 0;
   std::int32_t code_ = 0;
   std::uint32_t answered_ = 0;
+  lumetra::CodeLayer layer_ = lumetra::CodeLayer::kLibrary;
 };
+
+// "USB library -9: no device", "projector -9: status not ready": a failure code with the layer
+// that gave it and what it means there.
+std::string CodeLine(lumetra::CodeLayer layer, std::int32_t code);
 
 // The line that says what the logo area holds after an upload that failed there.
 void ReportFlashReach(lumetra::FlashReach reach, Out& err);

@@ -1,5 +1,9 @@
 #include "engine/logo_area.h"
 
+#include <algorithm>
+
+#include "engine/projector_commands.h"
+
 namespace lumetra {
 
 std::uint32_t FirstLogoBlock(LogoHeaderView header, std::uint32_t address) {
@@ -28,7 +32,8 @@ std::uint32_t LogoRoom(LogoHeaderView header, std::uint32_t address) {
   const std::uint32_t end = header.EndAddress();
   // Data may begin inside block m, so its room runs from its own address, not the block's.
   if (address < start || address > end) return 0;
-  return end - address;
+  // A length frame carries 24 bits: a whole 16 MiB area cannot be announced in one.
+  return std::min(end - address, kFrameValueLimit - 1);
 }
 
 std::optional<std::uint32_t> HighestFittingAddress(LogoHeaderView header, std::uint32_t length) {

@@ -17,8 +17,9 @@ std::uint32_t FirstLogoBlock(LogoHeaderView header, std::uint32_t address);
 std::uint32_t LastLogoBlock(LogoHeaderView header, std::uint32_t first, std::uint32_t length);
 
 // The bytes that data programmed at `address` may take: from the address up to endAddress,
-// when the address lies in [entry m, endAddress]; 0 otherwise. Data of length L fits when
-// L <= LogoRoom, that is when [address, address + L) lies inside [entry m, endAddress].
+// when the address lies in [entry m, endAddress]; 0 otherwise; and never more than a length
+// frame can announce (0xFFFFFF). Data of length L fits when L <= LogoRoom, that is when
+// [address, address + L) lies inside [entry m, endAddress] and L can be sent.
 std::uint32_t LogoRoom(LogoHeaderView header, std::uint32_t address);
 
 // For an address that the projector answers only during the upload: the highest address at

@@ -5,6 +5,7 @@
 
 #include "base/little_endian.h"
 #include "base/open_file.h"
+#include "engine/projector_commands.h"
 
 namespace lumetra {
 
@@ -76,10 +77,24 @@ std::size_t LogoHeaderView::HeldEntries() const {
   return bytes_.size() < kOffsetBlockStarts ? 0 : (bytes_.size() - kOffsetBlockStarts) / 4;
 }
 
-bool LogoHeaderView::IsWellFormed() const {
-  std::uint32_t count = BlockCount();
-  return count >= 1 && HeldEntries() >= count && WaitCount() <= kMaxWaitCount &&
-         !FirstDescendingBlock() && (LogoAddress() == kAskLogoAddress || InLogoArea(LogoAddress()));
+std::uint32_t LogoHeaderView::TableEntries() const {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(BlockCount(), HeldEntries()));
+}
+
+HeaderFault LogoHeaderView::Fault() const {
+  const std::uint32_t count = BlockCount();
+  const bool asked = LogoAddress() == kAskLogoAddress;
+  if (count == 0 && bytes_.size() >= kOffsetBlockStarts) return HeaderFault::kNoBlocks;
+  if (count == 0 || HeldEntries() < count) return HeaderFault::kTooShort;
+  if (FirstDescendingBlock()) return HeaderFault::kDescendingBlock;
+  // Checked before anything is sent: a value that frames cannot carry would be found only
+  // after the projector had erased its logo.
+  if (FirstBlockBeyondFrames()) return HeaderFault::kBlockBeyondFrames;
+  if (EndAddress() > kFrameValueLimit) return HeaderFault::kEndBeyondFrames;
+  if (!asked && LogoAddress() >= kFrameValueLimit) return HeaderFault::kAddressBeyondFrames;
+  if (WaitCount() > kMaxWaitCount) return HeaderFault::kTooManyWaits;
+  if (!asked && !InLogoArea(LogoAddress())) return HeaderFault::kAddressOutsideArea;
+  return HeaderFault::kNone;
 }
 
 bool LogoHeaderView::InLogoArea(std::uint32_t address) const {
@@ -87,10 +102,17 @@ bool LogoHeaderView::InLogoArea(std::uint32_t address) const {
 }
 
 std::optional<std::uint32_t> LogoHeaderView::FirstDescendingBlock() const {
-  const auto entries =
-      static_cast<std::uint32_t>(std::min<std::size_t>(BlockCount(), HeldEntries()));
+  const std::uint32_t entries = TableEntries();
   for (std::uint32_t i = 1; i < entries; ++i) {
     if (BlockStart(i) < BlockStart(i - 1)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> LogoHeaderView::FirstBlockBeyondFrames() const {
+  const std::uint32_t entries = TableEntries();
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    if (BlockStart(i) >= kFrameValueLimit) return i;
   }
   return std::nullopt;
 }

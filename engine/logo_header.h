@@ -101,6 +101,19 @@ class FileByteSource final : public ByteSource {
 
 enum class HeaderReadOutcome { kCannotOpen, kNotRecognised, kRecognised };
 
+// Why recognised header bytes are not well-formed, the first reason in this order.
+enum class HeaderFault : std::uint8_t {
+  kNone,
+  kNoBlocks,             // blockCount is 0
+  kTooShort,             // shorter than 56 + 4 * blockCount bytes
+  kDescendingBlock,      // a blockStarts entry below the one before it
+  kBlockBeyondFrames,    // a blockStarts entry at or above 0x1000000
+  kEndBeyondFrames,      // endAddress above 0x1000000
+  kAddressBeyondFrames,  // a fixed logoAddress at or above 0x1000000
+  kTooManyWaits,         // waitCount above kMaxWaitCount
+  kAddressOutsideArea,   // a fixed logoAddress outside the logo area
+};
+
 struct HeaderRead {
   HeaderReadOutcome outcome = HeaderReadOutcome::kCannotOpen;
   LogoHeader header;  // held after kNotRecognised and kRecognised; empty after kCannotOpen
@@ -125,14 +138,20 @@ class LogoHeaderView {
   // At least 4 bytes and the magic is "KQ7M".
   bool IsRecognised() const;
   // At least 56 + 4 * blockCount bytes, blockCount at least 1, no blockStarts entry below the
-  // one before it (a descending step would wrap the erase span's block sizes), waitCount
-  // at most kMaxWaitCount, and logoAddress asked or in the logo area.
-  bool IsWellFormed() const;
+  // one before it (a descending step would wrap the erase span's block sizes), the logo area
+  // where frames can address it (every block start and a fixed logoAddress below 0x1000000,
+  // endAddress at most that, as it is the first address past the area), waitCount at most
+  // kMaxWaitCount, and logoAddress asked or in the logo area.
+  bool IsWellFormed() const { return Fault() == HeaderFault::kNone; }
+  // The first reason why the header is not well-formed; kNone when it is.
+  HeaderFault Fault() const;
   // Whether address lies in the logo area, [blockStarts entry 0, endAddress): data programmed
   // anywhere else would land outside the blocks the upload erases.
   bool InLogoArea(std::uint32_t address) const;
   // The first held blockStarts entry below the entry before it, if any.
   std::optional<std::uint32_t> FirstDescendingBlock() const;
+  // The first held blockStarts entry that frames cannot address, if any.
+  std::optional<std::uint32_t> FirstBlockBeyondFrames() const;
 
   std::span<const std::uint8_t> Magic() const;      // 4 bytes
   std::span<const std::uint8_t> ModelName() const;  // 24 bytes
@@ -147,7 +166,8 @@ class LogoHeaderView {
  private:
   std::span<const std::uint8_t> Bytes(std::size_t offset, std::size_t size) const;
   std::uint32_t Field(std::size_t offset) const;
-  std::size_t HeldEntries() const;  // blockStarts entries wholly within the bytes
+  std::size_t HeldEntries() const;     // blockStarts entries wholly within the bytes
+  std::uint32_t TableEntries() const;  // of those, the ones blockCount counts
 
   std::span<const std::uint8_t> bytes_;
 };

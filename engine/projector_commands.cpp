@@ -40,24 +40,38 @@ constexpr std::size_t kChecksumAt = 13;
 constexpr std::size_t kLongFrameCount = 256;
 constexpr std::uint8_t kLongFlag = 0x10;
 
-std::int32_t Write(const ProjectorLink& link, std::span<const std::uint8_t> frame) {
-  return link.library->write(static_cast<std::uint32_t>(link.device), kRequestPipe, frame.data(),
-                             static_cast<std::uint32_t>(frame.size()), kTransferTimeoutSeconds);
+// A library result, passed on; a failure is the library's.
+std::int32_t FromLibrary(ProjectorLink& link, std::int32_t result) {
+  if (result < 0) link.failedIn = CodeLayer::kLibrary;
+  return result;
+}
+
+// One of this layer's own codes.
+std::int32_t Fails(ProjectorLink& link, std::int32_t code) {
+  link.failedIn = CodeLayer::kProjector;
+  return code;
+}
+
+std::int32_t Write(ProjectorLink& link, std::span<const std::uint8_t> frame) {
+  return FromLibrary(
+      link, link.library->write(static_cast<std::uint32_t>(link.device), kRequestPipe, frame.data(),
+                                static_cast<std::uint32_t>(frame.size()), kTransferTimeoutSeconds));
 }
 
 // Writes the frame and reads the answer into a zero-filled buffer; bytes that do not arrive
 // read as zero. The result is the read's byte count.
 template <std::size_t N>
-std::int32_t Exchange(const ProjectorLink& link, std::span<const std::uint8_t> frame,
+std::int32_t Exchange(ProjectorLink& link, std::span<const std::uint8_t> frame,
                       std::array<std::uint8_t, N>& answer) {
   std::int32_t result = Write(link, frame);
   if (result < 0) return result;
   answer.fill(0);
-  return link.library->read(static_cast<std::uint32_t>(link.device), kAnswerPipe, answer.data(),
-                            static_cast<std::uint32_t>(N), kTransferTimeoutSeconds);
+  return FromLibrary(
+      link, link.library->read(static_cast<std::uint32_t>(link.device), kAnswerPipe, answer.data(),
+                               static_cast<std::uint32_t>(N), kTransferTimeoutSeconds));
 }
 
-std::int32_t Command(const ProjectorLink& link, std::span<const std::uint8_t> frame) {
+std::int32_t Command(ProjectorLink& link, std::span<const std::uint8_t> frame) {
   std::array<std::uint8_t, kCommandAnswer> answer;
   return Exchange(link, frame, answer);
 }
@@ -69,7 +83,7 @@ std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes) {
 }
 
 // SetAddress and SetDataLength: the low 24 bits of the value, low byte first.
-std::int32_t Command24(const ProjectorLink& link, std::uint8_t code, std::uint32_t value) {
+std::int32_t Command24(ProjectorLink& link, std::uint8_t code, std::uint32_t value) {
   const std::array<std::uint8_t, 3> payload{static_cast<std::uint8_t>(value),
                                             static_cast<std::uint8_t>(value >> 8),
                                             static_cast<std::uint8_t>(value >> 16)};
@@ -101,36 +115,37 @@ CommandFrame::CommandFrame(std::uint8_t kind, std::uint8_t code,
       static_cast<std::uint8_t>(std::accumulate(bytes_.begin() + 1, bytes_.begin() + 7, sum));
 }
 
-std::int32_t QueryStatus(const ProjectorLink& link) {
+std::int32_t QueryStatus(ProjectorLink& link) {
   std::array<std::uint8_t, kStatusAnswer> answer;
   std::int32_t result = Exchange(link, kQueryStatusFrame, answer);
   if (result < 0) return result;
-  return (answer[kStatusByte] & kStatusErrorBit) != 0 ? CMD_ERR_STATUS : result;
+  return (answer[kStatusByte] & kStatusErrorBit) != 0 ? Fails(link, CMD_ERR_STATUS) : result;
 }
 
-std::int32_t QueryLogoAddress(const ProjectorLink& link, std::uint32_t& address) {
+std::int32_t QueryLogoAddress(ProjectorLink& link, std::uint32_t& address) {
   std::array<std::uint8_t, kLogoAddressAnswer> answer;
   std::int32_t result = Exchange(link, kQueryLogoAddressFrame, answer);
   if (result < 0) return result;
-  // An answer that stops before byte 10 would give an address with zero high bytes.
-  if (static_cast<std::size_t>(result) < kLogoAddressAt + 3) return USB_ERR_IO;
+  // An answer that stops before byte 10 would give an address with zero high bytes: a
+  // transfer that failed, told by the library's code for one.
+  if (static_cast<std::size_t>(result) < kLogoAddressAt + 3) return FromLibrary(link, USB_ERR_IO);
   address = LittleEndian(std::span(answer).subspan(kLogoAddressAt, 3));
   return result;
 }
 
-std::int32_t SetAddress(const ProjectorLink& link, std::uint32_t address) {
+std::int32_t SetAddress(ProjectorLink& link, std::uint32_t address) {
   return Command24(link, kSetAddressCode, address);
 }
 
-std::int32_t EraseBlock(const ProjectorLink& link) {
+std::int32_t EraseBlock(ProjectorLink& link) {
   return Command(link, kEraseBlockFrame);
 }
 
-std::int32_t SetDataLength(const ProjectorLink& link, std::uint32_t length) {
+std::int32_t SetDataLength(ProjectorLink& link, std::uint32_t length) {
   return Command24(link, kSetDataLengthCode, length);
 }
 
-std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint8_t> data,
+std::int32_t SendDataFrames(ProjectorLink& link, std::span<const std::uint8_t> data,
                             void* progressTarget, std::uint32_t* dataSum) {
   std::int32_t result = 0;
   std::uint32_t counter = 0;
@@ -154,20 +169,32 @@ std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint
   return result;
 }
 
-std::int32_t EndData(const ProjectorLink& link) {
+std::int32_t EndData(ProjectorLink& link) {
   return Command(link, kEndDataFrame);
 }
 
-std::int32_t VerifyChecksum(const ProjectorLink& link, std::uint32_t expectedSum) {
+std::int32_t VerifyChecksum(ProjectorLink& link, std::uint32_t expectedSum) {
   std::array<std::uint8_t, kChecksumAnswer> answer;
   std::int32_t result = Exchange(link, kVerifyChecksumFrame, answer);
   if (result < 0) return result;
-  return LittleEndian(std::span(answer).subspan(kChecksumAt, 4)) != expectedSum ? CMD_ERR_CHECKSUM
-                                                                                : result;
+  return LittleEndian(std::span(answer).subspan(kChecksumAt, 4)) != expectedSum
+             ? Fails(link, CMD_ERR_CHECKSUM)
+             : result;
 }
 
-std::int32_t FinalizeFlash(const ProjectorLink& link) {
+std::int32_t FinalizeFlash(ProjectorLink& link) {
   return Command(link, kFinalizeFlashFrame);
+}
+
+const char* CommandErrorMeaning(std::int32_t code) {
+  switch (code) {
+    case CMD_ERR_STATUS:
+      return "status not ready";
+    case CMD_ERR_CHECKSUM:
+      return "checksum differs";
+    default:
+      return nullptr;
+  }
 }
 
 std::uint32_t DataProgressCalls(std::uint32_t length) {

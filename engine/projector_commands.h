@@ -27,7 +27,17 @@ inline constexpr std::uint32_t kFramesPerProgressCall = 100;
 inline constexpr std::uint32_t kBytesPerProgressCall =
     kFramesPerProgressCall * static_cast<std::uint32_t>(kMaxDataPayload);  // 51,200
 
+// What each of this layer's codes means; nullptr for any other value.
+const char* CommandErrorMeaning(std::int32_t code);
+
+// Addresses and lengths travel in frames as 24 bits: every value sent lies below this.
+inline constexpr std::uint32_t kFrameValueLimit = 0x01000000;
+
 using ProgressCallback = void (*)(void* target);
+
+// Whose code a failed operation returned: Ovl_u's pass through unchanged and share -9 with
+// this layer's own.
+enum class CodeLayer : std::uint8_t { kLibrary, kProjector };
 
 // The command layer's handle for one upload, on the Ovl_u that its maker names.
 struct ProjectorLink {
@@ -36,6 +46,7 @@ struct ProjectorLink {
   std::int32_t device = -1;  // the library's device slot; -1 while none is open
   ProgressCallback progress = nullptr;
   const ovlu::Table* library;
+  CodeLayer failedIn = CodeLayer::kLibrary;  // set by every operation that fails
 };
 
 // One request frame: kind, 0x14, the long flag, the counted length, 0x34, the command code,
@@ -61,21 +72,21 @@ class CommandFrame {
   std::uint32_t payloadSum_ = 0;
 };
 
-std::int32_t QueryStatus(const ProjectorLink& link);
+std::int32_t QueryStatus(ProjectorLink& link);
 // On success address gets the 24-bit answer; on failure it is left as it was.
-std::int32_t QueryLogoAddress(const ProjectorLink& link, std::uint32_t& address);
-std::int32_t SetAddress(const ProjectorLink& link, std::uint32_t address);
-std::int32_t EraseBlock(const ProjectorLink& link);
-std::int32_t SetDataLength(const ProjectorLink& link, std::uint32_t length);
+std::int32_t QueryLogoAddress(ProjectorLink& link, std::uint32_t& address);
+std::int32_t SetAddress(ProjectorLink& link, std::uint32_t address);
+std::int32_t EraseBlock(ProjectorLink& link);
+std::int32_t SetDataLength(ProjectorLink& link, std::uint32_t length);
 // Sends data in frames of at most 512 bytes, no answers awaited; returns the last write's
 // result, 0 for no data. Progress: one call when the data is below 51,200 bytes, else one
 // after every 100 frames past the first 100. dataSum, when given, gets the sum of the bytes
 // sent (all of data when the result is not a failure).
-std::int32_t SendDataFrames(const ProjectorLink& link, std::span<const std::uint8_t> data,
+std::int32_t SendDataFrames(ProjectorLink& link, std::span<const std::uint8_t> data,
                             void* progressTarget, std::uint32_t* dataSum = nullptr);
-std::int32_t EndData(const ProjectorLink& link);
-std::int32_t VerifyChecksum(const ProjectorLink& link, std::uint32_t expectedSum);
-std::int32_t FinalizeFlash(const ProjectorLink& link);
+std::int32_t EndData(ProjectorLink& link);
+std::int32_t VerifyChecksum(ProjectorLink& link, std::uint32_t expectedSum);
+std::int32_t FinalizeFlash(ProjectorLink& link);
 
 // The number of progress calls SendDataFrames makes for length bytes.
 std::uint32_t DataProgressCalls(std::uint32_t length);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/logo_header.h"
+#include "engine/projector_commands.h"
 #include "logo/logo_data.h"
 #include "usblib/ovl_u_table.h"
 
@@ -38,6 +39,9 @@ class UploadOwner {
   // area; the upload then stops with kLogoAddressOutsideArea. Only owners that name the
   // address need it.
   virtual void AnsweredOutsideArea(std::uint32_t /*address*/) {}
+  // The layer whose code a failed call gave, just before that code is posted with text 0
+  // (Ovl_u's and the command layer's codes share -9). Only owners that name it need it.
+  virtual void FailedIn(CodeLayer /*layer*/) {}
 };
 
 // The percentage that `steps` of a bar whose upper bound is `upper` show: truncated, in 64
@@ -75,10 +79,10 @@ inline constexpr std::int32_t kLogoAddressOutsideArea = -14;
 unsigned UploadThreadProc(UploadOwner& owner, UploadClock& clock, LogoAllocator allocate,
                           const ovlu::Table& library);
 
-// The steps an upload takes that erases blocks m..j and sends L bytes: one per block, the
-// data transfer's progress calls and one per final wait. It is the progress bar's upper
-// bound, so that bar and label end at exactly 100 %.
-std::int32_t UploadProgressSteps(std::uint32_t m, std::uint32_t j, std::uint32_t L,
-                                 std::uint32_t waitCount);
+// The steps an upload takes that erases blocks firstBlock..lastBlock and sends dataLength
+// bytes: one per block, the data transfer's progress calls and one per final wait. It is the
+// progress bar's upper bound, so that bar and label end at exactly 100 %.
+std::int32_t UploadProgressSteps(std::uint32_t firstBlock, std::uint32_t lastBlock,
+                                 std::uint32_t dataLength, std::uint32_t waitCount);
 
 }  // namespace lumetra

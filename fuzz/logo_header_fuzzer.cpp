@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_check.h"
 #include "engine/logo_area.h"
 #include "engine/logo_header.h"
+#include "engine/projector_commands.h"
 #include "base/little_endian.h"
 
 namespace {
@@ -66,6 +67,10 @@ void CheckView(const LogoHeader& h) {
   if (!usable) return;
   FUZZ_CHECK(count >= 1);
   FUZZ_CHECK(h.size() >= kOffsetBlockStarts + 4 * std::uint64_t{count});
+  // Every address an upload sends lies where frames reach.
+  FUZZ_CHECK(view.EndAddress() <= kFrameValueLimit);
+  for (std::uint32_t i = 0; i < count; ++i) FUZZ_CHECK(view.BlockStart(i) < kFrameValueLimit);
+  FUZZ_CHECK(view.LogoAddress() == kAskLogoAddress || view.LogoAddress() < kFrameValueLimit);
 
   // The logo area's choices stay inside the table for any address and length; the mask
   // field serves as a length the fuzzer chooses freely.
@@ -78,7 +83,7 @@ void CheckView(const LogoHeader& h) {
     const std::uint32_t room = LogoRoom(view, address);
     if (room != 0) {
       FUZZ_CHECK(address >= view.BlockStart(first) && address <= view.EndAddress());
-      FUZZ_CHECK(room == view.EndAddress() - address);
+      FUZZ_CHECK(room == std::min(view.EndAddress() - address, kFrameValueLimit - 1));
     }
   }
 

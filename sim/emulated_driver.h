@@ -90,7 +90,7 @@ class EmulatedDriver {
   // The virtual times of the CancelIoEx calls that reached the driver.
   const std::vector<std::uint64_t>& CancelsAtMs() const { return cancelsAtMs_; }
 
-  // The kernel calls, with Win32's meaning; failures set the calling thread's last error.
+  // The kernel calls, each as ovlu::KernelCalls (usblib/kernel_calls.h) states it.
   HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
   BOOL CloseHandle(HANDLE handle);
   HANDLE CreateEventA(BOOL manualReset, BOOL initialState);

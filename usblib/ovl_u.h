@@ -19,6 +19,32 @@ inline constexpr std::int32_t USB_ERR_TIMEOUT = -5;
 inline constexpr std::int32_t USB_ERR_NO_DEVICE = -9;
 inline constexpr std::int32_t USB_ERR_PARAM = -10;
 
+namespace ovlu {
+
+// What each USB_ERR_ code means; nullptr for any other value.
+constexpr const char* ErrorMeaning(std::int32_t code) {
+  switch (code) {
+    case USB_ERR_PIPE_INDEX:
+      return "no such pipe";
+    case USB_ERR_PIPE_CLOSED:
+      return "pipe not open";
+    case USB_ERR_IO:
+      return "driver request failed";
+    case USB_ERR_ALREADY_OPEN:
+      return "already open";
+    case USB_ERR_TIMEOUT:
+      return "timed out";
+    case USB_ERR_NO_DEVICE:
+      return "no device";
+    case USB_ERR_PARAM:
+      return "zero length or no buffer";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace ovlu
+
 inline constexpr std::uint32_t USB_MAX_DEVICES = 2;
 inline constexpr std::uint32_t USB_MAX_PIPES = 4;
 

@@ -10,6 +10,8 @@
 #include "engine/logo_header_writer.h"
 #include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
+#include "tests/engine/area_fields.h"
+#include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace cli {
@@ -213,6 +215,81 @@ TEST(HeaderCli, MakeHeaderWritesOnlyWhatTheReaderTakes) {
                 .err.find("larger than 8192 bytes, the most that a logo "
                           "header file takes"),
             std::string::npos);
+}
+
+// Frames carry 24-bit addresses: each field at the edge of what they reach. header and check
+// refuse a header past it as any unusable header, and make-header will not write one.
+TEST(HeaderCli, AFieldPastTheFramesAddressesIsRefusedByEveryCommand) {
+  struct Case {
+    const char* name;
+    lumetra::test::AreaFields area;
+    std::string reason;  // empty: a usable header
+  };
+  const std::string beyond = " lies at or above 0x01000000, past the 24-bit addresses";
+  const std::string endBeyond = " lies above 0x01000000, past the 24-bit addresses";
+  const std::vector<std::uint32_t> blocks{0x100000, 0x110000, 0x120000};
+  constexpr std::uint32_t kAsk = lumetra::kAskLogoAddress;
+  const Case cases[] = {
+      {"end at the last address", {kAsk, 0xFFFFFF, blocks}, ""},
+      {"end just past the last address", {kAsk, 0x1000000, blocks}, ""},
+      {"end one further", {kAsk, 0x1000001, blocks}, "endAddress 0x01000001" + endBeyond},
+      {"end at the top", {kAsk, 0xFFFFFFFF, blocks}, "endAddress 0xffffffff" + endBeyond},
+      {"only block at the last address", {kAsk, 0x1000000, {0xFFFFFF}}, ""},
+      {"only block past it",
+       {kAsk, 0x1000000, {0x1000000}},
+       "blockStarts entry 0 (0x01000000)" + beyond},
+      {"last block at the last address", {kAsk, 0x1000000, {0x100000, 0xFFFFFF}}, ""},
+      {"last block one further",
+       {kAsk, 0x1000000, {0x100000, 0x1000001}},
+       "blockStarts entry 1 (0x01000001)" + beyond},
+      {"last block at the top",
+       {kAsk, 0x1000000, {0x100000, 0xFFFFFFFF}},
+       "blockStarts entry 1 (0xffffffff)" + beyond},
+      {"address at the last address", {0xFFFFFF, 0x1000000, blocks}, ""},
+      {"address past it", {0x1000000, 0x1000000, blocks}, "logoAddress 0x01000000" + beyond},
+      {"address one further", {0x1000001, 0x1000000, blocks}, "logoAddress 0x01000001" + beyond},
+      {"address all ones: asked", {0xFFFFFFFF, 0x1000000, blocks}, ""},
+  };
+  lumetra::test::TempDir dir;
+  const std::string image = dir.File("logo.bmp");
+  {
+    const Bytes bmp =
+        lumetra::test::MakeBmp(640, 480, lumetra::test::Uniform(lumetra::test::kColourA));
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  }
+  const std::string made = dir.File("made.oph");
+  const std::string file = dir.File("edge.oph");
+  const std::string text137 = lumetra::TableTextAscii(lumetra::kTextBadFormat);
+  for (const Case& c : cases) {
+    std::filesystem::remove(made);
+    std::vector<std::string> args = MakeHeaderArgs(made, std::to_string(c.area.logoAddress));
+    args[11] = std::to_string(c.area.endAddress);
+    args[13].clear();
+    for (std::uint32_t block : c.area.blockStarts) {
+      args[13] += (args[13].empty() ? "" : ",") + std::to_string(block);
+    }
+    const ToolRun make = RunTool(args);
+    // The same fields in a file from elsewhere.
+    WriteHeader(file, lumetra::MakeLogoHeader(lumetra::test::WithArea({}, c.area)));
+    const ToolRun header = RunTool({"header", file});
+    const ToolRun check = RunTool({"check", file, image});
+    if (c.reason.empty()) {
+      EXPECT_EQ(make.code, kExitOk) << c.name << ": " << make.err;
+      EXPECT_EQ(header.code, kExitOk) << c.name << ": " << header.err;
+      EXPECT_NE(check.code, kExitFormat) << c.name << ": " << check.err;
+      continue;
+    }
+    EXPECT_EQ(make.code, kExitUsage) << c.name;
+    EXPECT_NE(make.err.find(c.reason), std::string::npos) << c.name << ": " << make.err;
+    EXPECT_FALSE(std::filesystem::exists(made)) << c.name;
+    for (const ToolRun* r : {&header, &check}) {
+      EXPECT_EQ(r->code, kExitFormat) << c.name;
+      EXPECT_EQ(r->out, "") << c.name;
+      EXPECT_NE(r->err.find(c.reason), std::string::npos) << c.name << ": " << r->err;
+      EXPECT_NE(r->err.find(text137), std::string::npos) << c.name << ": " << r->err;
+    }
+  }
 }
 
 TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {

@@ -11,6 +11,7 @@
 #include "cli/upload_console.h"
 #include "engine/logo_header.h"
 #include "engine/logo_header_writer.h"
+#include "engine/projector_commands.h"
 #include "tests/upload_scenario.h"
 #include "sim/projector_state.h"
 #include "sim/virtual_projector.h"
@@ -19,6 +20,7 @@
 #include "tests/engine/upload_owner.h"
 #include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
+#include "usblib/ovl_u.h"
 
 namespace cli {
 namespace {
@@ -261,23 +263,32 @@ TEST(UploadCli, ThePercentageStaysInRangePast21MillionSteps) {
   EXPECT_EQ(percents.back(), 100);
 }
 
-// After a failed upload one more line says what the projector's logo area now holds, from how
-// far the upload had got when it stopped.
+// After a failed upload the code is named with the layer that gave it and its meaning there,
+// and one more line says what the projector's logo area now holds, from how far the upload
+// had got when it stopped.
 TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   using sim::Fault;
   using sim::FaultKind;
   using namespace lumetra::test::codes;
+  const std::string timedOut = "USB library -5: timed out\n";
+  const std::string refused = "USB library -3: driver request failed\n";
   struct Case {
     const char* what;
     Fault fault;
+    const std::string& code;
     const std::string& says;
   } cases[] = {
-      {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), kNotChanged},
-      {"erase unanswered", Fault::AtCommand(kErase, FaultKind::kNoAnswer), kErased},
-      {"a data frame refused", Fault::AtCommand(kData, FaultKind::kRefused, 5), kErased},
-      {"projector's sum differs", Fault::AtCommand(kChecksum, FaultKind::kWrongChecksum), kErased},
-      {"finalize refused", Fault::AtCommand(kFinalize, FaultKind::kRefused), kWritten},
-      {"finalize unanswered", Fault::AtCommand(kFinalize, FaultKind::kNoAnswer), kWritten},
+      {"first status unanswered", Fault::AtCommand(kStatus, FaultKind::kNoAnswer), timedOut,
+       kNotChanged},
+      {"erase unanswered", Fault::AtCommand(kErase, FaultKind::kNoAnswer), timedOut, kErased},
+      {"status after an erase in error", Fault::AtCommand(kStatus, FaultKind::kStatusError, 2),
+       "projector -9: status not ready\n", kErased},
+      {"a data frame refused", Fault::AtCommand(kData, FaultKind::kRefused, 5), refused, kErased},
+      {"projector's sum differs", Fault::AtCommand(kChecksum, FaultKind::kWrongChecksum),
+       "projector -13: checksum differs\n", kErased},
+      {"finalize refused", Fault::AtCommand(kFinalize, FaultKind::kRefused), refused, kWritten},
+      {"finalize unanswered", Fault::AtCommand(kFinalize, FaultKind::kNoAnswer), timedOut,
+       kWritten},
   };
   const Bytes image = test::MakeBmp(640, 480, Band());
   for (const Case& c : cases) {
@@ -289,10 +300,7 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
     ConsoleOwner owner(header, image, out, false);
     scenario.Upload(owner);
     EXPECT_EQ(ReportUpload(owner, {out, err}), kExitConnection) << c.what;
-    EXPECT_TRUE(
-        err.str().ends_with("ID-02\n(code " + std::to_string(owner.Code()) + ")\n" + c.says))
-        << c.what << '\n'
-        << err.str();
+    EXPECT_TRUE(err.str().ends_with("ID-02\n" + c.code + c.says)) << c.what << '\n' << err.str();
   }
 
   // Memory for the logo data runs out before anything is erased.
@@ -312,6 +320,24 @@ TEST(UploadCli, AFailedUploadSaysWhatTheLogoAreaHolds) {
   EXPECT_EQ(ReportUpload(other, {out, otherErr}), kExitConnection);
   EXPECT_TRUE(otherErr.str().starts_with(lumetra::TableTextAscii(lumetra::kTextCannotOpen) + '\n'))
       << otherErr.str();
+}
+
+// The two layers share -9; a value that is none of a layer's codes is said to be none.
+TEST(UploadCli, ACodeLineNamesItsLayerAndMeaning) {
+  using lumetra::CodeLayer;
+  struct Case {
+    CodeLayer layer;
+    std::int32_t code;
+    const char* line;
+  } cases[] = {
+      {CodeLayer::kLibrary, USB_ERR_NO_DEVICE, "USB library -9: no device"},
+      {CodeLayer::kProjector, lumetra::CMD_ERR_STATUS, "projector -9: status not ready"},
+      {CodeLayer::kLibrary, USB_ERR_PIPE_INDEX, "USB library -1: no such pipe"},
+      {CodeLayer::kLibrary, USB_ERR_PARAM, "USB library -10: zero length or no buffer"},
+      {CodeLayer::kLibrary, lumetra::CMD_ERR_CHECKSUM, "USB library -13: not one of its codes"},
+      {CodeLayer::kProjector, USB_ERR_TIMEOUT, "projector -5: not one of its codes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeLine(c.layer, c.code), c.line);
 }
 
 TEST(UploadCli, VirtualProjectorInitTakesAModelAndRefusesABadOne) {

@@ -67,6 +67,16 @@ std::vector<std::uint8_t> BadMagicHeader() {
   return bytes;
 }
 
+// The sample header with its end address in place of the sample's.
+std::vector<std::uint8_t> HeaderEndingAt(std::uint32_t endAddress) {
+  std::vector<std::uint8_t> bytes = lumetra::test::SampleHeaderFile(0);
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[lumetra::kOffsetEndAddress + i] =
+        lumetra::ScrambleHeaderByte(static_cast<std::uint8_t>(endAddress >> (8 * i)));
+  }
+  return bytes;
+}
+
 const ChoiceCase kChoiceCases[] = {
     {"GoodHeader", Kind::kHeader, lumetra::test::SampleHeaderFile(2), true, 0, L"OK", 0, 0, false},
     {"HeaderWithWrongMagic", Kind::kHeader, BadMagicHeader(), true, 0, L"Illegal",
@@ -75,6 +85,11 @@ const ChoiceCase kChoiceCases[] = {
     {"HeaderWaitingOverAnHour", Kind::kHeader,
      lumetra::test::SampleHeaderFile(lumetra::kMaxWaitCount + 1), true, 0, L"Illegal",
      lumetra::kTextBadFormat, MB_ICONERROR, false},
+    // Frames carry 24-bit addresses: the end is the first address past the area.
+    {"HeaderEndingAtTheFramesLimit", Kind::kHeader, HeaderEndingAt(0x1000000), true, 0, L"OK", 0, 0,
+     false},
+    {"HeaderEndingPastTheFramesLimit", Kind::kHeader, HeaderEndingAt(0x1000001), true, 0,
+     L"Illegal", lumetra::kTextBadFormat, MB_ICONERROR, false},
     {"EmptyHeaderFile",
      Kind::kHeader,
      {},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -249,6 +250,14 @@ Expected ExpectedOf(Fault fault, const Request& r) {
   }
 }
 
+// Whose code a failed upload posts: the projector's for its own answers, else the library's.
+std::optional<CodeLayer> ExpectedLayer(Fault fault, const Request& r, const Expected& expected) {
+  if (expected.textId != 0) return std::nullopt;
+  const bool answer = fault == Fault::kStatusError || fault == Fault::kWrongChecksum ||
+                      (fault == Fault::kShortAnswer && r.command == kChecksum);
+  return answer ? CodeLayer::kProjector : CodeLayer::kLibrary;
+}
+
 struct Row {
   Request request;
   Fault fault;
@@ -375,6 +384,7 @@ TEST_P(FaultMatrix, StopsCleanlyAndTheNextUploadSucceeds) {
   ASSERT_EQ(owner.posted.size(), 1u);
   EXPECT_EQ(owner.posted[0].textId, expected.textId);
   EXPECT_EQ(owner.posted[0].code, expected.code);
+  EXPECT_EQ(owner.failedIn, ExpectedLayer(row.fault, row.request, expected));
   // Only a transfer that outlives its abort is cancelled.
   EXPECT_EQ(rig.Driver().CancelsAtMs().size(), row.fault == Fault::kHangs ? 1u : 0u);
   EXPECT_EQ(Commands(projector.ReceivedCommands()), Commands(FirstFrames(expected.frames)))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/logo_header.h"
@@ -71,6 +72,19 @@ TEST(LogoArea, RoomRunsFromTheAddressToTheEndInsideTheArea) {
   // An end below the chosen block leaves no room.
   const LogoHeader low = MakeHeader(0x1000, {0x2000});
   EXPECT_EQ(LogoRoom(LogoHeaderView(low), 0x2000), 0u);
+}
+
+// A length frame carries 24 bits, so an area of the whole 16 MiB has one byte less room
+// than its size, and no address fits data of 0x1000000 bytes.
+TEST(LogoArea, RoomIsAtMostWhatALengthFrameCarries) {
+  const LogoHeader bytes = MakeHeader(0x1000000, {0x0});
+  const LogoHeaderView h(bytes);
+  struct Case {
+    std::uint32_t address, room;
+  } cases[] = {{0x0, 0xFFFFFF}, {0x1, 0xFFFFFF}, {0x2, 0xFFFFFE}, {0xFFFFFF, 0x1}};
+  for (const Case& c : cases) EXPECT_EQ(LogoRoom(h, c.address), c.room) << std::hex << c.address;
+  EXPECT_EQ(HighestFittingAddress(h, 0xFFFFFF), 0x1u);
+  EXPECT_EQ(HighestFittingAddress(h, 0x1000000), std::nullopt);
 }
 
 }  // namespace

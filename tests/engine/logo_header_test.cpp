@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/logo_header_writer.h"
+#include "tests/engine/area_fields.h"
 #include "tests/temp_dir.h"
 
 namespace lumetra {
@@ -186,6 +187,65 @@ TEST(LogoHeaderView, WellFormedNeedsBlocksInOrderAndAtMostAnHourOfWaits) {
   Bytes cut = HeaderBytes(kOffsetBlockStarts + 4, 3);
   Put32(cut, kOffsetBlockStarts, 0x100000);
   EXPECT_EQ(LogoHeaderView(cut).FirstDescendingBlock(), std::nullopt);
+}
+
+// Frames carry addresses and lengths in 24 bits: each field at the edge of what they reach.
+TEST(LogoHeaderView, WellFormedNeedsAnAreaThatFramesAddress) {
+  struct Case {
+    const char* name;
+    test::AreaFields area;
+    HeaderFault fault;
+    std::optional<std::uint32_t> blockBeyond;
+  };
+  const std::vector<std::uint32_t> blocks{0x100000, 0x110000};
+  constexpr std::uint32_t kAsk = kAskLogoAddress;
+  const Case cases[] = {
+      {"end at the last address", {kAsk, 0xFFFFFF, blocks}, HeaderFault::kNone, {}},
+      {"end just past it", {kAsk, 0x1000000, blocks}, HeaderFault::kNone, {}},
+      {"end one further", {kAsk, 0x1000001, blocks}, HeaderFault::kEndBeyondFrames, {}},
+      {"end at the top", {kAsk, 0xFFFFFFFF, blocks}, HeaderFault::kEndBeyondFrames, {}},
+      {"first block at the last address", {kAsk, 0x1000000, {0xFFFFFF}}, HeaderFault::kNone, {}},
+      {"first block past it", {kAsk, 0x1000000, {0x1000000}}, HeaderFault::kBlockBeyondFrames, 0},
+      {"first block one further",
+       {kAsk, 0x1000000, {0x1000001}},
+       HeaderFault::kBlockBeyondFrames,
+       0},
+      {"first block at the top",
+       {kAsk, 0x1000000, {0xFFFFFFFF}},
+       HeaderFault::kBlockBeyondFrames,
+       0},
+      {"last block at the last address",
+       {kAsk, 0x1000000, {0x100000, 0xFFFFFF}},
+       HeaderFault::kNone,
+       {}},
+      {"last block past it",
+       {kAsk, 0x1000000, {0x100000, 0x1000000}},
+       HeaderFault::kBlockBeyondFrames,
+       1},
+      {"last block one further",
+       {kAsk, 0x1000000, {0x100000, 0x1000001}},
+       HeaderFault::kBlockBeyondFrames,
+       1},
+      {"last block at the top",
+       {kAsk, 0x1000000, {0x100000, 0xFFFFFFFF}},
+       HeaderFault::kBlockBeyondFrames,
+       1},
+      {"address at the last address", {0xFFFFFF, 0x1000000, blocks}, HeaderFault::kNone, {}},
+      {"address past it", {0x1000000, 0x1000000, blocks}, HeaderFault::kAddressBeyondFrames, {}},
+      {"address one further", {0x1000001, 0x1000001, blocks}, HeaderFault::kEndBeyondFrames, {}},
+      {"address one further, end inside",
+       {0x1000001, 0x1000000, blocks},
+       HeaderFault::kAddressBeyondFrames,
+       {}},
+      {"address all ones is asked", {0xFFFFFFFF, 0x1000000, blocks}, HeaderFault::kNone, {}},
+  };
+  for (const Case& c : cases) {
+    const LogoHeader bytes = MakeLogoHeader(test::WithArea({}, c.area));
+    const LogoHeaderView view(bytes);
+    EXPECT_EQ(view.Fault(), c.fault) << c.name;
+    EXPECT_EQ(view.IsWellFormed(), c.fault == HeaderFault::kNone) << c.name;
+    EXPECT_EQ(view.FirstBlockBeyondFrames(), c.blockBeyond) << c.name;
+  }
 }
 
 TEST(LogoHeaderView, UsableNeedsTheMagicToo) {

@@ -58,7 +58,7 @@ TEST(CommandFrame, CountsItsLengthAndSetsTheLongFlag) {
 TEST(ProjectorCommands, SendTheirExactFramesAndReturnTheAnswersLength) {
   sim::VirtualProjector projector;
   OpenLink open(projector);
-  const ProjectorLink& link = open.link;
+  ProjectorLink& link = open.link;
   std::uint32_t address = 0;
   struct Case {
     const char* name;
@@ -195,7 +195,7 @@ TEST(ProjectorCommands, ExamineOnlyTheAnswerBytesTheyName) {
   };
   struct Case {
     const char* name;
-    std::int32_t (*call)(const ProjectorLink&);
+    std::int32_t (*call)(ProjectorLink&);
     Bytes answer;
     std::int32_t result;
   } cases[] = {
@@ -203,13 +203,13 @@ TEST(ProjectorCommands, ExamineOnlyTheAnswerBytesTheyName) {
       {"status without the error bit", QueryStatus, answer(9, 7, {0xFB}), 9},
       {"short status answer", QueryStatus, Bytes(7, 0x00), 7},
       {"status answer of 7 bytes ending in 0x04", QueryStatus, answer(7, 6, {0x04}), 7},
-      {"matching checksum", [](const ProjectorLink& l) { return VerifyChecksum(l, 0x12345678); },
+      {"matching checksum", [](ProjectorLink& l) { return VerifyChecksum(l, 0x12345678); },
        answer(18, 13, {0x78, 0x56, 0x34, 0x12}), 18},
-      {"checksum off by one", [](const ProjectorLink& l) { return VerifyChecksum(l, 0x12345679); },
+      {"checksum off by one", [](ProjectorLink& l) { return VerifyChecksum(l, 0x12345679); },
        answer(18, 13, {0x78, 0x56, 0x34, 0x12}), CMD_ERR_CHECKSUM},
       {"short checksum answer: missing bytes count as zero",
-       [](const ProjectorLink& l) { return VerifyChecksum(l, 0x5678); },
-       answer(15, 13, {0x78, 0x56}), 15},
+       [](ProjectorLink& l) { return VerifyChecksum(l, 0x5678); }, answer(15, 13, {0x78, 0x56}),
+       15},
       {"command answers are not examined", EraseBlock, Bytes(6, 0xFF), 6},
   };
   for (const Case& c : cases) {

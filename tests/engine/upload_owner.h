@@ -46,6 +46,7 @@ class RecordingOwner final : public UploadOwner {
     posted.push_back({textId, code, driver ? driver->OpenFiles() : 0});
   }
   void AnsweredOutsideArea(std::uint32_t address) override { answeredOutside = address; }
+  void FailedIn(CodeLayer layer) override { failedIn = layer; }
 
   LogoHeader header;
   std::vector<std::uint8_t> image;
@@ -57,6 +58,7 @@ class RecordingOwner final : public UploadOwner {
   bool reportAfterOutcome = false;  // shown after the outcome was posted
   std::vector<Posted> posted;
   std::optional<std::uint32_t> answeredOutside;
+  std::optional<CodeLayer> failedIn;
   const sim::EmulatedDriver* driver = nullptr;  // whose open handles a posted outcome notes
 
  private:

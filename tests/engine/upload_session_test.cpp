@@ -113,6 +113,26 @@ TEST_F(Session, ChoosesByContent) {
   }
 }
 
+// The dialog shows text 137 for a refused header: one whose area frames cannot address is
+// refused as it is chosen, one that ends exactly at their limit is not.
+TEST_F(Session, AHeaderPastTheFramesAddressesIsRefusedAsItIsChosen) {
+  const struct {
+    std::uint32_t endAddress;
+    FileVerdict verdict;
+  } cases[] = {{0x1000000, FileVerdict::kAccepted}, {0x1000001, FileVerdict::kRefused}};
+  for (const auto& c : cases) {
+    LogoHeaderFields fields = test::SampleFields();
+    fields.endAddress = c.endAddress;
+    const UploadSession::Choice choice =
+        session_.Choose(HeldFile::kHeader, Chosen(MakeLogoHeaderFile(fields)));
+    EXPECT_EQ(choice.verdict, c.verdict) << std::hex << c.endAddress;
+    EXPECT_EQ(session_.Choose(HeldFile::kImage, Chosen(ImageFile())).verdict,
+              FileVerdict::kAccepted);
+    EXPECT_EQ(session_.CanUpload(), c.verdict == FileVerdict::kAccepted)
+        << std::hex << c.endAddress;
+  }
+}
+
 // A name ending in .oph makes a header of any content; other names leave it to the content.
 TEST(KindByName, OnlyTheOphExtensionInAnyCaseNamesAHeader) {
   const struct {

@@ -17,8 +17,10 @@
 #include "texts/text_table.h"
 #include "sim/logo_preview.h"
 #include "sim/projector_rig.h"
+#include "sim/sample_projector.h"
 #include "tests/upload_scenario.h"
 #include "sim/virtual_projector.h"
+#include "tests/engine/area_fields.h"
 #include "tests/engine/command_codes.h"
 #include "tests/engine/upload_owner.h"
 #include "tests/logo/bmp_fixture.h"
@@ -573,6 +575,63 @@ TEST(Upload, AnAnsweredAddressOutsideTheAreaEndsItBeforeErasing) {
     EXPECT_EQ(projector.ReceivedCommands(), (std::vector<std::uint8_t>{kStatus, kLogoAddress}))
         << c.name;
     EXPECT_EQ(LogoHeaderView(owner.header).LogoAddress(), kAskLogoAddress) << c.name;
+  }
+}
+
+// Frames carry 24-bit addresses. A header field past them is refused before the device is
+// opened; one at the edge goes as far as its area lets it. Whatever stops the upload stops it
+// before the first erase: the projector's flash is as it was.
+TEST(Upload, AHeaderFieldPastTheFramesAddressesErasesNothing) {
+  struct Case {
+    const char* name;
+    test::AreaFields area;
+    unsigned textId;
+  };
+  const std::vector<std::uint32_t> sample(sim::sample::kBlockStarts.begin(),
+                                          sim::sample::kBlockStarts.end());
+  const std::uint32_t at = sim::sample::kLogoAddress;
+  const auto lastAt = [&](std::uint32_t start) {
+    std::vector<std::uint32_t> starts = sample;
+    starts.back() = start;
+    return starts;
+  };
+  const Case cases[] = {
+      {"end at the last address", {at, 0xFFFFFF, sample}, kTextUploadComplete},
+      {"end just past it", {at, 0x1000000, sample}, kTextUploadComplete},
+      {"end one further", {at, 0x1000001, sample}, kTextBadFormat},
+      {"end at the top", {at, 0xFFFFFFFF, sample}, kTextBadFormat},
+      {"last block at the last address", {at, 0x1000000, lastAt(0xFFFFFF)}, kTextUploadComplete},
+      {"last block past it", {at, 0x1000000, lastAt(0x1000000)}, kTextBadFormat},
+      {"last block one further", {at, 0x1000000, lastAt(0x1000001)}, kTextBadFormat},
+      {"last block at the top", {at, 0x1000000, lastAt(0xFFFFFFFF)}, kTextBadFormat},
+      // One byte of room at the last address: too small for any logo.
+      {"only block at the last address", {0xFFFFFF, 0x1000000, {0xFFFFFF}}, kTextTooLarge},
+      {"only block past it", {0x1000000, 0x1000000, {0x1000000}}, kTextBadFormat},
+      {"only block one further", {0x1000001, 0x1000000, {0x1000001}}, kTextBadFormat},
+      {"only block at the top, address asked",
+       {kAskLogoAddress, 0x1000000, {0xFFFFFFFF}},
+       kTextBadFormat},
+      {"address at the last address", {0xFFFFFF, 0x1000000, sample}, kTextTooLarge},
+      {"address past it", {0x1000000, 0x1000000, sample}, kTextBadFormat},
+      {"address one further", {0x1000001, 0x1000000, sample}, kTextBadFormat},
+      {"address all ones is asked", {kAskLogoAddress, 0x1000000, sample}, kTextUploadComplete},
+  };
+  for (const Case& c : cases) {
+    sim::VirtualProjector projector;
+    const sim::ProjectorState before = projector.State();
+    RecordingOwner owner(MakeLogoHeader(test::WithArea(SampleFields(), c.area)), SmallBmp());
+    InstantClock clock;
+    RunUpload(owner, &projector, clock);
+    ExpectClosedAndPostedOnce(owner, c.name);
+    EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
+    EXPECT_TRUE(projector.Deviations().empty()) << c.name << ": " << Joined(projector.Deviations());
+    if (c.textId == kTextUploadComplete) continue;
+    const std::vector<std::uint8_t> received = projector.ReceivedCommands();
+    EXPECT_EQ(std::count(received.begin(), received.end(), kErase), 0) << c.name;
+    if (c.textId == kTextBadFormat) {
+      EXPECT_TRUE(received.empty()) << c.name << ": refused before the device is opened";
+    }
+    EXPECT_TRUE(projector.State() == before) << c.name << ": the flash is untouched";
   }
 }
 
