@@ -3,6 +3,7 @@
 // small sink rather than std::ostream, whose locale machinery is most of a static Windows
 // program's size.
 #include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,8 @@ class Out {
   virtual void Flush() {}
   // Whether the text goes to a terminal, where a line can be redrawn.
   virtual bool IsTerminal() const { return false; }
+  // Whether some of the text written or flushed so far did not arrive.
+  virtual bool Failed() const { return false; }
 
   Out& operator<<(std::string_view text) {
     Write(text.data(), text.size());
@@ -29,6 +32,9 @@ class Out {
     Write(&c, 1);
     return *this;
   }
+  // A number with a fraction has no one form: the caller formats it (it would pass as a char).
+  template <std::floating_point T>
+  Out& operator<<(T) = delete;
   // Integers in decimal; a one-byte one is a character, as a stream takes it.
   template <typename T>
   requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) Out&
@@ -53,10 +59,12 @@ class FileOut final : public Out {
   void Write(const char* data, std::size_t size) override;
   void Flush() override;
   bool IsTerminal() const override;
+  bool Failed() const override { return failed_; }
 
  private:
   std::FILE* file_;
   void* console_ = nullptr;  // the console's handle on Windows, when the stream is one
+  bool failed_ = false;
 };
 
 // Text kept in a string.
