@@ -37,7 +37,8 @@ class FileReplacement {
   // Refuses a target that is there but not a regular file, then makes the new file.
   bool Open(const std::string& target, std::string& error);
   bool Write(std::span<const std::uint8_t> bytes, std::string& error);
-  // Flushes the new file to the disk and puts it in the target's place.
+  // Flushes the new file to the disk and puts it in the target's place. When only the
+  // directory's flush fails, the new file is in place and error says so.
   bool Commit(std::string& error);
 
  private:

@@ -161,7 +161,10 @@ bool FileReplacement::Commit(std::string& error) {
   temporary_.clear();
   const std::string_view name = FileName(target_);
   const std::string dir = target_.substr(0, target_.size() - name.size());
-  return SyncDirectory(dir.empty() ? "." : dir, error);
+  if (SyncDirectory(dir.empty() ? "." : dir, error)) return true;
+  // A power cut may yet bring the old file back; the new one is there now.
+  error = shown_ + " is in place, but " + error;
+  return false;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& error) {

@@ -65,6 +65,18 @@ void MakeDirectory(const std::string& dir) {
 
 namespace {
 
+// Why what is at path is not a file to write (NUL, CON, a pipe, a directory); empty when it
+// is a file on a disk, or nothing is there.
+std::string RefusalAt(const std::string& path) {
+  const HANDLE there =
+      CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (there == INVALID_HANDLE_VALUE) return {};
+  std::string refusal = NotRegularReason(there);
+  CloseHandle(there);
+  return refusal;
+}
+
 // Makes a file at path to write (CREATE_ALWAYS or CREATE_NEW), refused unless it is a file on a
 // disk; errors name the file shown.
 HANDLE CreateRegular(const std::string& path, DWORD disposition, const std::string& shown,
@@ -72,7 +84,12 @@ HANDLE CreateRegular(const std::string& path, DWORD disposition, const std::stri
   const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    const DWORD cause = GetLastError();
     error = SystemFailure("cannot write", shown);
+    if (const std::string refusal = RefusalAt(path); !refusal.empty()) {
+      error = "cannot write " + shown + ": " + refusal;
+    }
+    SetLastError(cause);
     return file;
   }
   if (const std::string refusal = NotRegularReason(file); !refusal.empty()) {
@@ -129,18 +146,8 @@ bool FileReplacement::Open(const std::string& target, std::string& error) {
   shown_ = target;
   target_ = target;
   // Something there must be a file on a disk (not NUL, CON, a pipe or a directory).
-  const HANDLE there =
-      CreateFileW(Widen(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (there != INVALID_HANDLE_VALUE) {
-    const std::string refusal = NotRegularReason(there);
-    CloseHandle(there);
-    if (!refusal.empty()) {
-      error = "cannot write " + target + ": " + refusal;
-      return false;
-    }
-  } else if (!IsAbsence(GetLastError())) {
-    error = SystemFailure("cannot write", target);
+  if (const std::string refusal = RefusalAt(target); !refusal.empty()) {
+    error = "cannot write " + target + ": " + refusal;
     return false;
   }
   // A name that a killed run left behind is taken by the next number.

@@ -1,18 +1,24 @@
 #pragma once
-// FIFOs standing in for files, and a run that may wait on one, seen waiting without hanging
-// the test (POSIX).
-#include <fcntl.h>
+// FIFOs standing in for files (POSIX), and a run that may wait on one, seen waiting without
+// hanging the test.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace lumetra::test {
 
+#if !defined(_WIN32)
 // A FIFO as it may be found: with no one at its other end (an open waits for them), or held
 // open at both ends by someone who never writes or reads (a read or a write waits for ever).
 class Fifo {
@@ -41,16 +47,39 @@ class Fifo {
   int held_ = -1;
 };
 
+#endif
+
 // Runs run and says in atOnce whether it ended within a second; a stuck one is unblocked
-// through the fifo, when there is one, and its result kept all the same.
+// (unblock is called until it ends) and its result kept all the same.
 template <typename Run>
-auto EndsAtOnce(Run run, Fifo* fifo, bool& atOnce) {
+auto EndsAtOnce(Run run, const std::function<void()>& unblock, bool& atOnce) {
   auto ran = std::async(std::launch::async, std::move(run));
   atOnce = ran.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
-  while (fifo && ran.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    fifo->Unblock();
-  }
+  while (ran.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) unblock();
   return ran.get();
 }
+
+// A path that stands in for a file: a FIFO made there (held open at its other end, or not), or
+// what is there already (a device, a folder).
+class StandIn {
+ public:
+  StandIn(const std::string& path, bool fifo, bool held) {
+#if !defined(_WIN32)
+    if (fifo) fifo_.emplace(path, held);
+#else
+    EXPECT_FALSE(fifo || held) << path << ": no FIFOs here";
+#endif
+  }
+  void Unblock() {
+#if !defined(_WIN32)
+    if (fifo_) fifo_->Unblock();
+#endif
+  }
+
+ private:
+#if !defined(_WIN32)
+  std::optional<Fifo> fifo_;
+#endif
+};
 
 }  // namespace lumetra::test

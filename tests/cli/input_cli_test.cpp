@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
 #include "tests/fifo.h"
-#endif
 
 #include "cli/inputs.h"
 #include "engine/logo_header_writer.h"
@@ -156,20 +154,22 @@ TEST_F(InputCli, DataAfterTheBitmapsPixelsIsNoReasonToRefuseIt) {
 // What is not a regular file is refused at once, unread: an input that is a FIFO (with or
 // without a writer) or a device, as a folder is, exits 66 saying what it is.
 TEST_F(InputCli, AnInputThatIsNotAFileIsRefusedAtOnce) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "no FIFOs in the file system; devices are judged in the Wine tests";
-#else
   struct Kind {
     const char* name;
     std::string path;
     bool fifo;
     bool held;
     const char* what;
-  } kinds[] = {
-      {"a FIFO without a writer", Out("lonely"), true, false, "a FIFO"},
-      {"a FIFO whose writer never writes", Out("silent"), true, true, "a FIFO"},
-      {"an endless device", "/dev/zero", false, false, "a device"},
-      {"an empty device", "/dev/null", false, false, "a device"},
+  };
+  const std::vector<Kind> kinds = {
+#if defined(_WIN32)
+    {"the null device", "NUL", false, false, "a device"},
+#else
+    {"a FIFO without a writer", Out("lonely"), true, false, "a FIFO"},
+    {"a FIFO whose writer never writes", Out("silent"), true, true, "a FIFO"},
+    {"an endless device", "/dev/zero", false, false, "a device"},
+    {"an empty device", "/dev/null", false, false, "a device"},
+#endif
   };
   for (const Kind& kind : kinds) {
     std::vector<InputCase> cases = AsHeader(kind.path);
@@ -178,11 +178,10 @@ TEST_F(InputCli, AnInputThatIsNotAFileIsRefusedAtOnce) {
     cases.push_back({"convert", {"convert", kind.path, Out("o.bmp")}, 0});
     for (const InputCase& c : WithCode(cases, kExitNoInput)) {
       SCOPED_TRACE(std::string(kind.name) + " as " + c.what);
-      std::optional<test::Fifo> fifo;
-      if (kind.fifo) fifo.emplace(kind.path, kind.held);
+      test::StandIn standIn(kind.path, kind.fifo, kind.held);
       bool atOnce = false;
-      const ToolRun r =
-          test::EndsAtOnce([&c] { return RunTool(c.args); }, fifo ? &*fifo : nullptr, atOnce);
+      const ToolRun r = test::EndsAtOnce([&c] { return RunTool(c.args); },
+                                         [&standIn] { standIn.Unblock(); }, atOnce);
       EXPECT_TRUE(atOnce);
       EXPECT_EQ(r.code, c.code) << r.err;
       EXPECT_TRUE(Has(r.err, kind.path + ": cannot be opened: " + kind.what +
@@ -191,7 +190,6 @@ TEST_F(InputCli, AnInputThatIsNotAFileIsRefusedAtOnce) {
           << r.err;
     }
   }
-#endif
 }
 
 }  // namespace

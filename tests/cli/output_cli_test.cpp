@@ -13,13 +13,12 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
-#include "tests/fifo.h"
 #endif
 
 #include "engine/logo_header_writer.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
+#include "tests/fifo.h"
 #include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -180,31 +179,32 @@ TEST_F(OutputCli, AWholeOutputReplacesTheOldFileAndALinkStays) {
 // FIFO with no reader (its open would wait), one whose reader never reads (its writes would
 // fill it and wait), a device and a folder. Nothing is made beside it.
 TEST_F(OutputCli, AnOutputThatIsNotAFileIsRefusedAtOnce) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "no FIFOs in the file system";
-#else
   struct Kind {
     const char* name;
     std::string path;
     bool fifo;
     bool held;
     const char* what;
-  } kinds[] = {
-      {"a FIFO without a reader", outputs_.File("lonely"), true, false, "a FIFO"},
-      {"a FIFO whose reader never reads", outputs_.File("silent"), true, true, "a FIFO"},
-      {"a device", "/dev/full", false, false, "a device"},
-      {"a folder", outputs_.File("folder"), false, false, "a directory"},
+  };
+  const std::vector<Kind> kinds = {
+#if defined(_WIN32)
+    {"the null device", "NUL", false, false, "a device"},
+#else
+    {"a FIFO without a reader", outputs_.File("lonely"), true, false, "a FIFO"},
+    {"a FIFO whose reader never reads", outputs_.File("silent"), true, true, "a FIFO"},
+    {"a device", "/dev/full", false, false, "a device"},
+#endif
+    {"a folder", outputs_.File("folder"), false, false, "a directory"},
   };
   std::filesystem::create_directory(outputs_.File("folder"));
   for (const Kind& kind : kinds) {
     for (const Writer& w : Writers(kind.path)) {
       SCOPED_TRACE(std::string(kind.name) + " as " + w.name + "'s output");
-      std::optional<test::Fifo> fifo;
-      if (kind.fifo) fifo.emplace(kind.path, kind.held);
+      test::StandIn standIn(kind.path, kind.fifo, kind.held);
       const std::set<std::string> before = Names();
       bool atOnce = false;
-      const ToolRun r =
-          test::EndsAtOnce([&w] { return RunTool(w.args); }, fifo ? &*fifo : nullptr, atOnce);
+      const ToolRun r = test::EndsAtOnce([&w] { return RunTool(w.args); },
+                                         [&standIn] { standIn.Unblock(); }, atOnce);
       EXPECT_TRUE(atOnce);
       EXPECT_EQ(r.code, kExitCannotCreate) << r.err;
       EXPECT_TRUE(r.err.ends_with("lumetra-cli " + w.name + ": cannot write " + kind.path + ": " +
@@ -213,7 +213,6 @@ TEST_F(OutputCli, AnOutputThatIsNotAFileIsRefusedAtOnce) {
       EXPECT_EQ(Names(), before);
     }
   }
-#endif
 }
 
 #if !defined(_WIN32)
@@ -273,6 +272,43 @@ TEST_F(OutputCli, LostTextIsNoSuccess) {
     }
   }
 #endif
+}
+
+// A name from outside (a file's, a folder's, an argument) never splits a line of the tool's
+// output nor sends a terminal its control sequences: such characters are written as \xHH.
+TEST_F(OutputCli, OutsideTextStaysOnOneLine) {
+  const std::string missing = outputs_.File("a\nb.bmp");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string raw;      // as given
+    std::string escaped;  // as said
+  };
+  std::vector<Case> cases = {
+      {"an input's name", {"check-image", missing}, missing, outputs_.File("a\\x0ab.bmp")},
+      {"a projector's folder",
+       {"upload", inputs_.File("sample.oph"), inputs_.File("logo.bmp"), "--virtual", missing},
+       missing,
+       outputs_.File("a\\x0ab.bmp")},
+      {"a command", {"no\rsuch"}, "no\rsuch", "no\\x0dsuch"},
+  };
+#if !defined(_WIN32)
+  // Windows names hold no control characters.
+  const std::string folder = outputs_.File("d\x1b[2Je");
+  std::filesystem::create_directory(folder);
+  const std::string written = outputs_.File("n\new.bmp");
+  cases.push_back(
+      {"an output's name", {"encode", bitmap_, folder}, folder, outputs_.File("d\\x1b[2Je")});
+  cases.push_back(
+      {"the name written", {"convert", bitmap_, written}, written, outputs_.File("n\\x0aew.bmp")});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun r = RunTool(c.args);
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(said.find(c.raw), std::string::npos) << said;
+    EXPECT_NE(said.find(c.escaped), std::string::npos) << said;
+  }
 }
 
 }  // namespace

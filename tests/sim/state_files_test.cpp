@@ -212,7 +212,7 @@ TEST(StateDirectory, APlantedFifoIsRefusedAtOnce) {
             return UpdateProjectorState(
                 path, [](ProjectorState) { return StateWithLogo(0x22, 200); }, error);
           },
-          &fifo, atOnce);
+          [&fifo] { fifo.Unblock(); }, atOnce);
       EXPECT_TRUE(atOnce);
       EXPECT_EQ(access, c.access);
       std::string says = c.says;
