@@ -121,7 +121,17 @@ for args in "header $header" "virtual-projector show $projector" \
   [[ $rc == 74 ]] || fail "$args > /dev/full exited $rc"
   grep -q "cannot write standard output" "$work/err" || fail "$args > /dev/full said: $(cat "$work/err")"
 done
-echo "a full standard output exits 74"
+# A reader that has gone: the write fails (no SIGPIPE ends the tool half way) and says so.
+set +e
+(
+  sleep 0.3
+  exec "$cli" header "$header" 2>"$work/err"
+) | true
+rc=${PIPESTATUS[0]}
+set -e
+[[ $rc == 74 ]] || fail "header into a pipe whose reader has gone exited $rc"
+grep -q "cannot write standard output" "$work/err" || fail "header into a gone pipe said: $(cat "$work/err")"
+echo "a full standard output, or one whose reader has gone, exits 74"
 
 # Each call of each kind, failed in turn, in every command that writes a file over an old one.
 if ! strace -f -qq -o /dev/null -e trace=none true 2>/dev/null; then
@@ -145,6 +155,7 @@ writers=(
 injected=0
 kept=0
 replaced=0
+killed_by_tool=0  # under a sanitizer
 for writer in "${writers[@]}"; do
   IFS='|' read -r command input new_file <<<"$writer"
   case "$command" in
@@ -164,8 +175,17 @@ for writer in "${writers[@]}"; do
         grep -q INJECTED "$work/strace" || break
         injected=$((injected + 1))
         what="$command: $call failing with $error at its call $n: exit $rc, \"$message\""
-        [[ "$message" != *Sanitizer* ]] || fail "$what"
-        if [[ $rc == 0 || $rc == 74 || ($rc == 73 && "$message" == *" is in place, but "*) ]]; then
+        # A sanitizer's own writes fail too (its "CHECK failed" is about itself); only a report
+        # about the program fails the test.
+        [[ "$message" != *"ERROR: AddressSanitizer"* && "$message" != *"runtime error:"* ]] ||
+          fail "$what"
+        if [[ "$message" == *"SanitizerTool: CHECK failed"* ]]; then
+          # The sanitizer died of its own failed write, as if the program were killed there.
+          cmp -s "$out" "$work/old.bmp" || cmp -s "$out" "$new_file" ||
+            fail "$what, but the output is neither file"
+          find "$work/out" -name '.logo.bmp.*.tmp' -delete
+          killed_by_tool=$((killed_by_tool + 1))
+        elif [[ $rc == 0 || $rc == 74 || ($rc == 73 && "$message" == *" is in place, but "*) ]]; then
           cmp -s "$out" "$new_file" || fail "$what, but the output is not the new file"
           replaced=$((replaced + 1))
         elif [[ $rc == 73 || $rc == 66 || $rc == 75 ||
@@ -182,5 +202,6 @@ for writer in "${writers[@]}"; do
     done
   done
 done
-echo "$injected injected errors: each output whole, $kept old, $replaced new"
+echo "$injected injected errors: each output whole, $kept old, $replaced new" \
+  "(${killed_by_tool} ended by the sanitizer's own failed write)"
 echo "OK"
