@@ -59,15 +59,24 @@ auto EndsAtOnce(Run run, const std::function<void()>& unblock, bool& atOnce) {
   return ran.get();
 }
 
-// A path that stands in for a file: a FIFO made there (held open at its other end, or not), or
-// what is there already (a device, a folder).
+// Something where a file belongs, for the tables of refusals: a FIFO made at path (its other
+// end held open, or not) or what is there already (a device, a folder).
+struct NotAFile {
+  const char* name;
+  std::string path;
+  bool fifo;
+  bool held;
+  const char* what;  // as a refusal names it: "a FIFO"
+};
+
+// The FIFO of a NotAFile, made for as long as the object lives.
 class StandIn {
  public:
-  StandIn(const std::string& path, bool fifo, bool held) {
+  explicit StandIn(const NotAFile& kind) {
 #if !defined(_WIN32)
-    if (fifo) fifo_.emplace(path, held);
+    if (kind.fifo) fifo_.emplace(kind.path, kind.held);
 #else
-    EXPECT_FALSE(fifo || held) << path << ": no FIFOs here";
+    EXPECT_FALSE(kind.fifo) << kind.path << ": no FIFOs here";
 #endif
   }
   void Unblock() {

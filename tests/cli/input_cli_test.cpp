@@ -154,14 +154,7 @@ TEST_F(InputCli, DataAfterTheBitmapsPixelsIsNoReasonToRefuseIt) {
 // What is not a regular file is refused at once, unread: an input that is a FIFO (with or
 // without a writer) or a device, as a folder is, exits 66 saying what it is.
 TEST_F(InputCli, AnInputThatIsNotAFileIsRefusedAtOnce) {
-  struct Kind {
-    const char* name;
-    std::string path;
-    bool fifo;
-    bool held;
-    const char* what;
-  };
-  const std::vector<Kind> kinds = {
+  const std::vector<test::NotAFile> kinds = {
 #if defined(_WIN32)
     {"the null device", "NUL", false, false, "a device"},
 #else
@@ -171,14 +164,14 @@ TEST_F(InputCli, AnInputThatIsNotAFileIsRefusedAtOnce) {
     {"an empty device", "/dev/null", false, false, "a device"},
 #endif
   };
-  for (const Kind& kind : kinds) {
+  for (const test::NotAFile& kind : kinds) {
     std::vector<InputCase> cases = AsHeader(kind.path);
     for (const InputCase& c : AsBitmap(kind.path)) cases.push_back(c);
     cases.push_back({"decode", {"decode", kind.path, Out("o.bmp")}, 0});
     cases.push_back({"convert", {"convert", kind.path, Out("o.bmp")}, 0});
     for (const InputCase& c : WithCode(cases, kExitNoInput)) {
       SCOPED_TRACE(std::string(kind.name) + " as " + c.what);
-      test::StandIn standIn(kind.path, kind.fifo, kind.held);
+      test::StandIn standIn(kind);
       bool atOnce = false;
       const ToolRun r = test::EndsAtOnce([&c] { return RunTool(c.args); },
                                          [&standIn] { standIn.Unblock(); }, atOnce);

@@ -179,14 +179,7 @@ TEST_F(OutputCli, AWholeOutputReplacesTheOldFileAndALinkStays) {
 // FIFO with no reader (its open would wait), one whose reader never reads (its writes would
 // fill it and wait), a device and a folder. Nothing is made beside it.
 TEST_F(OutputCli, AnOutputThatIsNotAFileIsRefusedAtOnce) {
-  struct Kind {
-    const char* name;
-    std::string path;
-    bool fifo;
-    bool held;
-    const char* what;
-  };
-  const std::vector<Kind> kinds = {
+  const std::vector<test::NotAFile> kinds = {
 #if defined(_WIN32)
     {"the null device", "NUL", false, false, "a device"},
 #else
@@ -197,10 +190,10 @@ TEST_F(OutputCli, AnOutputThatIsNotAFileIsRefusedAtOnce) {
     {"a folder", outputs_.File("folder"), false, false, "a directory"},
   };
   std::filesystem::create_directory(outputs_.File("folder"));
-  for (const Kind& kind : kinds) {
+  for (const test::NotAFile& kind : kinds) {
     for (const Writer& w : Writers(kind.path)) {
       SCOPED_TRACE(std::string(kind.name) + " as " + w.name + "'s output");
-      test::StandIn standIn(kind.path, kind.fifo, kind.held);
+      test::StandIn standIn(kind);
       const std::set<std::string> before = Names();
       bool atOnce = false;
       const ToolRun r = test::EndsAtOnce([&w] { return RunTool(w.args); },
@@ -309,6 +302,18 @@ TEST_F(OutputCli, OutsideTextStaysOnOneLine) {
     EXPECT_EQ(said.find(c.raw), std::string::npos) << said;
     EXPECT_NE(said.find(c.escaped), std::string::npos) << said;
   }
+}
+
+// The low-PSNR warning gives its threshold as a figure (a double once reached the output as a
+// control character).
+TEST_F(OutputCli, TheLowPsnrWarningNamesItsThreshold) {
+  const std::string out = outputs_.File("out.bmp");
+  const ToolRun r =
+      RunTool({"convert", inputs_.File("noise.bmp"), out, "--header", inputs_.File("tiny.oph")});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(r.err.starts_with("lumetra-cli convert: " + out + ": warning: PSNR "));
+  EXPECT_TRUE(r.err.ends_with(" dB is below 15.0 dB: the fitted logo may be unrecognisable\n"))
+      << r.err;
 }
 
 }  // namespace
