@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
-
-#include "tests/fifo.h"
 
 #include "cli/inputs.h"
 #include "engine/logo_header_writer.h"
 #include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
+#include "tests/fifo.h"
 #include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
