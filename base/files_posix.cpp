@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/durable_file.h"
 #include "base/file_memory.h"
 #include "base/file_status.h"
+#include "base/not_regular.h"
 #include "base/paths.h"
 #include "base/system_failure.h"
 
@@ -41,27 +43,128 @@ void MakeDirectory(const std::string& dir) {
   ::mkdir(dir.c_str(), 0755);
 }
 
-bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
+namespace {
+
+// Opens a regular file at path to write, with flags (O_TRUNC, O_EXCL) beside O_CREAT; errors
+// name the file shown. Opened without waiting: a FIFO that no one reads fails at once (ENXIO),
+// one that someone reads is refused when the open file shows what it is, as is a device; a
+// refusal says what is there.
+int CreateRegular(const std::string& path, int flags, const std::string& shown,
                   std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  struct stat st;
   if (fd < 0) {
-    error = SystemFailure("cannot create", path);
-    return false;
+    const int cause = errno;
+    const std::string refusal = ::stat(path.c_str(), &st) == 0 ? NotRegularReason(st) : "";
+    error = refusal.empty() ? SystemFailure("cannot write", shown)
+                            : "cannot write " + shown + ": " + refusal;
+    errno = cause;
+    return -1;
   }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
+  std::string refusal;
+  if (::fstat(fd, &st) == 0) refusal = NotRegularReason(st);
+  if (!refusal.empty()) {
+    ::close(fd);
+    error = "cannot write " + shown + ": " + refusal;
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
-  if (!ok) error = SystemFailure("cannot write", path);
-  if (::close(fd) != 0 && ok) {
+  return true;
+}
+
+// Flushes and closes fd, which is gone afterwards whatever happened.
+bool FlushAndClose(int fd) {
+  const bool flushed = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && flushed;
+}
+
+}  // namespace
+
+bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
+                  std::string& error) {
+  const int fd = CreateRegular(path, O_TRUNC, path, error);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes);
+  if (!FlushAndClose(fd) || !written) {
     error = SystemFailure("cannot write", path);
-    ok = false;
+    return false;
   }
-  return ok;
+  return true;
+}
+
+FileReplacement::~FileReplacement() {
+  Close();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void FileReplacement::Close() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+bool FileReplacement::Open(const std::string& target, std::string& error) {
+  shown_ = target;
+  target_ = target;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (const std::string refusal = NotRegularReason(st); !refusal.empty()) {
+      error = "cannot write " + target + ": " + refusal;
+      return false;
+    }
+    // /dev/stdout, when it leads to a file, replaces that file rather than the link.
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    }
+  } else if (errno != ENOENT) {
+    error = SystemFailure("cannot write", target);
+    return false;
+  }
+  // A name that a killed run left behind is taken by the next number.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name =
+        NameBeside(target_, std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp");
+    const int fd = CreateRegular(name, O_EXCL, shown_, error);
+    if (fd >= 0) {
+      temporary_ = name;
+      handle_ = fd;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return false;
+}
+
+bool FileReplacement::Write(std::span<const std::uint8_t> bytes, std::string& error) {
+  if (WriteAll(static_cast<int>(handle_), bytes)) return true;
+  error = SystemFailure("cannot write", shown_);
+  return false;
+}
+
+bool FileReplacement::Commit(std::string& error) {
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  if (!FlushAndClose(fd)) {
+    error = SystemFailure("cannot write", shown_);
+    return false;
+  }
+  if (!RenameOver(temporary_, target_, error)) return false;
+  temporary_.clear();
+  const std::string_view name = FileName(target_);
+  const std::string dir = target_.substr(0, target_.size() - name.size());
+  if (SyncDirectory(dir.empty() ? "." : dir, error)) return true;
+  // A power cut may yet bring the old file back; the new one is there now.
+  error = shown_ + " is in place, but " + error;
+  return false;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& error) {

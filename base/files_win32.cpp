@@ -5,6 +5,7 @@
 #include "base/durable_file.h"
 #include "base/file_memory.h"
 #include "base/file_status.h"
+#include "base/not_regular.h"
 #include "base/paths.h"
 #include "base/system_failure.h"
 #include "base/wide_text.h"
@@ -62,25 +63,124 @@ void MakeDirectory(const std::string& dir) {
   CreateDirectoryW(Widen(dir).c_str(), nullptr);
 }
 
-bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
-                  std::string& error) {
-  HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+// Why what is at path is not a file to write (NUL, CON, a pipe, a directory); empty when it
+// is a file on a disk, or nothing is there.
+std::string RefusalAt(const std::string& path) {
+  const HANDLE there =
+      CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (there == INVALID_HANDLE_VALUE) return {};
+  std::string refusal = NotRegularReason(there);
+  CloseHandle(there);
+  return refusal;
+}
+
+// Makes a file at path to write (CREATE_ALWAYS or CREATE_NEW), refused unless it is a file on a
+// disk; errors name the file shown.
+HANDLE CreateRegular(const std::string& path, DWORD disposition, const std::string& shown,
+                     std::string& error) {
+  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = SystemFailure("cannot create", path);
-    return false;
+    const DWORD cause = GetLastError();
+    error = SystemFailure("cannot write", shown);
+    if (const std::string refusal = RefusalAt(path); !refusal.empty()) {
+      error = "cannot write " + shown + ": " + refusal;
+    }
+    SetLastError(cause);
+    return file;
   }
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
+  if (const std::string refusal = NotRegularReason(file); !refusal.empty()) {
+    CloseHandle(file);
+    error = "cannot write " + shown + ": " + refusal;
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+bool WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
     const DWORD chunk = static_cast<DWORD>((std::min<std::size_t>)(bytes.size() - done, 1u << 30));
     DWORD written = 0;
-    ok = ::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != FALSE && written > 0;
+    if (::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) == FALSE || written == 0) {
+      return false;
+    }
     done += written;
   }
-  ok = ok && FlushFileBuffers(file) != FALSE;
-  if (!ok) error = SystemFailure("cannot write", path);
-  CloseHandle(file);
-  return ok;
+  return true;
+}
+
+// Flushes and closes file, which is gone afterwards whatever happened.
+bool FlushAndClose(HANDLE file) {
+  const bool flushed = FlushFileBuffers(file) != FALSE;
+  return CloseHandle(file) != FALSE && flushed;
+}
+
+}  // namespace
+
+bool WriteDurably(const std::string& path, std::span<const std::uint8_t> bytes,
+                  std::string& error) {
+  const HANDLE file = CreateRegular(path, CREATE_ALWAYS, path, error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool written = WriteAll(file, bytes);
+  if (!FlushAndClose(file) || !written) {
+    error = SystemFailure("cannot write", path);
+    return false;
+  }
+  return true;
+}
+
+FileReplacement::~FileReplacement() {
+  Close();
+  if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
+}
+
+void FileReplacement::Close() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = -1;
+}
+
+bool FileReplacement::Open(const std::string& target, std::string& error) {
+  shown_ = target;
+  target_ = target;
+  // Something there must be a file on a disk (not NUL, CON, a pipe or a directory).
+  if (const std::string refusal = RefusalAt(target); !refusal.empty()) {
+    error = "cannot write " + target + ": " + refusal;
+    return false;
+  }
+  // A name that a killed run left behind is taken by the next number.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = NameBeside(
+        target_, std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
+    const HANDLE file = CreateRegular(name, CREATE_NEW, shown_, error);
+    if (file != INVALID_HANDLE_VALUE) {
+      temporary_ = name;
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return false;
+}
+
+bool FileReplacement::Write(std::span<const std::uint8_t> bytes, std::string& error) {
+  if (WriteAll(reinterpret_cast<HANDLE>(handle_), bytes)) return true;
+  error = SystemFailure("cannot write", shown_);
+  return false;
+}
+
+bool FileReplacement::Commit(std::string& error) {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  if (!FlushAndClose(file)) {
+    error = SystemFailure("cannot write", shown_);
+    return false;
+  }
+  if (!RenameOver(temporary_, target_, error)) return false;
+  temporary_.clear();
+  return true;
 }
 
 bool RenameOver(const std::string& from, const std::string& to, std::string& error) {

@@ -24,6 +24,12 @@ std::string_view FileName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string NameBeside(const std::string& path, std::string_view tag) {
+  const std::string_view name = FileName(path);
+  std::string beside = path.substr(0, path.size() - name.size());
+  return beside.append(".").append(name).append(".").append(tag);
+}
+
 void MakeDirectories(const std::string& dir) {
   for (std::size_t slash = dir.find_first_of(kSeparators, 1);;
        slash = dir.find_first_of(kSeparators, slash + 1)) {

@@ -29,21 +29,23 @@ class FileContents {
   std::vector<std::uint8_t> read_;
 };
 
-enum class ReadOutcome { kRead, kCannotOpen, kTooLarge };
+enum class ReadOutcome { kRead, kCannotOpen, kNotAFile, kTooLarge };
 
 struct FileRead {
   ReadOutcome outcome = ReadOutcome::kCannotOpen;
-  FileContents bytes;  // the whole file after kRead, else empty
+  FileContents bytes;   // the whole file after kRead, else empty
+  std::string refusal;  // after kNotAFile: what it is instead ("a FIFO, not a regular file")
 };
 
-// The file's bytes, refused as too large before more than maxBytes of it are read: a regular
-// file by its size, a stream (a pipe, /dev/zero) once maxBytes + 1 bytes have come. A
-// directory, or a file whose reading fails, cannot be opened.
+// A regular file's bytes, refused as too large by its size before any is read; one that tells
+// no size (as the system's own files may) is read only up to maxBytes + 1 bytes. A directory,
+// a FIFO or a device is refused at once, unread (kNotAFile); a file whose reading fails cannot
+// be opened.
 FileRead ReadFileBytes(const std::string& path, std::uint64_t maxBytes);
 
 // The whole file at path, when it is a readable regular file of at most limit bytes; false
-// with the reason in error otherwise (a directory or a device cannot be opened; a longer
-// file is not read beyond limit + 1 bytes).
+// with the reason in error otherwise (a directory, a FIFO or a device is refused unread; a
+// longer file is not read beyond limit + 1 bytes).
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error);
 

@@ -13,6 +13,7 @@
 #include "cli/file_io.h"
 #include "cli/inputs.h"
 #include "base/numbers.h"
+#include "base/one_line.h"
 #include "cli/logo_room.h"
 #include "cli/options.h"
 #include "engine/logo_area.h"
@@ -34,7 +35,7 @@ namespace lc = lumetra::picture;
 struct Reporter {
   std::string_view command;
   Io io;
-  Out& About(const std::string& path) const { return ErrorLine(command, io) << path << ": "; }
+  Out& About(const std::string& path) const { return FileLine(command, io, path); }
   int NoMemory(std::string_view what) const { return cli::NoMemory(command, io, what); }
 };
 
@@ -193,10 +194,8 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
         << '\n';
   }
   if (db.value && *db.value < lc::kLowPsnrDb) {
-    char threshold[16];
-    std::snprintf(threshold, sizeof threshold, "%g", lc::kLowPsnrDb);
-    report.About(parsed.out) << "warning: PSNR " << db << " is below " << threshold
-                             << " dB: the fitted logo may be unrecognisable\n";
+    report.About(parsed.out) << "warning: PSNR " << db << " is below " << Db{lc::kLowPsnrDb}
+                             << ": the fitted logo may be unrecognisable\n";
   }
   picture = std::move(logo.fit.picture);
   return kExitOk;
@@ -237,11 +236,10 @@ int RunConvert(Args args, Io io) {
     picture = std::move(*converted);
     PrintLogo(out, {picture.width, picture.height}, parsed.options.fit);
   }
-  if (!WriteFileBytes(parsed.out, lumetra::WriteBmp24(picture))) {
-    report.About(parsed.out) << "cannot be written\n";
-    return kExitCannotCreate;
+  if (std::string error; !WriteFileBytes(parsed.out, lumetra::WriteBmp24(picture), error)) {
+    return CannotWrite(report.command, io, error);
   }
-  out << "wrote         " << parsed.out << '\n';
+  out << "wrote         " << lumetra::OneLine(parsed.out) << '\n';
   return kExitOk;
 }
 

@@ -108,9 +108,8 @@ int RunMakeHeader(Args args, Io io) {
   if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(made)); !why.empty()) {
     return UsageError(self, io, why);
   }
-  if (!WriteFileBytes(path, lumetra::ScrambleHeader(made))) {
-    ErrorLine(self, io) << path << ": cannot be written\n";
-    return kExitCannotCreate;
+  if (std::string error; !WriteFileBytes(path, lumetra::ScrambleHeader(made), error)) {
+    return CannotWrite(self, io, error);
   }
   return kExitOk;
 }

@@ -14,11 +14,6 @@
 namespace cli {
 namespace {
 
-int CannotWrite(std::string_view command, const std::string& path, Io io) {
-  ErrorLine(command, io) << "cannot write " << path << '\n';
-  return kExitCannotCreate;
-}
-
 // "Illegal: <the test the file fails>"
 std::string Refusal(const lumetra::ImageVerdict& verdict) {
   return lumetra::TableTextAscii(lumetra::kTextIllegal) + ": " + verdict.reason;
@@ -61,9 +56,11 @@ int RunEncode(Args args, Io io) {
     ErrorLine("encode", io) << Refusal(verdict) << '\n' << ConvertHint(bytes.span(), in);
     return kExitUnsupportedImage;
   }
+  std::string error;
   const std::int64_t length = WriteFile(
-      out, [&](lumetra::ByteSink& sink) { return lumetra::WriteLogoData(bytes.data(), sink); });
-  if (length < 0) return CannotWrite("encode", out, io);
+      out, [&](lumetra::ByteSink& sink) { return lumetra::WriteLogoData(bytes.data(), sink); },
+      error);
+  if (length < 0) return CannotWrite("encode", io, error);
   io.out << length << '\n';
   return kExitOk;
 }
@@ -82,10 +79,14 @@ int RunDecode(Args args, Io io) {
     ErrorLine("decode", io) << check.reason << '\n';
     return kExitFormat;
   }
-  if (WriteFile(out, [&](lumetra::ByteSink& sink) {
-        return lumetra::WriteLogoAsBmp24(bytes.span(), check, sink);
-      }) < 0) {
-    return CannotWrite("decode", out, io);
+  std::string error;
+  if (WriteFile(
+          out,
+          [&](lumetra::ByteSink& sink) {
+            return lumetra::WriteLogoAsBmp24(bytes.span(), check, sink);
+          },
+          error) < 0) {
+    return CannotWrite("decode", io, error);
   }
   io.out << check.width << " x " << check.height << '\n';
   return kExitOk;

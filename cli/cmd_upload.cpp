@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/one_line.h"
 #include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/ovlu_dll.h"
@@ -24,6 +25,12 @@ class InstantClock final : public lumetra::UploadClock {
   void Wait(std::uint32_t) override {}
 };
 
+// A failure before the upload began says that the projector holds what it held.
+int Untouched(int code, Io io) {
+  ReportFlashReach(lumetra::FlashReach::kUntouched, io.err);
+  return code;
+}
+
 }  // namespace
 
 int RunUpload(Args args, Io io) {
@@ -35,19 +42,22 @@ int RunUpload(Args args, Io io) {
   const OptionValue* virtualDir = parsed.Option("--virtual");
   // The header is refused before any device is opened.
   lumetra::LogoHeader header;
-  if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) return code;
   lumetra::FileContents image;
-  if (int code = LoadAcceptedBitmap(self, parsed.positionals[1], io, image)) return code;
+  if (int code = LoadUsableHeader(self, parsed.positionals[0], io, header)) {
+    return Untouched(code, io);
+  }
+  if (int code = LoadAcceptedBitmap(self, parsed.positionals[1], io, image)) {
+    return Untouched(code, io);
+  }
 
-  ConsoleOwner owner(header, image.span(), io.out, io.out.IsTerminal());
   if (!virtualDir) {
+    ConsoleOwner owner(header, image.span(), io.out, io.out.IsTerminal());
     std::string error;
     const std::unique_ptr<OvlUDll> dll = OvlUDll::Load(error);
     if (!dll) {
-      ErrorLine(self, io) << error << '\n'
+      ErrorLine(self, io) << lumetra::OneLine(error) << '\n'
                           << lumetra::TableTextAscii(lumetra::kTextNoConnection) << '\n';
-      ReportFlashReach(lumetra::FlashReach::kUntouched, io.err);
-      return kExitConnection;
+      return Untouched(kExitConnection, io);
     }
     lumetra::SleepingClock clock;
     lumetra::UploadThreadProc(owner, clock, &lumetra::LogoData::Allocate, dll->Functions());
@@ -55,6 +65,11 @@ int RunUpload(Args args, Io io) {
     return ReportUpload(owner, io);
   }
 
+  // What the upload says is kept until the directory's lock is let go, so that the lock is
+  // never held while a reader of the output (a full pipe, a paused terminal) keeps it waiting.
+  StringOut shown;
+  StringOut deviations;
+  ConsoleOwner owner(header, image.span(), shown, io.out.IsTerminal());
   std::string error;
   const sim::StateAccess access = sim::UpdateProjectorState(
       virtualDir->text,
@@ -68,12 +83,19 @@ int RunUpload(Args args, Io io) {
         }
         owner.ShowFinalStatus();
         for (const std::string& deviation : projector.Deviations()) {
-          io.err << "virtual projector: " << deviation << '\n';
+          deviations << "virtual projector: " << deviation << '\n';
         }
         return projector.State();
       },
       error);
-  if (int code = ReportStateAccess(self, access, error, io)) return code;
+  io.out << shown.str();
+  io.err << deviations.str();
+  if (int code = ReportStateAccess(self, access, error, io)) {
+    // Busy or not loaded: the upload never began.
+    const bool before =
+        access == sim::StateAccess::kBusy || access == sim::StateAccess::kCannotLoad;
+    return before ? Untouched(code, io) : code;
+  }
   return ReportUpload(owner, io);
 }
 

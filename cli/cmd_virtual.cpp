@@ -39,6 +39,22 @@ int Init(Args args, Io io) {
   return ReportStateAccess(kSelf, access, error, io);
 }
 
+// projector.ini may be edited by hand: a finalized logo that the flash cannot hold is said,
+// not just repeated.
+void NoteLogoBeyondFlash(Out& out, const sim::ProjectorState& state) {
+  const sim::FlashLayout& layout = state.model.layout;
+  const std::uint32_t address = state.model.logoAddress;
+  if (!state.committed) return;
+  if (address < layout.blockStarts.front() || address >= layout.end) {
+    out << "note          the logo address " << lumetra::Hex32(address)
+        << " lies outside the flash\n";
+  } else if (state.logoLength > layout.end - address) {
+    out << "note          the logo length " << state.logoLength
+        << " goes past the flash: " << layout.end - address
+        << " bytes from the logo address to its end " << lumetra::Hex32(layout.end) << '\n';
+  }
+}
+
 int Show(Args args, Io io) {
   static constexpr OptionRule options[] = {{"--preview", ValueKind::kText}};
   constexpr Syntax syntax{1,       1,     "show expects a DIR and optionally --preview OUT.bmp",
@@ -74,14 +90,14 @@ int Show(Args args, Io io) {
     io.out << "logo          finalized, " << state.logoLength << " bytes, " << logo->picture.width
            << " x " << logo->picture.height << '\n';
   }
+  NoteLogoBeyondFlash(io.out, state);
   if (!preview) return kExitOk;
   if (!logo || logo->defect != lumetra::LogoDefect::kNone) {
     ErrorLine(kSelf, io) << "no readable logo to preview\n";
     return kExitFormat;
   }
-  if (!WriteFileBytes(preview->text, lumetra::WriteBmp24(logo->picture))) {
-    ErrorLine(kSelf, io) << "cannot write " << preview->text << '\n';
-    return kExitCannotCreate;
+  if (!WriteFileBytes(preview->text, lumetra::WriteBmp24(logo->picture), error)) {
+    return CannotWrite(kSelf, io, error);
   }
   return kExitOk;
 }

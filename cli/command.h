@@ -21,6 +21,7 @@ enum ExitCode : int {
   kExitNoInput = 66,
   kExitNoMemory = lumetra::exit_code::kNoMemory,
   kExitCannotCreate = 73,
+  kExitIoError = 74,   // EX_IOERR: the text written to standard output or error did not arrive
   kExitTempFail = 75,  // EX_TEMPFAIL: another upload holds the virtual projector
 };
 
@@ -48,6 +49,9 @@ const Command* FindCommand(std::string_view name);
 // there; the caller writes the rest of the line.
 Out& ErrorLine(std::string_view name, Io io);
 
+// Starts a line about a file, "lumetra-cli NAME: PATH: ", the path fit for one line.
+Out& FileLine(std::string_view name, Io io, std::string_view path);
+
 // Prints why and "usage: lumetra-cli NAME USAGE" to err and returns kExitUsage; name is a
 // command of the table.
 int UsageError(std::string_view name, Io io, std::string_view why);
@@ -55,7 +59,13 @@ int UsageError(std::string_view name, Io io, std::string_view why);
 // Prints "lumetra-cli NAME: not enough memory to WHAT" to err and returns kExitNoMemory.
 int NoMemory(std::string_view name, Io io, std::string_view what);
 
-// Runs the tool as main() would; the tests call it directly.
+// Prints "lumetra-cli NAME: " and error (a failed write's "cannot write PATH: why") to err and
+// returns kExitCannotCreate.
+int CannotWrite(std::string_view name, Io io, std::string_view error);
+
+// Runs the tool as main() would; the tests call it directly. A command that succeeded but
+// whose text did not all reach io.out or io.err exits kExitIoError, saying so on io.err when
+// that still works; a failed command keeps its own exit code.
 int RunCli(Args args, Io io);
 
 }  // namespace cli

@@ -1,47 +1,49 @@
 #include "cli/file_io.h"
 
-#include <cstdio>
-
-#include "base/file_status.h"
-#include "base/open_file.h"
+#include "base/durable_file.h"
 
 namespace cli {
 namespace {
 
-class FileSink final : public lumetra::ByteSink {
+class ReplacementSink final : public lumetra::ByteSink {
  public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  bool Write(std::span<const std::uint8_t> bytes) override {
-    // An empty span may hold no pointer, which fwrite must not be given.
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
-  }
+  ReplacementSink(lumetra::FileReplacement& file, std::string& error)
+      : file_(file), error_(error) {}
+  bool Write(std::span<const std::uint8_t> bytes) override { return file_.Write(bytes, error_); }
 
  private:
-  std::FILE* file_;
+  lumetra::FileReplacement& file_;
+  std::string& error_;
 };
-
-// Only a file of its own: never a link (/dev/stdout), a device or a pipe that was written to.
-void RemoveIfPlainFile(const std::string& path) {
-  if (lumetra::IsPlainFile(path)) lumetra::RemoveFile(path);
-}
 
 }  // namespace
 
-std::int64_t WriteFile(const std::string& path, const FileWriter& write) {
-  lumetra::UniqueFile out(lumetra::OpenFile(path, "wb"));
-  if (!out) return lumetra::kSinkFailed;
-  FileSink sink(out.get());
-  std::int64_t written = write(sink);
-  if (std::fclose(out.release()) != 0 && written >= 0) written = lumetra::kSinkFailed;
-  if (written < 0) RemoveIfPlainFile(path);
-  return written;
+std::int64_t WriteFile(const std::string& path, const FileWriter& write, std::string& error) {
+  lumetra::FileReplacement file;
+  if (!file.Open(path, error)) return lumetra::kSinkFailed;
+  ReplacementSink sink(file, error);
+  const std::int64_t written = write(sink);
+  if (written < 0) {
+    if (error.empty()) error = "cannot write " + path;
+    return written;
+  }
+  return file.Commit(error) ? written : lumetra::kSinkFailed;
+}
+
+bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string& error) {
+  return WriteFile(
+             path,
+             [bytes](lumetra::ByteSink& sink) {
+               return sink.Write(bytes) ? static_cast<std::int64_t>(bytes.size())
+                                        : lumetra::kSinkFailed;
+             },
+             error) >= 0;
 }
 
 bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  return WriteFile(path, [bytes](lumetra::ByteSink& sink) {
-           return sink.Write(bytes) ? static_cast<std::int64_t>(bytes.size())
-                                    : lumetra::kSinkFailed;
-         }) >= 0;
+  std::string error;
+  return WriteFileBytes(path, bytes, error);
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "cli/inputs.h"
 
 #include "base/numbers.h"
+#include "base/one_line.h"
 #include "engine/projector_commands.h"
 #include "logo/image_acceptance.h"
 
@@ -94,9 +95,11 @@ int ReadInput(std::string_view command, const std::string& path, const InputKind
     bytes = std::move(read.bytes);
     return kExitOk;
   }
-  ErrorLine(command, io) << path << ": ";
-  if (read.outcome == lumetra::ReadOutcome::kCannotOpen) {
-    io.err << "cannot be opened\n" << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
+  FileLine(command, io, path);
+  if (read.outcome == lumetra::ReadOutcome::kCannotOpen ||
+      read.outcome == lumetra::ReadOutcome::kNotAFile) {
+    io.err << "cannot be opened" << (read.refusal.empty() ? "" : ": " + read.refusal) << '\n'
+           << lumetra::TableTextAscii(lumetra::kTextCannotOpen) << '\n';
     return kExitNoInput;
   }
   io.err << TooLargeReason(kind) << '\n';
@@ -112,12 +115,12 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
   lumetra::HeaderRead read = lumetra::ReadLogoHeader(source);
   // The reader refuses only a length it cannot hold.
   if (read.outcome == lumetra::HeaderReadOutcome::kCannotOpen) {
-    return NoMemory(command, io, "read " + path);
+    return NoMemory(command, io, "read " + lumetra::OneLine(path));
   }
   if (const std::string why = UnusableHeaderReason(lumetra::LogoHeaderView(read.header));
       !why.empty()) {
-    ErrorLine(command, io) << path << ": " << why << '\n'
-                           << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
+    FileLine(command, io, path) << why << '\n'
+                                << lumetra::TableTextAscii(lumetra::kTextBadFormat) << '\n';
     return kExitFormat;
   }
   header = std::move(read.header);
@@ -126,7 +129,8 @@ int LoadUsableHeader(std::string_view command, const std::string& path, Io io,
 
 std::string ConvertHint(std::span<const std::uint8_t> file, const std::string& path) {
   if (!lumetra::picture::DecodeSourceImage(file).image) return {};
-  return "lumetra-cli convert " + path + " OUT.bmp makes a bitmap of it that the loader accepts\n";
+  return "lumetra-cli convert " + lumetra::OneLine(path) +
+         " OUT.bmp makes a bitmap of it that the loader accepts\n";
 }
 
 int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
@@ -134,9 +138,9 @@ int LoadAcceptedBitmap(std::string_view command, const std::string& path, Io io,
   if (int code = ReadInput(command, path, kLogoBitmap, io, bitmap)) return code;
   const lumetra::ImageVerdict verdict = lumetra::CheckImage(bitmap.data(), bitmap.size());
   if (verdict.rule != lumetra::ImageRule::kAccepted) {
-    ErrorLine(command, io) << path << ": " << verdict.reason << '\n'
-                           << ConvertHint(bitmap.span(), path)
-                           << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
+    FileLine(command, io, path) << verdict.reason << '\n'
+                                << ConvertHint(bitmap.span(), path)
+                                << lumetra::TableTextAscii(lumetra::kTextUnsupportedImage) << '\n';
     return kExitUnsupportedImage;
   }
   return kExitOk;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+  // A reader of the output that goes away must not end an upload half way: the write fails
+  // instead, and the command ends as a lost output does (exit 74).
+  std::signal(SIGPIPE, SIG_IGN);
   return Run({argv + 1, argv + argc});
 }
 #endif

@@ -28,12 +28,16 @@ FileOut::FileOut(std::FILE* file) : file_(file) {
 void FileOut::Write(const char* data, std::size_t size) {
   if (size == 0) return;
   if (console_ == nullptr) {
-    std::fwrite(data, 1, size, file_);
+    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
     return;
   }
   const std::wstring wide = lumetra::Widen({data, size});
   DWORD written = 0;
-  ::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  if (::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ==
+          FALSE ||
+      written != wide.size()) {
+    failed_ = true;
+  }
 }
 
 bool FileOut::IsTerminal() const {
@@ -43,7 +47,7 @@ bool FileOut::IsTerminal() const {
 FileOut::FileOut(std::FILE* file) : file_(file) {}
 
 void FileOut::Write(const char* data, std::size_t size) {
-  if (size != 0) std::fwrite(data, 1, size, file_);
+  if (size != 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
 }
 
 bool FileOut::IsTerminal() const {
@@ -52,7 +56,7 @@ bool FileOut::IsTerminal() const {
 #endif
 
 void FileOut::Flush() {
-  std::fflush(file_);
+  if (std::fflush(file_) != 0) failed_ = true;
 }
 
 void PrintEscaped(Out& out, std::uint32_t unit, bool wide) {

@@ -20,6 +20,8 @@ class Out {
   virtual void Flush() {}
   // Whether the text goes to a terminal, where a line can be redrawn.
   virtual bool IsTerminal() const { return false; }
+  // Whether some of the text written or flushed so far did not arrive.
+  virtual bool Failed() const { return false; }
 
   Out& operator<<(std::string_view text) {
     Write(text.data(), text.size());
@@ -57,10 +59,12 @@ class FileOut final : public Out {
   void Write(const char* data, std::size_t size) override;
   void Flush() override;
   bool IsTerminal() const override;
+  bool Failed() const override { return failed_; }
 
  private:
   std::FILE* file_;
   void* console_ = nullptr;  // the console's handle on Windows, when the stream is one
+  bool failed_ = false;
 };
 
 // Text kept in a string.

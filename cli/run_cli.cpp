@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/one_line.h"
 #include "cli/command.h"
 
 namespace cli {
@@ -27,9 +28,13 @@ Out& ErrorLine(std::string_view name, Io io) {
   return io.err << "lumetra-cli " << name << ": ";
 }
 
+Out& FileLine(std::string_view name, Io io, std::string_view path) {
+  return ErrorLine(name, io) << lumetra::OneLine(path) << ": ";
+}
+
 int UsageError(std::string_view name, Io io, std::string_view why) {
   const Command& command = *FindCommand(name);
-  ErrorLine(command.name, io) << why << '\n'
+  ErrorLine(command.name, io) << lumetra::OneLine(why) << '\n'
                               << "usage: lumetra-cli " << command.name << ' ' << command.usage
                               << '\n';
   return kExitUsage;
@@ -40,7 +45,14 @@ int NoMemory(std::string_view name, Io io, std::string_view what) {
   return kExitNoMemory;
 }
 
-int RunCli(Args args, Io io) {
+int CannotWrite(std::string_view name, Io io, std::string_view error) {
+  ErrorLine(name, io) << lumetra::OneLine(error) << '\n';
+  return kExitCannotCreate;
+}
+
+namespace {
+
+int RunCommand(Args args, Io io) {
   if (args.empty()) {
     io.err << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";
     return kExitUsage;
@@ -51,7 +63,7 @@ int RunCli(Args args, Io io) {
   }
   const Command* command = FindCommand(args[0]);
   if (command == nullptr) {
-    io.err << "lumetra-cli: unknown command '" << args[0] << "'\n"
+    io.err << "lumetra-cli: unknown command '" << lumetra::OneLine(args[0]) << "'\n"
            << "usage: lumetra-cli COMMAND [ARGS...]  (lumetra-cli --help lists the commands)\n";
     return kExitUsage;
   }
@@ -62,6 +74,22 @@ int RunCli(Args args, Io io) {
     ErrorLine(command->name, io) << "not enough memory\n";
     return kExitNoMemory;
   }
+}
+
+}  // namespace
+
+int RunCli(Args args, Io io) {
+  const int code = RunCommand(args, io);
+  io.out.Flush();
+  io.err.Flush();
+  if (!io.out.Failed() && !io.err.Failed()) return code;
+  if (io.out.Failed()) {
+    const Command* command = args.empty() ? nullptr : FindCommand(args[0]);
+    io.err << "lumetra-cli" << (command ? " " + std::string(command->name) : std::string())
+           << ": cannot write standard output\n";
+    io.err.Flush();
+  }
+  return code == kExitOk ? kExitIoError : code;
 }
 
 }  // namespace cli

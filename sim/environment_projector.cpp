@@ -61,8 +61,9 @@ UsbDevice* LoadEnvironmentProjector() {
   if (dir.empty()) return nullptr;
   ProjectorState state;
   std::string error;
-  if (ReadProjectorState(dir, state, error) != StateAccess::kDone) {
-    Complain(error);
+  if (const StateAccess access = ReadProjectorState(dir, state, error);
+      access != StateAccess::kDone) {
+    Complain(AccessReport(access, error));
     return nullptr;
   }
   Current() = std::make_unique<Loaded>(Loaded{dir, VirtualProjector(std::move(state))});

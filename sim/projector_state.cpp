@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/one_line.h"
 #include "base/paths.h"
 #include "base/whole_file.h"
 #include "sim/projector_ini.h"
@@ -158,14 +159,16 @@ StateAccess SaveProjectorState(const ProjectorState& state, const std::string& d
 }
 
 std::string AccessReport(StateAccess access, const std::string& error) {
+  // The error names the directory, which may hold any character.
+  const std::string said = lumetra::OneLine(error);
   switch (access) {
     case StateAccess::kCannotSave:
-      return error + "\nThe virtual projector still holds its earlier logo.";
+      return said + "\nThe virtual projector still holds its earlier logo.";
     case StateAccess::kSavedUnflushed:
     case StateAccess::kSavedUnfinished:
-      return "The new logo is in place; finishing the save failed: " + error;
+      return "The new logo is in place; finishing the save failed: " + said;
     default:
-      return error;
+      return said;
   }
 }
 

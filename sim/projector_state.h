@@ -46,7 +46,8 @@ StateAccess SaveProjectorState(const ProjectorState& state, const std::string& d
                                std::string& error, StateDisk& disk = RealDisk());
 
 // What to tell of an access that did not end kDone, in lines without the last line feed: its
-// error, and after a failed save what the directory now holds.
+// error (made fit for one line: it names the directory) and after a failed save what the
+// directory now holds.
 std::string AccessReport(StateAccess access, const std::string& error);
 
 // How long a writer or a reader waits for another writer to let the directory go.

@@ -202,4 +202,41 @@ TEST(CliResources, VersionIconAndLongPathManifest) {
   ::FreeLibrary(image);
 }
 
+// Text that cannot be written (standard output a pipe whose reader has gone, where Windows
+// has no signal to end the writer) is no success: exit 74, said on standard error.
+TEST_F(CliProcess, ALostStandardOutputExits74) {
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+  ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, &inherit, 0));
+  ASSERT_TRUE(::CreatePipe(&errRead, &errWrite, &inherit, 0));
+  ::SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  ::CloseHandle(outRead);  // the reader is gone before anything is written
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  std::wstring command =
+      Quoted(Beside(L"lumetra-cli.exe")) + L" header " + Quoted(Beside(L"sample.oph"));
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &process));
+  ::CloseHandle(outWrite);
+  ::CloseHandle(errWrite);
+  std::string err;
+  char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(errRead, chunk, sizeof(chunk), &got, nullptr) && got > 0)
+    err.append(chunk, got);
+  ::WaitForSingleObject(process.hProcess, 30000);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(errRead);
+  EXPECT_EQ(code, 74u) << err;
+  // Standard error is in text mode: its lines end in CR LF.
+  EXPECT_EQ(err, "lumetra-cli header: cannot write standard output\r\n");
+}
+
 }  // namespace

@@ -300,7 +300,9 @@ TEST(HeaderCli, FilesThatCannotBeOpenedOrWrittenExit66And73) {
 
   ToolRun unwritable = RunTool(MakeHeaderArgs(dir.File("no-such-folder/out.oph"), "ask"));
   EXPECT_EQ(unwritable.code, kExitCannotCreate);
-  EXPECT_NE(unwritable.err.find("cannot be written"), std::string::npos);
+  EXPECT_NE(unwritable.err.find(": cannot write " + dir.File("no-such-folder/out.oph")),
+            std::string::npos)
+      << unwritable.err;
 }
 
 TEST(HeaderCli, MakeHeaderUsageErrorsExit64AndWriteNothing) {

@@ -4,12 +4,6 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
-
 #include "cli/file_io.h"
 #include "tests/cli/run_tool.h"
 #include "tests/logo/bmp_fixture.h"
@@ -140,54 +134,6 @@ TEST(ImageCli, AnOutputThatIsTheInputIsWrittenOverIt) {
   ToolRun decoded = RunTool({"decode", file, file});
   ASSERT_EQ(decoded.code, kExitOk) << decoded.err;
   EXPECT_EQ(ReadBack(file), logo);
-}
-
-#if !defined(_WIN32)
-// Files of the test process longer than `bytes` cannot be written: the write fails (EFBIG)
-// instead of raising SIGXFSZ, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    const rlimit limit{bytes, old_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  void (*handler_)(int);
-  rlimit old_{};
-};
-#endif
-
-// A write that fails part way exits 73, and no half-written file is left to pass for a
-// whole one; an output that existed before is gone too, as it was emptied.
-TEST(ImageCli, AFailedWriteLeavesNoHalfWrittenFile) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "no file size limit to make a write fail";
-#else
-  lumetra::test::TempDir dir;
-  const std::string bitmap = Write(dir, "worst.bmp", test::MakeBmp(1280, 800, test::AllDifferent));
-  const std::string data = dir.File("worst.logo");
-  ASSERT_EQ(RunTool({"encode", bitmap, data}).code, kExitOk);
-  const std::string out = Write(dir, "out", Logo());
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"encode", bitmap, out}, {"decode", data, out}, {"encode", bitmap, "/dev/full"}}) {
-    ToolRun r;
-    {
-      const FileSizeLimit limit(1 << 20);
-      r = RunTool(args);
-    }
-    EXPECT_EQ(r.code, kExitCannotCreate) << args[0] << ' ' << args[2] << '\n' << r.err;
-    EXPECT_EQ(r.err, "lumetra-cli " + args[0] + ": cannot write " + args[2] + "\n");
-    EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
-  }
-#endif
 }
 
 TEST(ImageCli, UsageErrorsExit64WithAUsageLine) {

@@ -2,20 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
 
 #include "cli/inputs.h"
 #include "engine/logo_header_writer.h"
 #include "texts/text_table.h"
 #include "tests/cli/run_tool.h"
 #include "tests/engine/upload_owner.h"
+#include "tests/fifo.h"
 #include "tests/logo/bmp_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -96,8 +91,8 @@ TEST_F(InputCli, AFolderCannotBeOpened) {
   for (const InputCase& c : cases) {
     ToolRun r = RunTool(c.args);
     EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
-    EXPECT_TRUE(Has(
-        r.err, folder + ": cannot be opened\n" + lumetra::TableTextAscii(lumetra::kTextCannotOpen)))
+    EXPECT_TRUE(Has(r.err, folder + ": cannot be opened: a directory, not a regular file\n" +
+                               lumetra::TableTextAscii(lumetra::kTextCannotOpen)))
         << c.what << '\n'
         << r.err;
   }
@@ -154,42 +149,38 @@ TEST_F(InputCli, DataAfterTheBitmapsPixelsIsNoReasonToRefuseIt) {
   }
 }
 
-// A stream has no size to judge beforehand: it is read up to the limit and no further.
-TEST_F(InputCli, AnEndlessStreamIsReadOnlyUpToTheLimit) {
+// What is not a regular file is refused at once, unread: an input that is a FIFO (with or
+// without a writer) or a device, as a folder is, exits 66 saying what it is.
+TEST_F(InputCli, AnInputThatIsNotAFileIsRefusedAtOnce) {
+  const std::vector<test::NotAFile> kinds = {
 #if defined(_WIN32)
-  GTEST_SKIP() << "no /dev/zero";
+    {"the null device", "NUL", false, false, "a device"},
 #else
-  const std::string zero = "/dev/zero";
-  std::vector<InputCase> cases = WithCode(AsHeader(zero), kExitFormat);
-  for (const InputCase& c : WithCode(AsBitmap(zero), kExitUnsupportedImage)) cases.push_back(c);
-  cases.push_back({"decode", {"decode", zero, Out("o.bmp")}, kExitFormat});
-  for (const InputCase& c : cases) {
-    ToolRun r = RunTool(c.args);
-    EXPECT_EQ(r.code, c.code) << c.what << '\n' << r.err;
-    EXPECT_TRUE(Has(r.err, "/dev/zero: larger than ")) << c.what << '\n' << r.err;
+    {"a FIFO without a writer", Out("lonely"), true, false, "a FIFO"},
+    {"a FIFO whose writer never writes", Out("silent"), true, true, "a FIFO"},
+    {"an endless device", "/dev/zero", false, false, "a device"},
+    {"an empty device", "/dev/null", false, false, "a device"},
+#endif
+  };
+  for (const test::NotAFile& kind : kinds) {
+    std::vector<InputCase> cases = AsHeader(kind.path);
+    for (const InputCase& c : AsBitmap(kind.path)) cases.push_back(c);
+    cases.push_back({"decode", {"decode", kind.path, Out("o.bmp")}, 0});
+    cases.push_back({"convert", {"convert", kind.path, Out("o.bmp")}, 0});
+    for (const InputCase& c : WithCode(cases, kExitNoInput)) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + c.what);
+      test::StandIn standIn(kind);
+      bool atOnce = false;
+      const ToolRun r = test::EndsAtOnce([&c] { return RunTool(c.args); },
+                                         [&standIn] { standIn.Unblock(); }, atOnce);
+      EXPECT_TRUE(atOnce);
+      EXPECT_EQ(r.code, c.code) << r.err;
+      EXPECT_TRUE(Has(r.err, kind.path + ": cannot be opened: " + kind.what +
+                                 ", not a regular file\n" +
+                                 lumetra::TableTextAscii(lumetra::kTextCannotOpen)))
+          << r.err;
+    }
   }
-#endif
-}
-
-// A pipe has no size to judge: it is read chunk by chunk, to the same result.
-TEST_F(InputCli, APipeIsReadAsAFileIs) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "no named pipes in the file system";
-#else
-  const Bytes bitmap = test::MakeBmp(1280, 800, test::AllDifferent);
-  ASSERT_EQ(RunTool({"encode", Write("worst.bmp", bitmap), Out("file.logo")}).code, kExitOk);
-  const std::string pipe = Out("pipe");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream(pipe, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bitmap.data()),
-               static_cast<std::streamsize>(bitmap.size()));
-  });
-  ToolRun r = RunTool({"encode", pipe, Out("pipe.logo")});
-  writer.join();
-  EXPECT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_EQ(ReadBack(Out("pipe.logo")), ReadBack(Out("file.logo")));
-#endif
 }
 
 }  // namespace

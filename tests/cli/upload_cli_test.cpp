@@ -112,6 +112,50 @@ TEST(UploadCli, ShowsAddressesAsTheHeaderCommandDoes) {
             std::string::npos);
 }
 
+// projector.ini may be edited by hand: show says when the finalized logo it describes cannot
+// be in the flash, rather than repeating the figure.
+TEST(UploadCli, ShowNotesALogoTheFlashCannotHold) {
+  lumetra::test::TempDir dir;
+  const std::string state = dir.File("projector");
+  ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, 0);
+  const std::string header = Write(dir, "sample.oph", SampleHeader());
+  const std::string image = Write(dir, "logo.bmp", test::MakeBmp(640, 480, Band()));
+  ASSERT_EQ(RunTool({"upload", header, image, "--virtual", state}).code, 0);
+  const Bytes ini = ReadBack(dir.File("projector/projector.ini"));
+  const std::string uploaded(ini.begin(), ini.end());
+  struct Case {
+    const char* name;
+    std::string line, edited;  // a line of projector.ini and what it becomes
+    std::string note;          // empty for none
+  } cases[] = {
+      {"as uploaded", "committed = 1\n", "committed = 1\n", ""},
+      {"a length past the flash", "logo_length = 8032\n", "logo_length = 4294967295\n",
+       "note          the logo length 4294967295 goes past the flash: 262144 bytes from the "
+       "logo address to its end 0x00140000\n"},
+      {"a length one past the flash", "logo_length = 8032\n", "logo_length = 262145\n",
+       "note          the logo length 262145 goes past the flash: 262144 bytes from the logo "
+       "address to its end 0x00140000\n"},
+      {"a length that ends with the flash", "logo_length = 8032\n", "logo_length = 262144\n", ""},
+      {"an address outside", "logo_address = 0x00100000\n", "logo_address = 0x00ffffff\n",
+       "note          the logo address 0x00ffffff lies outside the flash\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = uploaded;
+    const std::size_t at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, c.line.size(), c.edited);
+    Write(dir, "projector/projector.ini", Bytes(text.begin(), text.end()));
+    const ToolRun shown = RunTool({"virtual-projector", "show", state});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    if (c.note.empty()) {
+      EXPECT_EQ(shown.out.find("note"), std::string::npos) << shown.out;
+    } else {
+      EXPECT_TRUE(shown.out.ends_with(c.note)) << shown.out;
+    }
+  }
+}
+
 TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
   lumetra::test::TempDir dir;
   const std::string header = Write(dir, "sample.oph", SampleHeader());
@@ -140,12 +184,22 @@ TEST(UploadCli, ExitsWithTheOutcomesIdNumber) {
        {"upload", ask, image, "--virtual", pastArea},
        2,
        &kNotChanged},
-      {"header missing", {"upload", dir.File("none.oph"), image, "--virtual", sample}, 66},
-      {"header not recognised", {"upload", image, image, "--virtual", sample}, 1},
-      {"header not well-formed", {"upload", notHeader, image, "--virtual", sample}, 1},
-      {"image missing", {"upload", header, dir.File("none.bmp"), "--virtual", sample}, 66},
-      {"image refused", {"upload", header, narrow, "--virtual", sample}, 6},
-      {"no state", {"upload", header, image, "--virtual", dir.File("none")}, 66},
+      // Refused before the upload began, which says so too.
+      {"header missing",
+       {"upload", dir.File("none.oph"), image, "--virtual", sample},
+       66,
+       &kNotChanged},
+      {"header not recognised", {"upload", image, image, "--virtual", sample}, 1, &kNotChanged},
+      {"header not well-formed",
+       {"upload", notHeader, image, "--virtual", sample},
+       1,
+       &kNotChanged},
+      {"image missing",
+       {"upload", header, dir.File("none.bmp"), "--virtual", sample},
+       66,
+       &kNotChanged},
+      {"image refused", {"upload", header, narrow, "--virtual", sample}, 6, &kNotChanged},
+      {"no state", {"upload", header, image, "--virtual", dir.File("none")}, 66, &kNotChanged},
       {"one file", {"upload", header}, 64},
   };
   for (const Case& c : cases) {

@@ -303,7 +303,7 @@ TEST_F(ConvertHeader, SaysWhatItDidAndWritesWhatTheProjectorShows) {
     for (const std::string& line : c.says) EXPECT_TRUE(Has(r.out, line)) << r.out;
     EXPECT_EQ(Has(r.err, "warning: PSNR"), c.warns) << r.err;
     if (c.warns) {
-      EXPECT_TRUE(Has(r.err, " dB is below 15 dB: the fitted")) << r.err;
+      EXPECT_TRUE(Has(r.err, " dB is below 15.0 dB: the fitted")) << r.err;
     }
     const Picture shown = ReadBack(out);
     ASSERT_GT(shown.width, 0u);

@@ -13,6 +13,9 @@
 
 #include "sim/projector_state.h"
 #include "tests/temp_dir.h"
+#if !defined(_WIN32)
+#include "tests/fifo.h"
+#endif
 
 namespace sim {
 namespace {
@@ -165,6 +168,67 @@ TEST(StateDirectory, RefusesToSaveOverADirectory) {
     EXPECT_NE(error.find("not a file"), std::string::npos) << error;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / name));
   }
+}
+
+// A FIFO planted among the state's files (with no one at its other end, or someone who never
+// reads or writes) is refused at once, not waited on while the lock is held: the update says
+// which file, the state stays the old one and the lock is free again.
+TEST(StateDirectory, APlantedFifoIsRefusedAtOnce) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no FIFOs in the file system";
+#else
+  struct Case {
+    const char* name;
+    const char* fifo;
+    bool marked;  // a save's marker is there, so that a load reads the .new files
+    StateAccess access;
+    const char* says;
+  } cases[] = {
+      {"a save's new flash", "flash.bin.new", false, StateAccess::kCannotSave,
+       "cannot write DIR/flash.bin.new: a FIFO, not a regular file"},
+      {"a save's new ini", "projector.ini.new", false, StateAccess::kCannotSave,
+       "cannot write DIR/projector.ini.new: a FIFO, not a regular file"},
+      {"a marked save's new ini", "projector.ini.new", true, StateAccess::kCannotLoad,
+       "cannot open DIR/projector.ini.new: a FIFO, not a regular file"},
+      {"a marked save's new flash", "flash.bin.new", true, StateAccess::kCannotLoad,
+       "cannot open DIR/flash.bin.new: a FIFO, not a regular file"},
+      {"the lock", "projector.lock", false, StateAccess::kCannotLoad,
+       "cannot lock DIR/projector.lock: not a regular file"},
+  };
+  const ProjectorState old = StateWithLogo(0x11, 100);
+  for (const Case& c : cases) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (held ? ", held open" : ", alone"));
+      lumetra::test::TempDir dir;
+      const std::string path = dir.path().string();
+      std::string error;
+      ASSERT_EQ(SaveProjectorState(old, path, error), StateAccess::kDone) << error;
+      std::filesystem::remove(dir.path() / c.fifo);
+      if (c.marked) std::ofstream(dir.path() / "saved.new");
+      lumetra::test::Fifo fifo(dir.File(c.fifo), held);
+      bool atOnce = false;
+      const StateAccess access = lumetra::test::EndsAtOnce(
+          [&] {
+            return UpdateProjectorState(
+                path, [](ProjectorState) { return StateWithLogo(0x22, 200); }, error);
+          },
+          [&fifo] { fifo.Unblock(); }, atOnce);
+      EXPECT_TRUE(atOnce);
+      EXPECT_EQ(access, c.access);
+      std::string says = c.says;
+      says.replace(says.find("DIR"), 3, path);
+      EXPECT_EQ(error, says);
+      StateLock lock;
+      EXPECT_EQ(lock.Take(path, LockMode::kShared, 0ms, error),
+                c.fifo == std::string(kLockName) ? LockResult::kCannotOpen : LockResult::kLocked);
+      lock.Release();
+      if (c.marked) std::filesystem::remove(dir.path() / "saved.new");
+      ProjectorState loaded;
+      ASSERT_TRUE(LoadProjectorState(path, loaded, error)) << error;
+      EXPECT_TRUE(loaded == old);
+    }
+  }
+#endif
 }
 
 TEST(StateLock, ReadersShareItAndAWriterHoldsItAlone) {

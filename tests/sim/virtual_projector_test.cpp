@@ -329,7 +329,8 @@ TEST(VirtualProjector, RefusesABrokenStateDirectory) {
     EXPECT_FALSE(LoadProjectorState(dir.path().string(), state, error)) << c.name;
     EXPECT_FALSE(error.empty()) << c.name;
     if (c.directory) {
-      EXPECT_EQ(error, "cannot open " + (dir.path() / c.directory).string());
+      EXPECT_EQ(error, "cannot open " + (dir.path() / c.directory).string() +
+                           ": a directory, not a regular file");
     }
   }
   {
