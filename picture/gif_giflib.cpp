@@ -38,7 +38,7 @@ DecodedSource GifRefusal(int error, std::uint32_t width, std::uint32_t height) {
   if (error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_EOF_TOO_SOON) {
     return DecodedSource::Refused(DataEndsEarly("the GIF"));
   }
-  return DecodedSource::Refused("the GIF compressed data is damaged");
+  return DecodedSource::Refused(PixelDataDamaged("GIF"));
 }
 
 // The rows of an interlaced frame in the order they are stored.

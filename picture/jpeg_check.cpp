@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "picture/big_endian.h"
+#include "picture/jpeg_scans.h"
 #include "picture/orientation.h"
 #include "picture/picture_limits.h"
 
@@ -11,11 +13,8 @@ namespace lumetra::picture {
 namespace {
 
 constexpr std::uint8_t kMarker = 0xFF;
-constexpr std::uint8_t kDht = 0xC4, kDqt = 0xDB, kSos = 0xDA, kEoi = 0xD9, kApp1 = 0xE1;
-
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
-  return (a + b - 1) / b;
-}
+constexpr std::uint8_t kDht = 0xC4, kDqt = 0xDB, kSos = 0xDA, kEoi = 0xD9, kApp1 = 0xE1,
+                       kDri = 0xDD;
 
 std::string JpegSays(std::string_view what) {
   return "the JPEG " + std::string(what);
@@ -38,7 +37,16 @@ struct Frame {
   std::uint32_t width = 0, height = 0;
   std::uint8_t components = 0;
   std::uint8_t ids[4] = {};
+  std::uint8_t h[4] = {}, v[4] = {};
+  std::uint8_t hMax = 1, vMax = 1;
+  bool progressive = false;
   std::uint64_t blocks = 0;
+};
+
+// The tables and restart interval in force where a scan begins.
+struct Tables {
+  HuffmanTable dc[4], ac[4];
+  std::uint32_t restartInterval = 0;
 };
 
 std::string ReadFrame(const std::uint8_t* s, std::size_t length, Frame& frame) {
@@ -68,9 +76,13 @@ std::string ReadFrame(const std::uint8_t* s, std::size_t length, Frame& frame) {
     }
     if (s[6 + 3 * i + 2] > 3) return JpegSays("frame header names a table that JPEG does not have");
     frame.ids[i] = s[6 + 3 * i];
+    frame.h[i] = h;
+    frame.v[i] = v;
     hMax = std::max<std::uint64_t>(hMax, h);
     vMax = std::max<std::uint64_t>(vMax, v);
   }
+  frame.hMax = static_cast<std::uint8_t>(hMax);
+  frame.vMax = static_cast<std::uint8_t>(vMax);
   for (std::size_t i = 0; i < frame.components; ++i) {
     const std::uint8_t sampling = s[6 + 3 * i + 1];
     frame.blocks += CeilDiv(CeilDiv(std::uint64_t{frame.width} * (sampling >> 4), hMax), 8) *
@@ -79,7 +91,7 @@ std::string ReadFrame(const std::uint8_t* s, std::size_t length, Frame& frame) {
   return {};
 }
 
-std::string ReadHuffmanTables(const std::uint8_t* s, std::size_t length) {
+std::string ReadHuffmanTables(const std::uint8_t* s, std::size_t length, Tables& tables) {
   std::size_t at = 0;
   while (at < length) {
     if (length - at < 17 || (s[at] >> 4) > 1 || (s[at] & 0x0F) > 3) {
@@ -92,6 +104,10 @@ std::string ReadHuffmanTables(const std::uint8_t* s, std::size_t length) {
                       " codes are more than the 256 a table holds");
     }
     if (length - at - 17 < codes) return JpegSays("Huffman table is malformed");
+    HuffmanTable& table = ((s[at] >> 4) == 0 ? tables.dc : tables.ac)[s[at] & 0x0F];
+    if (!table.Define(s + at + 1, s + at + 17)) {
+      return JpegSays("Huffman table is malformed: its codes do not fit their lengths");
+    }
     at += 17 + codes;
   }
   return {};
@@ -109,17 +125,37 @@ std::string ReadQuantisationTables(const std::uint8_t* s, std::size_t length) {
   return {};
 }
 
-std::string ReadScanHeader(const std::uint8_t* s, std::size_t length, const Frame& frame) {
+std::string ReadScanHeader(const std::uint8_t* s, std::size_t length, const Frame& frame,
+                           const Tables& tables, ScanShape& shape) {
   const std::size_t count = length > 0 ? s[0] : 0;
   if (count < 1 || count > frame.components || length != 4 + 2 * count) {
     return JpegSays("scan header is malformed");
   }
+  shape = {frame.width,
+           frame.height,
+           frame.hMax,
+           frame.vMax,
+           {},
+           static_cast<std::uint8_t>(count),
+           s[1 + 2 * count],
+           s[2 + 2 * count],
+           static_cast<std::uint8_t>(s[3 + 2 * count] >> 4),
+           frame.progressive,
+           tables.restartInterval};
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* end = frame.ids + frame.components;
-    if (std::find(frame.ids, end, s[1 + 2 * i]) == end) {
-      return JpegSays("scan names a colour component that its frame does not have");
-    }
+    const std::uint8_t* found = std::find(frame.ids, end, s[1 + 2 * i]);
+    if (found == end) return JpegSays("scan names a colour component that its frame does not have");
+    const std::uint8_t dc = s[2 + 2 * i] >> 4, ac = s[2 + 2 * i] & 0x0F;
+    if (dc > 3 || ac > 3) return JpegSays("scan header names a table that JPEG does not have");
+    const auto index = static_cast<std::size_t>(found - frame.ids);
+    shape.components[i] = {frame.h[index], frame.v[index], &tables.dc[dc], &tables.ac[ac]};
   }
+  const bool dcScan = shape.ss == 0;
+  const bool valid = frame.progressive ? (shape.ss <= shape.se && shape.se <= 63 &&
+                                          dcScan == (shape.se == 0) && (dcScan || count == 1))
+                                       : (shape.ss == 0 && shape.se == 63);
+  if (!valid) return JpegSays("scan header is malformed");
   return {};
 }
 
@@ -142,6 +178,9 @@ std::size_t EndOfCodedData(std::span<const std::uint8_t> file, std::size_t at) {
 CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
   const std::string cut = DataEndsEarly("the JPEG");
   Frame frame;
+  Tables tables;
+  ScanShape shape;
+  std::vector<std::string> notes;
   bool framed = false;
   int scans = 0;
   std::uint16_t orientation = 1;
@@ -178,8 +217,12 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
               std::to_string(frame.blocks) + " blocks of " + PixelsText(frame.width, frame.height);
       }
       framed = true;
+      frame.progressive = marker == 0xC2;
     } else if (marker == kDht) {
-      why = ReadHuffmanTables(s, size);
+      why = ReadHuffmanTables(s, size, tables);
+    } else if (marker == kDri) {
+      if (size != 2) why = JpegSays("restart interval segment has the wrong length");
+      if (why.empty()) tables.restartInterval = ReadU16Be(s);
     } else if (marker == kDqt) {
       why = ReadQuantisationTables(s, size);
     } else if (marker == kApp1 && orientation == 1 && size >= 6 &&
@@ -188,7 +231,7 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
       orientation = ExifOrientation(std::span(s + 6, size - 6));
     } else if (marker == kSos) {
       if (!framed) why = JpegSays("scan comes before its frame header");
-      if (why.empty()) why = ReadScanHeader(s, size, frame);
+      if (why.empty()) why = ReadScanHeader(s, size, frame, tables, shape);
       if (why.empty() && ++scans > kMaxJpegScans) {
         why = JpegSays("has more than the " + std::to_string(kMaxJpegScans) +
                        " scans a picture is read with");
@@ -196,12 +239,25 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
     }
     if (!why.empty()) return CheckedPicture::Refused(why);
     at += 2 + length;
-    if (marker == kSos) at = EndOfCodedData(file, at);
+    if (marker != kSos) continue;
+    switch (WalkScan(file, at, shape)) {
+      case ScanData::kEndsEarly:
+        return CheckedPicture::Refused(cut);
+      case ScanData::kDamaged:
+        if (notes.empty())
+          notes.push_back(
+              JpegSays("compressed data is damaged: parts of the picture may be wrong"));
+        break;
+      case ScanData::kWhole:
+        break;
+    }
+    at = EndOfCodedData(file, at);
   }
   if (!framed) return CheckedPicture::Refused(JpegSays("file has no frame header"));
   if (scans == 0) return CheckedPicture::Refused(cut);
   CheckedPicture checked = CheckedPicture::Sized(frame.width, frame.height);
   checked.orientation = orientation;
+  checked.notes = std::move(notes);
   if (!ended) {
     checked.mended.assign(file.begin(), file.end());
     checked.mended.insert(checked.mended.end(), {kMarker, kEoi});

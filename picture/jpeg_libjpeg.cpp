@@ -21,7 +21,6 @@ struct ErrorState {
   std::jmp_buf jump{};
   int error = 0;
   bool dataEnded = false;
-  bool badCode = false;
 };
 
 ErrorState& StateOf(j_common_ptr info) {
@@ -38,7 +37,6 @@ void OnMessage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages
   const int code = info->err->msg_code;
   if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) StateOf(info).dataEnded = true;
-  if (code == JWRN_HUFF_BAD_CODE) StateOf(info).badCode = true;
 }
 
 class Decompress {
@@ -74,7 +72,7 @@ DecodedSource JpegRefusal(const ErrorState& errors, std::uint32_t width, std::ui
                                   PixelsText(width, height) + " may take");
   }
   return DecodedSource::Refused(errors.dataEnded ? DataEndsEarly("the JPEG")
-                                                 : "the JPEG data is damaged");
+                                                 : PixelDataDamaged("JPEG"));
 }
 
 // CMYK as Adobe's programs write it, each ink inverted, made RGB in place.
@@ -112,7 +110,7 @@ DecodedSource DecodeJpegWithLibjpeg(std::span<const std::uint8_t> file) {
   });
   if (!started) return JpegRefusal(errors, width, height);
   if (info.output_width != width || info.output_height != height || info.output_components != 4) {
-    return DecodedSource::Refused("the JPEG data is damaged");
+    return DecodedSource::Refused(PixelDataDamaged("JPEG"));
   }
   PictureMemory rgba = AllocatePicture(std::size_t{width} * height * 4);
   if (!rgba) return DecodedSource::OutOfMemory(width, height);
@@ -126,10 +124,6 @@ DecodedSource DecodeJpegWithLibjpeg(std::span<const std::uint8_t> file) {
   if (!read || errors.dataEnded) return JpegRefusal(errors, width, height);
   if (cmyk) CmykToRgba(rgba.get(), std::size_t{width} * height, info.saw_Adobe_marker);
   DecodedSource result;
-  if (errors.badCode) {
-    result.notes.push_back(
-        "the JPEG compressed data is damaged: parts of the picture may be wrong");
-  }
   result.image = SourceImage(std::move(rgba), width, height);
   return result;
 }

@@ -19,6 +19,8 @@ struct CheckedPicture {
   // The bytes to decode in the file's place, when not empty: the file with its missing end
   // marker added, which some decoders refuse to do without.
   std::vector<std::uint8_t> mended;
+  // What the picture will show that the file did not say, one line each.
+  std::vector<std::string> notes;
 
   static CheckedPicture Refused(std::string why) {
     CheckedPicture result;

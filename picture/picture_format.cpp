@@ -91,4 +91,11 @@ std::string_view FormatName(PictureFormat format) {
   return "PSD";
 }
 
+std::string KindOf(PictureFormat format) {
+  const std::string_view name = FormatName(format);
+  const bool vowel = name.front() == 'A' || name.front() == 'I' || name.front() == 'S';
+  return (vowel ? "an " : "a ") + std::string(name) +
+         (format == PictureFormat::kSvg ? " drawing" : " picture");
+}
+
 }  // namespace lumetra::picture

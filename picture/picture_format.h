@@ -3,6 +3,7 @@
 // the user is told it is.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace lumetra::picture {
@@ -29,5 +30,8 @@ PictureFormat FormatOf(std::span<const std::uint8_t> file);
 
 // "PNG", "WebP": what a refusal calls the kind.
 std::string_view FormatName(PictureFormat format);
+
+// "a WebP picture", "an SVG drawing": what a refusal says the file is.
+std::string KindOf(PictureFormat format);
 
 }  // namespace lumetra::picture

@@ -21,6 +21,12 @@ inline std::string DataEndsEarly(std::string_view data) {
   return std::string(data) + " data ends before the picture does";
 }
 
+// What a decoder finds wrong inside data that our checks could not see into, e.g. "the PNG
+// pixel data is damaged": worded alike for every decoder.
+inline std::string PixelDataDamaged(std::string_view format) {
+  return "the " + std::string(format) + " pixel data is damaged";
+}
+
 inline std::string TooManyPixels(std::int64_t width, std::int64_t height) {
   return PixelsText(width, height) + " is above the " + std::to_string(kMaxSourcePixels) +
          " pixels a picture may have";

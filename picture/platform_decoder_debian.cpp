@@ -18,7 +18,7 @@ DecodedSource DecodeOnPlatform(PictureFormat format, std::span<const std::uint8_
     default:
       break;
   }
-  return DecodedSource::Refused(NotRead("a " + std::string(FormatName(format)) + " picture"));
+  return DecodedSource::Refused(NotRead(KindOf(format)));
 }
 
 }  // namespace lumetra::picture

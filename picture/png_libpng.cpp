@@ -41,7 +41,7 @@ std::string PngInWords(const PngReadState& state) {
       error.find("Read Error") != error.npos) {
     return DataEndsEarly("the PNG");
   }
-  return "the PNG pixel data is damaged";
+  return PixelDataDamaged("PNG");
 }
 
 DecodedSource PngRefusal(const PngReadState& state, std::uint32_t width, std::uint32_t height) {
@@ -103,8 +103,7 @@ DecodedSource DecodePngWithLibpng(std::span<const std::uint8_t> file) {
     rowBytes = png_get_rowbytes(png, info);
   });
   if (!headed) return PngRefusal(state, width, height);
-  if (rowBytes != std::size_t{width} * 4)
-    return DecodedSource::Refused("the PNG pixel data is damaged");
+  if (rowBytes != std::size_t{width} * 4) return DecodedSource::Refused(PixelDataDamaged("PNG"));
   PictureMemory rgba = AllocatePicture(std::size_t{width} * height * 4);
   if (!rgba) return DecodedSource::OutOfMemory(width, height);
   std::vector<png_bytep> rows(height);

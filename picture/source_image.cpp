@@ -64,12 +64,8 @@ DecodedSource CheckAndDecode(PictureFormat format, std::span<const std::uint8_t>
   const std::uint32_t width = decoded.image.width(), height = decoded.image.height();
   decoded.image = Oriented(std::move(decoded.image), checked.orientation);
   if (!decoded.image) return DecodedSource::OutOfMemory(width, height);
+  decoded.notes.insert(decoded.notes.begin(), checked.notes.begin(), checked.notes.end());
   return decoded;
-}
-
-std::string Article(std::string_view name) {
-  return (name.front() == 'A' || name.front() == 'I' || name.front() == 'S' ? "an " : "a ") +
-         std::string(name);
 }
 
 DecodedSource Decode(std::span<const std::uint8_t> file) {
@@ -86,10 +82,7 @@ DecodedSource Decode(std::span<const std::uint8_t> file) {
     default:
       break;
   }
-  const std::string_view name = FormatName(format);
-  const std::string kind =
-      Article(name) + (format == PictureFormat::kSvg ? " drawing" : " picture");
-  if (!PlatformMayDecode(format)) return DecodedSource::Refused(NotRead(kind));
+  if (!PlatformMayDecode(format)) return DecodedSource::Refused(NotRead(KindOf(format)));
   return DecodeOnPlatform(format, file);
 }
 
