@@ -212,6 +212,10 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
       if (why.empty() && framed) why = JpegSays("has more than one frame header");
       if (why.empty()) why = ReadFrame(s, size, frame);
       if (why.empty()) why = SizeRefusal(frame.width, frame.height);
+      if (why.empty() && std::max(frame.width, frame.height) > kMaxJpegSide) {
+        why = JpegSays("picture is " + PixelsText(frame.width, frame.height) +
+                       "; JPEGs are read up to " + std::to_string(kMaxJpegSide) + " pixels a side");
+      }
       if (why.empty() && frame.blocks > 8 * std::uint64_t{file.size()}) {
         why = cut + ": " + std::to_string(file.size()) + " bytes cannot hold the " +
               std::to_string(frame.blocks) + " blocks of " + PixelsText(frame.width, frame.height);

@@ -11,8 +11,11 @@
 
 namespace lumetra::picture {
 
-// More scans than any encoder writes: each one passes over the whole picture.
-inline constexpr int kMaxJpegScans = 64;
+// More scans than encoders write: each one passes over the whole picture, and 32 of them over
+// 64 Mi pixels take 1.5 s here.
+inline constexpr int kMaxJpegScans = 32;
+// The longest side the decoders here read.
+inline constexpr std::uint32_t kMaxJpegSide = 65500;
 
 CheckedPicture CheckJpeg(std::span<const std::uint8_t> file);
 

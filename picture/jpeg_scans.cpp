@@ -16,71 +16,96 @@ bool HuffmanTable::Define(const std::uint8_t* counts, const std::uint8_t* symbol
     code <<= 1;
   }
   std::copy(symbols, symbols + index, symbols_.begin());
+  fastLength_.fill(0);
+  for (std::uint32_t length = 1; length <= kFastBits; ++length) {
+    for (std::int32_t i = 0; i < count_[length]; ++i) {
+      const auto first = static_cast<std::uint32_t>(first_[length] + i);
+      const std::uint32_t spread = kFastBits - length;
+      for (std::uint32_t low = 0; low < (1u << spread); ++low) {
+        const std::uint32_t at = first << spread | low;
+        fastLength_[at] = static_cast<std::uint8_t>(length);
+        fastSymbol_[at] = symbols_[static_cast<std::size_t>(offset_[length] + i)];
+      }
+    }
+  }
   defined_ = true;
   return true;
 }
 
+// The scan's bits, 64 at a time, as they come between its markers: a marker, or the file's
+// end, gives zero bits after it, and taking any of those is running out of data.
 class ScanWalk {
  public:
   ScanWalk(std::span<const std::uint8_t> file, std::size_t at) : file_(file), at_(at) {}
 
-  std::uint32_t Bit() {
-    if (held_ == 0) Fill();
-    --held_;
-    return (byte_ >> held_) & 1u;
-  }
   std::uint32_t Bits(std::uint32_t n) {
-    std::uint32_t v = 0;
-    for (std::uint32_t i = 0; i < n; ++i) v = v << 1 | Bit();
+    if (n == 0) return 0;
+    const std::uint32_t v = Peek(n);
+    Skip(n);
     return v;
   }
   // The symbol of the next code; -1 when the table holds no such code.
   int Decode(const HuffmanTable& table) {
-    std::int32_t code = 0;
-    for (std::size_t length = 1; length <= 16; ++length) {
-      code = code << 1 | static_cast<std::int32_t>(Bit());
+    const std::uint32_t fast = Peek(HuffmanTable::kFastBits);
+    if (const std::uint32_t length = table.fastLength_[fast]; length != 0) {
+      Skip(length);
+      return table.fastSymbol_[fast];
+    }
+    const std::uint32_t bits = Peek(16);
+    for (std::uint32_t length = HuffmanTable::kFastBits + 1; length <= 16; ++length) {
+      const auto code = static_cast<std::int32_t>(bits >> (16 - length));
       const std::int32_t index = code - table.first_[length];
-      if (index < table.count_[length])
+      if (index < table.count_[length]) {
+        Skip(length);
         return table.symbols_[static_cast<std::size_t>(table.offset_[length] + index)];
+      }
     }
     return -1;
   }
-  // At a restart marker: the bits left in the byte are fill, and the marker is passed.
+  // At a restart marker: the bits left before it are fill, and the marker is passed.
   void Restart() {
-    held_ = 0;
-    if (file_.size() - at_ >= 2 && file_[at_] == 0xFF && file_[at_ + 1] >= 0xD0 &&
-        file_[at_ + 1] <= 0xD7) {
-      at_ += 2;
+    if (!atMarker_ || file_.size() - at_ < 2 || file_[at_ + 1] < 0xD0 || file_[at_ + 1] > 0xD7) {
+      return;
     }
+    at_ += 2;
+    atMarker_ = false;
+    buffer_ = 0;
+    held_ = padding_ = 0;
   }
   bool ranOut() const { return ranOut_; }
   std::size_t at() const { return at_; }
 
  private:
-  void Fill() {
-    held_ = 8;
-    byte_ = 0;
-    if (atMarker_ || at_ >= file_.size()) {
-      atMarker_ = true;
-      ranOut_ = true;
-      return;
+  std::uint32_t Peek(std::uint32_t n) {
+    if (held_ < n) Refill();
+    return static_cast<std::uint32_t>(buffer_ >> (64 - n));
+  }
+  void Skip(std::uint32_t n) {
+    buffer_ <<= n;
+    held_ -= n;
+    if (held_ < padding_) ranOut_ = true;
+  }
+  void Refill() {
+    while (held_ <= 56) {
+      std::uint64_t byte = 0;
+      if (!atMarker_ && at_ < file_.size() && file_[at_] != 0xFF) {
+        byte = file_[at_++];
+      } else if (!atMarker_ && file_.size() - at_ >= 2 && file_[at_ + 1] == 0x00) {
+        byte = 0xFF;
+        at_ += 2;
+      } else {
+        atMarker_ = true;
+        padding_ += 8;
+      }
+      buffer_ |= byte << (56 - held_);
+      held_ += 8;
     }
-    if (file_[at_] != 0xFF) {
-      byte_ = file_[at_++];
-      return;
-    }
-    if (file_.size() - at_ >= 2 && file_[at_ + 1] == 0x00) {
-      byte_ = 0xFF;
-      at_ += 2;
-      return;
-    }
-    atMarker_ = true;
-    ranOut_ = true;
   }
 
   std::span<const std::uint8_t> file_;
   std::size_t at_;
-  std::uint32_t byte_ = 0, held_ = 0;
+  std::uint64_t buffer_ = 0;
+  std::uint32_t held_ = 0, padding_ = 0;
   bool atMarker_ = false, ranOut_ = false;
 };
 
@@ -89,7 +114,7 @@ namespace {
 // The coefficients of one block that a scan codes; false on a code its table lacks.
 bool WalkBlock(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std::uint32_t& eobRun) {
   if (s.progressive && s.ss == 0 && s.ah > 0) {
-    walk.Bit();
+    walk.Bits(1);
     return true;
   }
   if (s.ss == 0) {

@@ -23,8 +23,12 @@ class HuffmanTable {
   friend class ScanWalk;
 
  private:
+  static constexpr std::uint32_t kFastBits = 9;
   std::array<std::int32_t, 17> first_{}, count_{}, offset_{};
   std::array<std::uint8_t, 256> symbols_{};
+  // For each value of the next kFastBits bits: the length of the code they begin with (0 when
+  // it is longer) and its symbol.
+  std::array<std::uint8_t, 1u << kFastBits> fastLength_{}, fastSymbol_{};
   bool defined_ = false;
 };
 

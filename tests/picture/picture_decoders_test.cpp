@@ -140,8 +140,15 @@ const std::vector<Refusal> kRefusals = {
      "the JPEG picture has 12 bits a sample; only 8 are read"},
     {"LosslessJpeg", [] { return JpegFrameByte(1, 0xC3); },
      "the JPEG is lossless, which is not read"},
-    {"JpegOfMoreScansThanAreRead", [] { return JpegWithScans(65); },
-     "the JPEG has more than the 64 scans a picture is read with"},
+    {"JpegOfMoreScansThanAreRead", [] { return JpegWithScans(33); },
+     "the JPEG has more than the 32 scans a picture is read with"},
+    {"JpegWiderThanTheDecodersRead",
+     [] {
+       Bytes jpeg = JpegFrameByte(7, 0xFF);
+       jpeg[lumetra::test::FindSegment(jpeg, 0xC0) + 8] = 0xFF;
+       return jpeg;
+     },
+     "the JPEG picture is 65535 x 16 pixels; JPEGs are read up to 65500 pixels a side"},
     {"PngOfColourType5", [] { return Png2x2(static_cast<lumetra::test::PngColour>(5), 8); },
      "the PNG header gives colour type 5, which PNG does not have"},
     {"PngOfColourType1", [] { return Png2x2(static_cast<lumetra::test::PngColour>(1), 8); },
