@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,15 @@ const std::vector<Refusal> kRefusals = {
      "the file is a TIFF picture, which is not read here: save it as PNG or JPEG", true},
 };
 
+// Cases print as their names: their bytes hold padding and pointers.
+template <typename Case>
+void PrintCase(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+void PrintTo(const Refusal& c, std::ostream* os) {
+  PrintCase(c, os);
+}
+
 class Refusals : public ::testing::Test, public lumetra::test::WithCase<Refusal> {};
 
 bool Printable(const std::string& text) {
@@ -359,6 +369,10 @@ const std::vector<Known> kKnown = {
      }},
 };
 
+void PrintTo(const Known& c, std::ostream* os) {
+  PrintCase(c, os);
+}
+
 class KnownPixels : public ::testing::Test, public lumetra::test::WithCase<Known> {};
 
 CASE_TEST(Files, KnownPixels, AreReadAlikeOnEveryPlatform, kKnown) {
@@ -394,6 +408,10 @@ const Orientation kOrientations[] = {
     {"8TurnedAnticlockwise", 8, 2, 3, "cfbead"},
     {"9IsNoneAndKeepsTheStoredPicture", 9, 3, 2, "abcdef"},
 };
+
+void PrintTo(const Orientation& c, std::ostream* os) {
+  PrintCase(c, os);
+}
 
 class Orientations : public ::testing::Test, public lumetra::test::WithCase<Orientation> {};
 
