@@ -53,6 +53,11 @@ DecodedSource CheckAndDecode(PictureFormat format, std::span<const std::uint8_t>
   if (!checked.reason.empty()) return DecodedSource::Refused(checked.reason);
   DecodedSource decoded =
       DecodeOnPlatform(format, checked.mended.empty() ? file : std::span(checked.mended));
+  // A file without its end that a decoder cannot read was cut: said alike whatever the
+  // decoder's own words.
+  if (!decoded.image && !decoded.outOfMemory && !checked.mended.empty()) {
+    return DecodedSource::Refused(DataEndsEarly("the " + std::string(FormatName(format))));
+  }
   if (!decoded.image) return decoded;
   if (decoded.image.width() != checked.frame.width ||
       decoded.image.height() != checked.frame.height) {

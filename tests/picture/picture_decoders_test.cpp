@@ -103,6 +103,18 @@ Bytes PngWithChunkAfterHeader(const char* type) {
   return out;
 }
 
+// A PNG whose pixel data is in two chunks, cut between them.
+Bytes PngCutBetweenItsDataChunks() {
+  const Bytes png = MakePng({4, 4, lumetra::test::kGrey, 8, Bytes(16, 7), {}, {}});
+  constexpr std::size_t kIdat = 33;
+  const std::size_t length = std::size_t{png[kIdat + 2]} << 8 | png[kIdat + 3];
+  const Bytes data(png.begin() + kIdat + 8,
+                   png.begin() + static_cast<std::ptrdiff_t>(kIdat + 8 + length));
+  Bytes out = Cut(png, kIdat);
+  lumetra::test::PutChunk(out, "IDAT", Cut(data, length / 2));
+  return out;
+}
+
 Bytes GifOfCodeSize(std::uint8_t codeSize) {
   return lumetra::test::MakePlacedGif(2, 2, Bytes(12, 5),
                                       {{0, 0, 2, 2, {0, 1, 2, 3}, -1, false, codeSize}});
@@ -167,6 +179,8 @@ const std::vector<Refusal> kRefusals = {
      "30000 x 30000 pixels is above the 67108864 pixels a picture may have"},
     {"PngChunkTypeWithANewline", [] { return PngWithChunkAfterHeader("\nabc"); },
      "the PNG file holds a chunk whose type \"\\x0Aabc\" is not four letters"},
+    {"PngCutBetweenItsDataChunks", PngCutBetweenItsDataChunks,
+     "the PNG data ends before the picture does"},
     {"PngWithAnUnknownCriticalChunk", [] { return PngWithChunkAfterHeader("ZZzz"); },
      "the PNG file holds a chunk ZZzz that must be understood to read it, and it is not"},
     {"GifWhoseDataStopsAQuarterIn",
