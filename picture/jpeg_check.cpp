@@ -1,6 +1,7 @@
 #include "picture/jpeg_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "picture/jpeg_scans.h"
 #include "picture/orientation.h"
 #include "picture/picture_limits.h"
+#include "picture/picture_memory.h"
 
 namespace lumetra::picture {
 namespace {
@@ -41,6 +43,9 @@ struct Frame {
   std::uint8_t hMax = 1, vMax = 1;
   bool progressive = false;
   std::uint64_t blocks = 0;
+  std::uint64_t firstBlock[4] = {};  // where each component's blocks begin among all
+  // A progressive frame's: a bit per coefficient of each block, set once it is not zero.
+  PictureMemory history;
 };
 
 // The tables and restart interval in force where a scan begins.
@@ -85,6 +90,7 @@ std::string ReadFrame(const std::uint8_t* s, std::size_t length, Frame& frame) {
   frame.vMax = static_cast<std::uint8_t>(vMax);
   for (std::size_t i = 0; i < frame.components; ++i) {
     const std::uint8_t sampling = s[6 + 3 * i + 1];
+    frame.firstBlock[i] = frame.blocks;
     frame.blocks += CeilDiv(CeilDiv(std::uint64_t{frame.width} * (sampling >> 4), hMax), 8) *
                     CeilDiv(CeilDiv(std::uint64_t{frame.height} * (sampling & 0x0F), vMax), 8);
   }
@@ -150,6 +156,10 @@ std::string ReadScanHeader(const std::uint8_t* s, std::size_t length, const Fram
     if (dc > 3 || ac > 3) return JpegSays("scan header names a table that JPEG does not have");
     const auto index = static_cast<std::size_t>(found - frame.ids);
     shape.components[i] = {frame.h[index], frame.v[index], &tables.dc[dc], &tables.ac[ac]};
+    if (frame.history && shape.ss > 0) {
+      shape.history =
+          reinterpret_cast<std::uint64_t*>(frame.history.get()) + frame.firstBlock[index];
+    }
   }
   const bool dcScan = shape.ss == 0;
   const bool valid = frame.progressive ? (shape.ss <= shape.se && shape.se <= 63 &&
@@ -222,6 +232,11 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
       }
       framed = true;
       frame.progressive = marker == 0xC2;
+      if (why.empty() && frame.progressive) {
+        frame.history = AllocatePicture(frame.blocks * sizeof(std::uint64_t));
+        if (!frame.history) return CheckedPicture::OutOfMemory();
+        std::memset(frame.history.get(), 0, frame.blocks * sizeof(std::uint64_t));
+      }
     } else if (marker == kDht) {
       why = ReadHuffmanTables(s, size, tables);
     } else if (marker == kDri) {
@@ -263,6 +278,7 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
   checked.orientation = orientation;
   checked.notes = std::move(notes);
   if (!ended) {
+    checked.notes.push_back(JpegSays("file has no end marker; it may have been cut short"));
     checked.mended.assign(file.begin(), file.end());
     checked.mended.insert(checked.mended.end(), {kMarker, kEoi});
   }

@@ -111,36 +111,94 @@ class ScanWalk {
 
 namespace {
 
-// The coefficients of one block that a scan codes; false on a code its table lacks.
-bool WalkBlock(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std::uint32_t& eobRun) {
-  if (s.progressive && s.ss == 0 && s.ah > 0) {
+// Each walks the coefficients of one block that a scan codes; false on a code its table
+// lacks. `seen` is the block's bit per coefficient that an earlier scan made other than 0.
+bool WalkSequential(ScanWalk& walk, const ScanComponent& c) {
+  const int size = walk.Decode(*c.dc);
+  if (size < 0) return false;
+  walk.Bits(static_cast<std::uint32_t>(size & 0x0F));
+  for (std::uint32_t k = 1; k <= 63;) {
+    const int rs = walk.Decode(*c.ac);
+    if (rs < 0) return false;
+    const auto run = static_cast<std::uint32_t>(rs >> 4);
+    const auto size2 = static_cast<std::uint32_t>(rs & 0x0F);
+    if (size2 == 0 && run != 15) break;
+    walk.Bits(size2);
+    k += size2 == 0 ? 16 : run + 1;
+  }
+  return true;
+}
+
+bool WalkDc(ScanWalk& walk, const ScanComponent& c, const ScanShape& s) {
+  if (s.ah > 0) {
     walk.Bits(1);
     return true;
   }
-  if (s.ss == 0) {
-    const int size = walk.Decode(*c.dc);
-    if (size < 0) return false;
-    walk.Bits(static_cast<std::uint32_t>(size & 0x0F));
-    if (s.progressive) return true;
-  }
+  const int size = walk.Decode(*c.dc);
+  if (size < 0) return false;
+  walk.Bits(static_cast<std::uint32_t>(size & 0x0F));
+  return true;
+}
+
+bool WalkAcFirst(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std::uint32_t& eobRun,
+                 std::uint64_t& seen) {
   if (eobRun > 0) {
     --eobRun;
     return true;
   }
-  for (std::uint32_t k = s.progressive ? s.ss : 1; k <= (s.progressive ? s.se : 63u);) {
+  for (std::uint32_t k = s.ss; k <= s.se;) {
     const int rs = walk.Decode(*c.ac);
     if (rs < 0) return false;
-    const auto run = static_cast<std::uint32_t>(rs >> 4),
-               size = static_cast<std::uint32_t>(rs & 0x0F);
+    const auto run = static_cast<std::uint32_t>(rs >> 4);
+    const auto size = static_cast<std::uint32_t>(rs & 0x0F);
     if (size != 0) {
       walk.Bits(size);
-      k += run + 1;
+      k += run;
+      if (k <= 63) seen |= std::uint64_t{1} << k;
+      ++k;
     } else if (run == 15) {
       k += 16;
     } else {
-      if (s.progressive) eobRun = (1u << run) - 1 + walk.Bits(run);
+      eobRun = (1u << run) - 1 + walk.Bits(run);
       break;
     }
+  }
+  return true;
+}
+
+// A refinement: a correction bit for each coefficient already other than 0, and new ones of
+// magnitude 1 placed among those still 0.
+bool WalkAcRefine(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std::uint32_t& eobRun,
+                  std::uint64_t& seen) {
+  auto isSeen = [&](std::uint32_t k) { return (seen >> k & 1) != 0; };
+  std::uint32_t k = s.ss;
+  if (eobRun == 0) {
+    for (; k <= s.se; ++k) {
+      const int rs = walk.Decode(*c.ac);
+      if (rs < 0) return false;
+      int run = rs >> 4;
+      const int size = rs & 0x0F;
+      if (size != 0) {
+        walk.Bits(1);  // the new coefficient's sign
+      } else if (run != 15) {
+        eobRun = (1u << run) + walk.Bits(static_cast<std::uint32_t>(run));
+        break;
+      }
+      for (; k <= s.se; ++k) {
+        if (isSeen(k)) {
+          walk.Bits(1);
+        } else if (--run < 0) {
+          break;
+        }
+      }
+      if (size != 0 && k <= s.se) seen |= std::uint64_t{1} << k;
+    }
+  }
+  if (eobRun > 0) {
+    for (; k <= s.se; ++k) {
+      if (isSeen(k)) walk.Bits(1);
+    }
+    --eobRun;
   }
   return true;
 }
@@ -148,12 +206,13 @@ bool WalkBlock(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std::
 }  // namespace
 
 ScanData WalkScan(std::span<const std::uint8_t> file, std::size_t& at, const ScanShape& s) {
-  if (s.progressive && s.ss > 0 && s.ah > 0) return ScanData::kWhole;
+  const bool dc = s.ss == 0;
+  const bool ac = !s.progressive || s.ss > 0;
+  if (s.progressive && ac && !s.history) return ScanData::kWhole;
   for (std::uint8_t i = 0; i < s.count; ++i) {
     const ScanComponent& c = s.components[i];
-    const bool needsDc = s.ss == 0 && !(s.progressive && s.ah > 0);
-    const bool needsAc = !s.progressive || s.ss > 0;
-    if ((needsDc && !(c.dc && c.dc->defined())) || (needsAc && !(c.ac && c.ac->defined()))) {
+    const bool needsDc = dc && !(s.progressive && s.ah > 0);
+    if ((needsDc && !(c.dc && c.dc->defined())) || (ac && !(c.ac && c.ac->defined()))) {
       return ScanData::kDamaged;
     }
   }
@@ -176,7 +235,17 @@ ScanData WalkScan(std::span<const std::uint8_t> file, std::size_t& at, const Sca
       const ScanComponent& c = s.components[i];
       const std::uint32_t blocks = s.count == 1 ? 1u : std::uint32_t{c.h} * c.v;
       for (std::uint32_t b = 0; b < blocks; ++b) {
-        if (!WalkBlock(walk, c, s, eobRun)) return ScanData::kDamaged;
+        bool known = true;
+        if (!s.progressive) {
+          known = WalkSequential(walk, c);
+        } else if (dc) {
+          known = WalkDc(walk, c, s);
+        } else if (s.ah == 0) {
+          known = WalkAcFirst(walk, c, s, eobRun, s.history[mcu]);
+        } else {
+          known = WalkAcRefine(walk, c, s, eobRun, s.history[mcu]);
+        }
+        if (!known) return ScanData::kDamaged;
       }
     }
     if (walk.ranOut()) return ScanData::kEndsEarly;

@@ -46,6 +46,9 @@ struct ScanShape {
   std::uint8_t ss = 0, se = 63, ah = 0;  // spectral selection and approximation
   bool progressive = false;
   std::uint32_t restartInterval = 0;  // in MCUs, 0 for none
+  // An AC scan of a progressive frame: its component's blocks, a bit for each coefficient
+  // that an earlier scan made other than 0. Without it such a scan is not followed.
+  std::uint64_t* history = nullptr;
 };
 
 enum class ScanData : std::uint8_t {
@@ -54,8 +57,7 @@ enum class ScanData : std::uint8_t {
   kDamaged,    // a code that its table does not hold
 };
 
-// Follows the scan's coded data from `at`; `at` is moved to where it ends. A progressive
-// scan that refines AC coefficients is taken as whole: its bits depend on every earlier scan.
+// Follows the scan's coded data from `at`; `at` is moved to where it ends.
 ScanData WalkScan(std::span<const std::uint8_t> file, std::size_t& at, const ScanShape& shape);
 
 }  // namespace lumetra::picture

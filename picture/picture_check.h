@@ -21,10 +21,16 @@ struct CheckedPicture {
   std::vector<std::uint8_t> mended;
   // What the picture will show that the file did not say, one line each.
   std::vector<std::string> notes;
+  bool outOfMemory = false;  // for the check itself, not the file is bad
 
   static CheckedPicture Refused(std::string why) {
     CheckedPicture result;
     result.reason = std::move(why);
+    return result;
+  }
+  static CheckedPicture OutOfMemory() {
+    CheckedPicture result = Refused("no memory to check the picture");
+    result.outOfMemory = true;
     return result;
   }
   static CheckedPicture Sized(std::uint32_t width, std::uint32_t height) {

@@ -50,6 +50,11 @@ DecodedSource OnScreen(DecodedSource frame, const CheckedPicture& checked) {
 
 DecodedSource CheckAndDecode(PictureFormat format, std::span<const std::uint8_t> file) {
   const CheckedPicture checked = Check(format, file);
+  if (checked.outOfMemory) {
+    DecodedSource result = DecodedSource::Refused(checked.reason);
+    result.outOfMemory = true;
+    return result;
+  }
   if (!checked.reason.empty()) return DecodedSource::Refused(checked.reason);
   DecodedSource decoded =
       DecodeOnPlatform(format, checked.mended.empty() ? file : std::span(checked.mended));

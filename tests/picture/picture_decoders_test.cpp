@@ -147,6 +147,14 @@ const std::vector<Refusal> kRefusals = {
      "the JPEG data ends before the picture does"},
     {"JpegCutInHalf", [] { return Cut(Jpeg(), Jpeg().size() / 2); },
      "the JPEG data ends before the picture does"},
+    {"ProgressiveJpegCutInItsLastRefinement",
+     [] {
+       const Bytes jpeg = lumetra::test::FlatProgressiveJpeg(128, 64);  // 16 bytes a scan
+       Bytes cut = Cut(jpeg, jpeg.size() - 2 - 10);
+       cut.insert(cut.end(), {0xFF, 0xD9});
+       return cut;
+     },
+     "the JPEG data ends before the picture does"},
     {"ArithmeticCodedJpeg", [] { return JpegFrameByte(1, 0xC9); },
      "the JPEG uses arithmetic coding, which is not read"},
     {"TwelveBitJpeg", [] { return JpegFrameByte(4, 12); },
@@ -475,6 +483,9 @@ TEST(SourceImageEnds, AFileMissingOnlyItsEndMarkerIsReadWhole) {
     ASSERT_TRUE(b.image) << b.reason;
     ASSERT_EQ(a.image.width(), b.image.width());
     ASSERT_EQ(a.image.height(), b.image.height());
+    EXPECT_TRUE(a.notes.empty());
+    ASSERT_EQ(b.notes.size(), 1u);
+    EXPECT_NE(b.notes[0].find("it may have been cut short"), std::string::npos) << b.notes[0];
     EXPECT_TRUE(std::equal(a.image.rgba(),
                            a.image.rgba() + std::size_t{a.image.width()} * a.image.height() * 4,
                            b.image.rgba()));
@@ -483,6 +494,15 @@ TEST(SourceImageEnds, AFileMissingOnlyItsEndMarkerIsReadWhole) {
 
 // Two decoders each within 46 dB of the source agree within 40 dB of each other (their
 // errors add at most): this runs natively and under Wine against the same pixels.
+TEST(SourceImageJpeg, ReadsAProgressiveJpegWhole) {
+  const DecodedSource decoded = DecodeSourceImage(lumetra::test::FlatProgressiveJpeg(128, 64));
+  ASSERT_TRUE(decoded.image) << decoded.reason;
+  EXPECT_EQ(decoded.image.width(), 128u);
+  EXPECT_TRUE(decoded.notes.empty());
+  // All blocks flat at DC 0: mid grey.
+  EXPECT_NEAR(decoded.image.rgba()[0], 128, 1);
+}
+
 TEST(SourceImageJpeg, DecodesWithin46DecibelsOfItsSource) {
   const Bytes rgb = Gradient(64, 48);
   const DecodedSource decoded = DecodeSourceImage(lumetra::test::WriteJpeg(64, 48, rgb));

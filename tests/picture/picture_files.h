@@ -251,6 +251,39 @@ inline Bytes WithSegment(const Bytes& jpeg, std::uint8_t marker, const Bytes& pa
   return out;
 }
 
+// A grey JPEG of flat 8 x 8 blocks, progressive in four scans (DC in two bits, AC first and
+// refined): one-code Huffman tables make each block one bit of every scan, all zeros.
+inline Bytes FlatProgressiveJpeg(std::uint32_t width, std::uint32_t height) {
+  auto segment = [](Bytes& out, std::uint8_t marker, const Bytes& payload) {
+    const std::size_t length = payload.size() + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+  };
+  Bytes jpeg = {0xFF, 0xD8};
+  Bytes dqt(65, 1);
+  dqt[0] = 0;
+  segment(jpeg, 0xDB, dqt);
+  segment(jpeg, 0xC2,
+          {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+           static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
+  Bytes oneCode(18, 0);
+  oneCode[1] = 1;  // one code of 1 bit, for symbol 0
+  segment(jpeg, 0xC4, oneCode);
+  oneCode[0] = 0x10;
+  segment(jpeg, 0xC4, oneCode);
+  const std::size_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  const Bytes bits((blocks + 7) / 8, 0);
+  // Ss, Se, Ah << 4 | Al of each scan.
+  const std::uint8_t scans[4][3] = {{0, 0, 0x01}, {1, 63, 0x01}, {0, 0, 0x10}, {1, 63, 0x10}};
+  for (const auto& scan : scans) {
+    segment(jpeg, 0xDA, {1, 1, 0, scan[0], scan[1], scan[2]});
+    jpeg.insert(jpeg.end(), bits.begin(), bits.end());
+  }
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
 // JPEG (quality 95) and TGA of 8-bit RGB pixels, through stb_image_write.
 Bytes WriteJpeg(std::uint32_t width, std::uint32_t height, const Bytes& rgb);
 Bytes WriteTga(std::uint32_t width, std::uint32_t height, const Bytes& rgb);
