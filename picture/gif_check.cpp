@@ -107,6 +107,37 @@ std::int64_t PixelsOfCodes(SubBlocks& data, std::uint32_t codeSize, std::uint64_
   return static_cast<std::int64_t>(pixels);
 }
 
+// Decoders get the first frame and the trailer alone: some read every frame, and refuse a file
+// whose trailer, or whose first frame's last sub-block or terminator, is missing though every
+// pixel of the frame is there. `at` is where the frame's sub-blocks begin.
+void MendAfterFirstFrame(std::span<const std::uint8_t> file, std::size_t at,
+                         CheckedPicture& checked) {
+  std::size_t missing = 0;
+  bool terminated = false;
+  while (at < file.size()) {
+    const std::size_t n = file[at];
+    if (n == 0) {
+      ++at;
+      terminated = true;
+      break;
+    }
+    if (file.size() - at - 1 < n) {
+      missing = n - (file.size() - at - 1);
+      at = file.size();
+      break;
+    }
+    at += 1 + n;
+  }
+  if (terminated && at < file.size() && file[at] == kTrailer && at + 1 == file.size()) return;
+  if (!terminated || at == file.size()) {
+    checked.notes.push_back(GifSays("file has no end (trailer); it may have been cut short"));
+  }
+  checked.mended.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  checked.mended.insert(checked.mended.end(), missing, 0);
+  if (!terminated) checked.mended.push_back(0);
+  checked.mended.push_back(kTrailer);
+}
+
 }  // namespace
 
 CheckedPicture CheckGif(std::span<const std::uint8_t> file) {
@@ -169,6 +200,7 @@ CheckedPicture CheckGif(std::span<const std::uint8_t> file) {
     }
     CheckedPicture checked = CheckedPicture::Sized(width, height);
     checked.frame = frame;
+    MendAfterFirstFrame(file, at + 1, checked);
     return checked;
   }
   return CheckedPicture::Refused(GifSays("file holds no picture"));

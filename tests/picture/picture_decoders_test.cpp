@@ -475,8 +475,12 @@ TEST(Exif, TurnsAJpegByItsBigEndianBlock) {
 TEST(SourceImageEnds, AFileMissingOnlyItsEndMarkerIsReadWhole) {
   const Bytes jpeg = Jpeg();
   const Bytes png = MakePng({3, 2, lumetra::test::kGrey, 8, Text("abcdef"), {}, {}});
+  const Bytes gif = lumetra::test::MakeGif(2, 2, Bytes(12, 5), {{0, 1, 2, 3}});
+  // Without its trailer, and without the terminator of its last frame's data too.
   const std::vector<std::pair<Bytes, Bytes>> cases = {{jpeg, Cut(jpeg, jpeg.size() - 2)},
-                                                      {png, Cut(png, png.size() - 12)}};
+                                                      {png, Cut(png, png.size() - 12)},
+                                                      {gif, Cut(gif, gif.size() - 1)},
+                                                      {gif, Cut(gif, gif.size() - 2)}};
   for (const auto& [whole, endless] : cases) {
     const DecodedSource a = DecodeSourceImage(whole), b = DecodeSourceImage(endless);
     ASSERT_TRUE(a.image) << a.reason;
