@@ -131,6 +131,7 @@ void MendAfterFirstFrame(std::span<const std::uint8_t> file, std::size_t at,
   if (terminated && at < file.size() && file[at] == kTrailer && at + 1 == file.size()) return;
   if (!terminated || at == file.size()) {
     checked.notes.push_back(GifSays("file has no end (trailer); it may have been cut short"));
+    checked.endMissing = true;
   }
   checked.mended.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
   checked.mended.insert(checked.mended.end(), missing, 0);

@@ -279,6 +279,7 @@ CheckedPicture CheckJpeg(std::span<const std::uint8_t> file) {
   checked.notes = std::move(notes);
   if (!ended) {
     checked.notes.push_back(JpegSays("file has no end marker; it may have been cut short"));
+    checked.endMissing = true;
     checked.mended.assign(file.begin(), file.end());
     checked.mended.insert(checked.mended.end(), {kMarker, kEoi});
   }

@@ -16,9 +16,10 @@ struct CheckedPicture {
   std::uint32_t width = 0, height = 0;  // as the file declares
   FrameRect frame;                      // the part the decoder gives: all but for a GIF
   std::uint16_t orientation = 1;        // EXIF's, 1 to 8
-  // The bytes to decode in the file's place, when not empty: the file with its missing end
-  // marker added, which some decoders refuse to do without.
+  // The bytes to decode in the file's place, when not empty: e.g. the file with its missing
+  // end marker added, which some decoders refuse to do without.
   std::vector<std::uint8_t> mended;
+  bool endMissing = false;  // the file lacks its end: a decoder that fails found it cut
   // What the picture will show that the file did not say, one line each.
   std::vector<std::string> notes;
   bool outOfMemory = false;  // for the check itself, not the file is bad

@@ -170,6 +170,7 @@ CheckedPicture CheckPng(std::span<const std::uint8_t> file) {
   // Ends at a chunk's end without its end chunk: what is there is read, or found short.
   if (!ended) {
     checked.notes.push_back(PngSays("file has no end chunk (IEND); it may have been cut short"));
+    checked.endMissing = true;
     checked.mended.assign(file.begin(), file.end());
     checked.mended.insert(checked.mended.end(), kIend.begin(), kIend.end());
   }

@@ -60,7 +60,7 @@ DecodedSource CheckAndDecode(PictureFormat format, std::span<const std::uint8_t>
       DecodeOnPlatform(format, checked.mended.empty() ? file : std::span(checked.mended));
   // A file without its end that a decoder cannot read was cut: said alike whatever the
   // decoder's own words.
-  if (!decoded.image && !decoded.outOfMemory && !checked.mended.empty()) {
+  if (!decoded.image && !decoded.outOfMemory && checked.endMissing) {
     return DecodedSource::Refused(DataEndsEarly("the " + std::string(FormatName(format))));
   }
   if (!decoded.image) return decoded;
