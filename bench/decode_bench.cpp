@@ -155,13 +155,17 @@ void OneBitPng16777216x4(benchmark::State& state) {
   Decode(state, StreamedPng(16777216, 4, 0, 1, false), 16777216, 4);
 }
 
-void InterlacedRgba16Png8192(benchmark::State& state) {
-  Decode(state, StreamedPng(8192, 8192, 6, 16, true), 8192, 8192);
+// Square pictures of a side given: at every size the same multiple of the memcpy, as the
+// time grows with the pixels.
+void InterlacedRgba16Png(benchmark::State& state) {
+  const auto side = static_cast<std::uint32_t>(state.range(0));
+  Decode(state, StreamedPng(side, side, 6, 16, true), side, side);
 }
 
 // As many scans as are read, each over the whole picture.
-void ProgressiveJpeg8192Of32Scans(benchmark::State& state) {
-  Decode(state, ProgressiveJpeg(8192, 8192, 32), 8192, 8192);
+void ProgressiveJpegOf32Scans(benchmark::State& state) {
+  const auto side = static_cast<std::uint32_t>(state.range(0));
+  Decode(state, ProgressiveJpeg(side, side, 32), side, side);
 }
 
 // The longest side a JPEG is read with: 65500 x 1024, 10 scans.
@@ -170,8 +174,15 @@ void ProgressiveJpeg65500x1024(benchmark::State& state) {
 }
 
 BENCHMARK(OneBitPng16777216x4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(InterlacedRgba16Png8192)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ProgressiveJpeg8192Of32Scans)
+BENCHMARK(InterlacedRgba16Png)
+    ->Arg(2048)
+    ->Arg(8192)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(ProgressiveJpegOf32Scans)
+    ->Arg(2048)
+    ->Arg(8192)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
