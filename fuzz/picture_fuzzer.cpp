@@ -16,8 +16,11 @@ namespace {
 
 using namespace lumetra::picture;
 
-// Scaling a picture takes time with its pixels; larger ones are read, not scaled.
+// Making the logo takes time with the logo's pixels (640 x 480 at least), whatever the
+// picture's: only one input in 16 (by its length) goes that far, so that the readers get most
+// of the runs.
 constexpr std::uint64_t kMostPixelsScaled = 1 << 20;
+constexpr std::size_t kScaledOneIn = 16;
 
 DecodedSource Read(std::span<const std::uint8_t> file, int fill) {
   FillFreshPictureMemory(fill);
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(std::equal(zeros.image.rgba(), zeros.image.rgba() + pixels * 4, ones.image.rgba()));
   FUZZ_CHECK(ones.notes == zeros.notes);
 
-  if (pixels > kMostPixelsScaled) return 0;
+  if (pixels > kMostPixelsScaled || size % kScaledOneIn != 0) return 0;
   const LogoBitmap logo = MakeLogoBitmap(zeros.image, std::uint32_t{64} << 10);
   FUZZ_CHECK(logo.outOfMemory || !logo.bmp.empty());
   return 0;
