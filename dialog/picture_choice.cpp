@@ -51,9 +51,23 @@ UINT FormatTextId(picture::PictureFormat format) {
     case picture::PictureFormat::kGif:
       return kTextFormatGif;
     case picture::PictureFormat::kTga:
+      return kTextFormatTga;
+    case picture::PictureFormat::kTiff:
+      return kTextFormatTiff;
+    case picture::PictureFormat::kIco:
+      return kTextFormatIco;
+    case picture::PictureFormat::kWebp:
+      return kTextFormatWebp;
+    case picture::PictureFormat::kHeif:
+      return kTextFormatHeif;
+    case picture::PictureFormat::kAvif:
+      return kTextFormatAvif;
+    case picture::PictureFormat::kSvg:
+      return kTextFormatSvg;
+    case picture::PictureFormat::kPsd:
       break;
   }
-  return kTextFormatTga;
+  return kTextFormatPsd;
 }
 
 std::wstring FileName(const std::wstring& path) {

@@ -5,6 +5,7 @@ Run again after a change to the formats; the fuzzers only read these files.
 """
 import pathlib
 import struct
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 HEADER_KEY = 0xA5
@@ -65,6 +66,85 @@ def logo(width, height, rows):
     total = (32 + len(stream) + 15) // 16 * 16
     head = b"Splc" + struct.pack("<HHI", width, height, total) + FIXED
     return head + bytes(stream).ljust(total - 32, b"\0")
+
+
+def png(width, height, colour, depth, raw, interlace=0, extra=()):
+    """A PNG of filtered rows `raw` (each row's filter byte first), compressed; `extra` chunks
+    (type, data) come before the pixel data."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(
+            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    head = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    body = b"".join(chunk(kind, data) for kind, data in extra)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + body +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def adam7(width, height, pixel_bytes, pixel):
+    """The filtered rows of each Adam7 pass, as an interlaced PNG stores them."""
+    raw = b""
+    for x0, y0, dx, dy in [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4),
+                           (1, 0, 2, 2), (0, 1, 1, 2)]:
+        for y in range(y0, height, dy):
+            row = b"".join(pixel(x, y) for x in range(x0, width, dx))
+            if row:
+                raw += b"\x00" + row
+    return raw
+
+
+def gif(width, height, indices, transparent=None):
+    """A GIF of four colours, 3-bit codes with a clear code before every pair of pixels."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x81, 0, 0)
+    out += bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9])
+    if transparent is not None:
+        out += bytes([0x21, 0xF9, 4, 1, 0, 0, transparent, 0])
+    out += b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    bits = count = 0
+    codes = bytearray()
+    def code(c):
+        nonlocal bits, count
+        bits |= c << count
+        count += 3
+        while count >= 8:
+            codes.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    for i, index in enumerate(indices):
+        if i % 2 == 0:
+            code(4)
+        code(index)
+    code(5)
+    if count:
+        codes.append(bits & 0xFF)
+    return out + bytes([len(codes)]) + bytes(codes) + b"\x00\x3b"
+
+
+def segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg(width, height, components, scans, progressive=False, extra=b""):
+    """A JPEG of flat blocks: one-code Huffman tables (DC difference 0, end of block), so each
+    block of a scan takes one bit per table it uses; scans are (header, coded data)."""
+    one_code = bytes([1] + [0] * 15) + b"\x00"
+    frame = struct.pack(">BHHB", 8, height, width, len(components))
+    frame += b"".join(bytes([i + 1, sampling, 0]) for i, sampling in enumerate(components))
+    out = b"\xff\xd8" + extra + segment(0xDB, b"\x00" + b"\x01" * 64)
+    out += segment(0xC2 if progressive else 0xC0, frame)
+    out += segment(0xC4, b"\x00" + one_code) + segment(0xC4, b"\x10" + one_code)
+    for header, data in scans:
+        out += segment(0xDA, header) + data
+    return out + b"\xff\xd9"
+
+
+def scan(components, ss=0, se=63):
+    return bytes([len(components)]) + b"".join(bytes([c, 0]) for c in components) + bytes(
+        [ss, se, 0])
+
+
+def exif(orientation):
+    tiff = b"MM\x00\x2a" + struct.pack(">IHHHIHHI", 8, 1, 0x0112, 3, 1, orientation, 0, 0)
+    return segment(0xE1, b"Exif\x00\x00" + tiff)
 
 
 def write(fuzzer, files):
@@ -136,6 +216,30 @@ def main():
         "runs_not_joined": logo(3, 1, [[(1, a), (2, a)]]),
         "three_rows": logo(2, 3, [[(1, a), (1, b)], [(2, b)], [(1, b), (1, a)]]),
         "no_fill": logo(1, 2, [[(1, a)], [(1, b)]]),
+    })
+
+    # Every kind of picture the whole road reads, and a few it refuses, each small.
+    rgb_rows = b"".join(b"\x00" + bytes(range(y * 12, y * 12 + 12)) for y in range(4))
+    write("picture_fuzzer", {
+        "png_rgb": png(4, 4, 2, 8, rgb_rows),
+        "png_interlaced_rgba16": png(3, 3, 6, 16, adam7(3, 3, 8, lambda x, y: bytes(range(x + y, x + y + 8))), interlace=1),
+        "png_palette_trns": png(2, 2, 3, 2, b"\x00\x1b\x00\xe4",
+                                extra=[(b"PLTE", bytes(range(12))), (b"tRNS", b"\x80")]),
+        "png_grey1_exif": png(8, 2, 0, 1, b"\x00\xa5\x00\x5a",
+                              extra=[(b"eXIf", exif(6)[10:])]),
+        "gif_transparent": gif(2, 2, [0, 1, 2, 3], transparent=3),
+        "jpeg_grey": jpeg(8, 8, [0x11], [(scan([1]), b"\x3f")]),
+        "jpeg_420": jpeg(16, 16, [0x22, 0x11, 0x11], [(scan([1, 2, 3]), b"\x00\x0f")]),
+        "jpeg_progressive": jpeg(16, 16, [0x22, 0x11, 0x11], [
+            (scan([1, 2, 3], 0, 0), b"\x03"), (scan([1], 1, 63), b"\x0f"),
+            (scan([2], 1, 63), b"\x7f"), (scan([3], 1, 63), b"\x7f")], progressive=True),
+        "jpeg_restarts_exif": jpeg(16, 16, [0x11], [
+            (scan([1]), b"\x3f\xff\xd0\x3f\xff\xd1\x3f\xff\xd2\x3f")],
+            extra=exif(6) + segment(0xDD, b"\x00\x01")),
+        "tga_rle": bytes([0, 0, 10] + [0] * 9) + struct.pack("<HHBB", 3, 1, 24, 0x20) +
+                   b"\x82\x01\x02\x03",
+        "bmp": bmp(2, 2, lambda x, y: (x * 100, y * 100, 50)),
+        "webp": b"RIFF\x1a\x00\x00\x00WEBPVP8 ",
     })
 
     # Header choices (bit 0: address asked, bits 1-2: final waits, bit 3: the sample model's

@@ -29,13 +29,9 @@ DecodedSource ReadBmp(std::span<const std::uint8_t> file) {
       return DecodedSource::Refused(why);
   }
 
-  DecodedSource result;
   PictureMemory rgba = AllocatePicture(pixels * 4);
-  if (!rgba) {
-    result.reason = "no memory for " + PixelsText(layout.width, layout.height);
-    result.outOfMemory = true;
-    return result;
-  }
+  if (!rgba) return DecodedSource::OutOfMemory(layout.width, layout.height);
+  DecodedSource result;
   BmpCanvas canvas(layout, rgba.get());
   if (rle) {
     std::memset(rgba.get(), 0, pixels * 4);  // transparent where the codes skip

@@ -1,15 +1,22 @@
 #pragma once
-// A JPEG's declared size against its bytes: every 8 x 8 block of every component takes at
-// least one bit of Huffman-coded data, so a file too short for its blocks is one whose data
-// ends before its picture does (the decoder would make up the rest).
+// The checks a JPEG passes before it is decoded: every segment inside the file; tables that a
+// decoder can hold (Huffman tables of at most 256 codes, quantisation tables of their size);
+// one frame of 8 bits a sample coded as a decoder here reads it; scans that name the frame's
+// components and are few enough to decode in time; and a declared size that its bytes can
+// hold, as every 8 x 8 block of every component takes at least one bit.
 #include <cstdint>
 #include <span>
-#include <string>
+
+#include "picture/picture_check.h"
 
 namespace lumetra::picture {
 
-// Why the JPEG is refused; empty when it may be decoded, or when it has no frame header the
-// check understands (the decoder then says what is wrong).
-std::string CheckJpegSize(std::span<const std::uint8_t> file);
+// More scans than encoders write: each one passes over the whole picture, and 32 of them over
+// 64 Mi pixels take 1.5 s here.
+inline constexpr int kMaxJpegScans = 32;
+// The longest side the decoders here read.
+inline constexpr std::uint32_t kMaxJpegSide = 65500;
+
+CheckedPicture CheckJpeg(std::span<const std::uint8_t> file);
 
 }  // namespace lumetra::picture

@@ -21,9 +21,47 @@ inline std::string DataEndsEarly(std::string_view data) {
   return std::string(data) + " data ends before the picture does";
 }
 
+// What a decoder finds wrong inside data that our checks could not see into, e.g. "the PNG
+// pixel data is damaged": worded alike for every decoder.
+inline std::string PixelDataDamaged(std::string_view format) {
+  return "the " + std::string(format) + " pixel data is damaged";
+}
+
 inline std::string TooManyPixels(std::int64_t width, std::int64_t height) {
   return PixelsText(width, height) + " is above the " + std::to_string(kMaxSourcePixels) +
          " pixels a picture may have";
+}
+
+// Why a picture of this declared size is not read at all; empty when it may be.
+inline std::string SizeRefusal(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return PixelsText(width, height) + ", no picture";
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  return pixels > kMaxSourcePixels ? TooManyPixels(width, height) : std::string();
+}
+
+// A kind of file that is recognised but has no decoder here.
+inline std::string NotRead(std::string_view kind) {
+  return "the file is " + std::string(kind) + ", which is not read here: save it as PNG or JPEG";
+}
+
+// Bytes from the file that a refusal names, as printable ASCII: other bytes as \xNN, so a
+// refusal stays one line whatever the file holds.
+inline std::string Escaped(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
 }
 
 }  // namespace lumetra::picture

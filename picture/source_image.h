@@ -1,9 +1,10 @@
 #pragma once
-// A picture file decoded into 8-bit RGBA, the top row first: Windows bitmaps of every kind by
-// our own reader, PNG, JPEG, GIF's first frame and TGA by stb_image. What the picture holds
-// depends on the file's bytes alone. A file that ends before its picture does, a PNG chunk
-// whose checksum fails, a picture larger than its data can hold, or one of no pixels, is not
-// read.
+// A picture file decoded into 8-bit RGBA, the top row first, turned as its EXIF orientation
+// says: Windows bitmaps of every kind and TGA by our own readers; PNG, JPEG and GIF's first
+// frame by the platform's decoder (platform_decoder.h) once our checks have passed the file.
+// What the picture holds depends on the file's bytes alone. A file that ends before its
+// picture does, a PNG chunk whose checksum fails, a picture larger than its data can hold, or
+// one of no pixels, is not read; every refusal is one line of printable ASCII.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,6 +45,11 @@ struct DecodedSource {
   static DecodedSource Refused(std::string why) {
     DecodedSource result;
     result.reason = std::move(why);
+    return result;
+  }
+  static DecodedSource OutOfMemory(std::int64_t width, std::int64_t height) {
+    DecodedSource result = Refused("no memory for " + PixelsText(width, height));
+    result.outOfMemory = true;
     return result;
   }
 };

@@ -22,9 +22,10 @@ if(NOT imports)
   message(FATAL_ERROR "no imports found in ${BINARY}: ${OBJDUMP} did not read it as expected")
 endif()
 
-# The DLLs every supported Windows has in System32, in lower case.
+# The DLLs every supported Windows has in System32, in lower case (windowscodecs.dll, the
+# Imaging Component, since Windows Vista).
 set(windows_dlls advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
-                 ole32.dll oleaut32.dll shell32.dll user32.dll)
+                 ole32.dll oleaut32.dll shell32.dll user32.dll windowscodecs.dll)
 string(TOLOWER "${EXTRA_DLLS}" extra)
 foreach(line IN LISTS imports)
   string(REGEX REPLACE "^DLL Name: *" "" dll "${line}")

@@ -1,7 +1,8 @@
 #pragma once
 // Picture files of every kind convert reads, built in code: PNG of any colour type and bit
-// depth (stored deflate blocks, no compression), GIF (3-bit codes with a clear code before
-// every pair of pixels, so no code grows), and JPEG and TGA through stb_image_write.
+// depth, interlaced or not (stored deflate blocks, no compression), GIF (3-bit codes with a
+// clear code before every pair of pixels, so no code grows), EXIF blocks, and JPEG and TGA
+// through stb_image_write.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -69,7 +70,32 @@ struct PngLayout {
   Bytes alphas;   // tRNS: one alpha per palette entry
 };
 
-inline Bytes MakePng(const PngLayout& layout) {
+// What most PNGs do without.
+struct PngExtras {
+  bool interlaced = false;  // Adam7; only for depths of whole bytes a pixel
+  Bytes exif;               // an eXIf chunk's TIFF block, when not empty
+};
+
+// The rows of each Adam7 pass of a picture of `pixelBytes` bytes a pixel, as PNG stores them.
+inline Bytes Adam7Rows(const PngLayout& layout, std::size_t pixelBytes) {
+  constexpr std::uint32_t kX[] = {0, 4, 0, 2, 0, 1, 0}, kY[] = {0, 0, 4, 0, 2, 0, 1};
+  constexpr std::uint32_t kDx[] = {8, 8, 4, 4, 2, 2, 1}, kDy[] = {8, 8, 8, 4, 4, 2, 2};
+  Bytes raw;
+  for (int pass = 0; pass < 7; ++pass) {
+    if (kX[pass] >= layout.width || kY[pass] >= layout.height) continue;
+    for (std::uint32_t y = kY[pass]; y < layout.height; y += kDy[pass]) {
+      raw.push_back(0);  // filter: none
+      for (std::uint32_t x = kX[pass]; x < layout.width; x += kDx[pass]) {
+        const auto at = layout.rows.begin() + static_cast<std::ptrdiff_t>(
+                                                  (std::size_t{y} * layout.width + x) * pixelBytes);
+        raw.insert(raw.end(), at, at + static_cast<std::ptrdiff_t>(pixelBytes));
+      }
+    }
+  }
+  return raw;
+}
+
+inline Bytes MakePng(const PngLayout& layout, const PngExtras& extras = {}) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
   PutBe32(ihdr, layout.width);
@@ -78,9 +104,17 @@ inline Bytes MakePng(const PngLayout& layout) {
   PutChunk(png, "IHDR", ihdr);
   if (!layout.palette.empty()) PutChunk(png, "PLTE", layout.palette);
   if (!layout.alphas.empty()) PutChunk(png, "tRNS", layout.alphas);
+  if (!extras.exif.empty()) PutChunk(png, "eXIf", extras.exif);
   const std::size_t rowBytes = layout.rows.size() / layout.height;
   Bytes raw;
-  for (std::uint32_t y = 0; y < layout.height; ++y) {
+  if (extras.interlaced) {
+    png[8 + 8 + 12] = 1;  // IHDR's interlace method, and its checksum again
+    const std::uint32_t crc = Crc32(png.data() + 12, 17);
+    for (std::size_t i = 0; i < 4; ++i)
+      png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    raw = Adam7Rows(layout, rowBytes / layout.width);
+  }
+  for (std::uint32_t y = 0; !extras.interlaced && y < layout.height; ++y) {
     raw.push_back(0);  // filter: none
     const auto row = layout.rows.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
     raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
@@ -103,9 +137,19 @@ Bytes MakeRgbaPng(std::uint32_t width, std::uint32_t height, Fn fn) {
   return MakePng(layout);
 }
 
-// A GIF of up to four colours; each frame is width x height palette indices.
-inline Bytes MakeGif(std::uint32_t width, std::uint32_t height, const Bytes& palette4,
-                     const std::vector<Bytes>& frames) {
+// One frame of a GIF: where it lies on the screen, its palette indices in reading order (the
+// rows of an interlaced frame in the order they are stored), and its transparent index.
+struct GifFrame {
+  std::uint32_t left = 0, top = 0, width = 0, height = 0;
+  Bytes indices;
+  int transparent = -1;
+  bool interlaced = false;
+  std::uint8_t codeSize = 2;  // LZW's minimum code size, as written
+};
+
+// A GIF of up to four colours on a screen of width x height.
+inline Bytes MakePlacedGif(std::uint32_t width, std::uint32_t height, const Bytes& palette4,
+                           const std::vector<GifFrame>& frames) {
   auto put16 = [](Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -115,14 +159,18 @@ inline Bytes MakeGif(std::uint32_t width, std::uint32_t height, const Bytes& pal
   put16(gif, height);
   gif.insert(gif.end(), {0x81, 0, 0});  // global table of 4 colours
   gif.insert(gif.end(), palette4.begin(), palette4.end());
-  for (const Bytes& indices : frames) {
+  for (const GifFrame& frame : frames) {
+    if (frame.transparent >= 0) {
+      gif.insert(gif.end(),
+                 {0x21, 0xF9, 4, 1, 0, 0, static_cast<std::uint8_t>(frame.transparent), 0});
+    }
     gif.push_back(0x2C);
-    put16(gif, 0);
-    put16(gif, 0);
-    put16(gif, width);
-    put16(gif, height);
-    gif.push_back(0);
-    gif.push_back(2);  // LZW minimum code size
+    put16(gif, frame.left);
+    put16(gif, frame.top);
+    put16(gif, frame.width);
+    put16(gif, frame.height);
+    gif.push_back(frame.interlaced ? 0x40 : 0);
+    gif.push_back(frame.codeSize);
     Bytes codes;
     std::uint32_t bits = 0, count = 0;
     auto code = [&](std::uint32_t c) {
@@ -134,9 +182,9 @@ inline Bytes MakeGif(std::uint32_t width, std::uint32_t height, const Bytes& pal
         count -= 8;
       }
     };
-    for (std::size_t i = 0; i < indices.size(); ++i) {
+    for (std::size_t i = 0; i < frame.indices.size(); ++i) {
       if (i % 2 == 0) code(4);  // clear
-      code(indices[i]);
+      code(frame.indices[i]);
     }
     code(5);  // end
     if (count > 0) codes.push_back(static_cast<std::uint8_t>(bits));
@@ -150,6 +198,90 @@ inline Bytes MakeGif(std::uint32_t width, std::uint32_t height, const Bytes& pal
   }
   gif.push_back(0x3B);
   return gif;
+}
+
+// Frames that each cover the whole screen.
+inline Bytes MakeGif(std::uint32_t width, std::uint32_t height, const Bytes& palette4,
+                     const std::vector<Bytes>& frames) {
+  std::vector<GifFrame> placed;
+  for (const Bytes& indices : frames)
+    placed.push_back({0, 0, width, height, indices, -1, false, 2});
+  return MakePlacedGif(width, height, palette4, placed);
+}
+
+// A TIFF block whose first directory holds only the orientation tag, as EXIF carries it.
+inline Bytes ExifOrientation(std::uint16_t orientation, bool bigEndian) {
+  Bytes tiff;
+  auto put = [&](std::uint32_t v, std::uint32_t bytes) {
+    for (std::uint32_t i = 0; i < bytes; ++i) {
+      const std::uint32_t shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+      tiff.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  };
+  const std::uint8_t order = bigEndian ? 'M' : 'I';
+  tiff.insert(tiff.end(), {order, order});
+  put(42, 2);
+  put(8, 4);       // the directory's offset
+  put(1, 2);       // one entry
+  put(0x0112, 2);  // orientation
+  put(3, 2);       // SHORT
+  put(1, 4);
+  put(orientation, 2);
+  put(0, 2);
+  put(0, 4);  // no next directory
+  return tiff;
+}
+
+// Where the first segment with this marker starts (its 0xFF), or the JPEG's size.
+inline std::size_t FindSegment(const Bytes& jpeg, std::uint8_t marker) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return i;
+  }
+  return jpeg.size();
+}
+
+// The JPEG with a segment of this marker and payload right after its start marker.
+inline Bytes WithSegment(const Bytes& jpeg, std::uint8_t marker, const Bytes& payload) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  const std::size_t length = payload.size() + 2;
+  out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                         static_cast<std::uint8_t>(length)});
+  out.insert(out.end(), payload.begin(), payload.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// A grey JPEG of flat 8 x 8 blocks, progressive in four scans (DC in two bits, AC first and
+// refined): one-code Huffman tables make each block one bit of every scan, all zeros.
+inline Bytes FlatProgressiveJpeg(std::uint32_t width, std::uint32_t height) {
+  auto segment = [](Bytes& out, std::uint8_t marker, const Bytes& payload) {
+    const std::size_t length = payload.size() + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+  };
+  Bytes jpeg = {0xFF, 0xD8};
+  Bytes dqt(65, 1);
+  dqt[0] = 0;
+  segment(jpeg, 0xDB, dqt);
+  segment(jpeg, 0xC2,
+          {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+           static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
+  Bytes oneCode(18, 0);
+  oneCode[1] = 1;  // one code of 1 bit, for symbol 0
+  segment(jpeg, 0xC4, oneCode);
+  oneCode[0] = 0x10;
+  segment(jpeg, 0xC4, oneCode);
+  const std::size_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  const Bytes bits((blocks + 7) / 8, 0);
+  // Ss, Se, Ah << 4 | Al of each scan.
+  const std::uint8_t scans[4][3] = {{0, 0, 0x01}, {1, 63, 0x01}, {0, 0, 0x10}, {1, 63, 0x10}};
+  for (const auto& scan : scans) {
+    segment(jpeg, 0xDA, {1, 1, 0, scan[0], scan[1], scan[2]});
+    jpeg.insert(jpeg.end(), bits.begin(), bits.end());
+  }
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
 }
 
 // JPEG (quality 95) and TGA of 8-bit RGB pixels, through stb_image_write.
