@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "picture/background.h"
 #include "stb_image_resize.h"
 
 namespace lumetra::picture {
@@ -51,10 +52,28 @@ Bgr ComposeOver(const std::uint8_t* rgba, Bgr background) {
 
 }  // namespace
 
-std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options) {
+Conversion Resolve(const SourceImage& source, const ConvertOptions& options) {
   const Size sourceSize{source.width(), source.height()};
-  const Size logo = options.size.value_or(DefaultLogoSize(sourceSize));
-  const Placement place = PlacePicture(sourceSize, logo, options.fit);
+  Conversion c;
+  c.fit = options.fit.value_or(DefaultFit(sourceSize));
+  c.logo = options.size.value_or(DefaultLogoSize(sourceSize, c.fit));
+  c.place = PlacePicture(sourceSize, c.logo, c.fit);
+  const std::optional<Bgr> chosen = ChooseBackground(source);
+  c.transparent = chosen.has_value();
+  c.chosenBackground = !options.background && chosen;
+  c.background = options.background.value_or(chosen.value_or(Bgr{}));
+  return c;
+}
+
+std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options) {
+  return Render(source, Resolve(source, options));
+}
+
+std::optional<Picture> Render(const SourceImage& source, const Conversion& conversion) {
+  const Size sourceSize{source.width(), source.height()};
+  const Size logo = conversion.logo;
+  const Placement& place = conversion.place;
+  const Bgr background = conversion.background;
 
   const std::uint8_t* scaled = source.rgba();
   std::vector<std::uint8_t> resized;
@@ -76,12 +95,12 @@ std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOp
   Picture picture;
   picture.width = logo.width;
   picture.height = logo.height;
-  picture.pixels.assign(std::size_t{logo.width} * logo.height, options.background);
+  picture.pixels.assign(std::size_t{logo.width} * logo.height, background);
   for (std::uint32_t y = 0; y < place.size.height; ++y) {
     const std::uint8_t* in = scaled + std::size_t{y} * place.size.width * kRgbaChannels;
     Bgr* out = &picture.pixels[std::size_t{place.y + y} * logo.width + place.x];
     for (std::uint32_t x = 0; x < place.size.width; ++x, in += kRgbaChannels) {
-      *out++ = ComposeOver(in, options.background);
+      *out++ = ComposeOver(in, background);
     }
   }
   return picture;

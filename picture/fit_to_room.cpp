@@ -28,7 +28,7 @@ constexpr int kRefinePasses = 8;
 constexpr int kSlackRounds = 4;
 constexpr std::uint64_t kSlackWorthARound = 8;
 // A band longer than this gains little more against streaks and costs memory for its sums.
-constexpr std::uint32_t kMaxBandRows = 32;
+constexpr std::uint32_t kMaxBandRows = 128;
 // Rows are alike when their pixels differ by at most this on average in a channel, and no
 // pixel by more than kEdge: grain is not alike, nor is an edge that moves by a pixel, which
 // must be free to move in the logo too.

@@ -18,7 +18,7 @@ TEST(LogoGeometry, DefaultSizeIsTheLeastScalingIntoTheRange) {
       {{2000, 300}, {1280, 480}},
   };
   for (const Case& c : cases) {
-    const Size logo = DefaultLogoSize(c.picture);
+    const Size logo = DefaultLogoSize(c.picture, Fit::kContain);
     EXPECT_EQ(logo, c.logo) << c.picture.width << 'x' << c.picture.height << " gave " << logo.width
                             << 'x' << logo.height;
     EXPECT_TRUE(IsLogoSize(logo));
