@@ -64,7 +64,7 @@ LogoFit FitLogo(const SourceImage& source, const ConvertOptions& options, std::u
   if (!fit) return OutOfMemoryAt(FitStep::kFit);
   logo.unreduced = std::move(*converted);
   logo.fit = std::move(*fit);
-  if (logo.fit.fits) {
+  if (logo.fit.reduced) {
     logo.closeness = Measure(logo.fit.picture, logo.unreduced, logo.fit.squaredError);
   }
   if (const FitStep failed = TrySmallerSize(source, options, logo); failed != FitStep::kNone) {

@@ -36,7 +36,9 @@ void AddRow(const Bgr* a, const Bgr* b, std::uint32_t width, double sign,
 
 double WindowSsim(const Sums& s, double n) {
   const double ma = s[0] / n, mb = s[1] / n;
-  const double va = std::max(0.0, s[2] / n - ma * ma), vb = std::max(0.0, s[3] / n - mb * mb);
+  // Not clamped at 0: for identical windows every term then matches its pair exactly, and
+  // the SSIM is exactly 1.
+  const double va = s[2] / n - ma * ma, vb = s[3] / n - mb * mb;
   const double cov = s[4] / n - ma * mb;
   return (2 * ma * mb + kC1) * (2 * cov + kC2) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
 }
