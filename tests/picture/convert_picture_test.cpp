@@ -97,6 +97,45 @@ TEST(ConvertPicture, TransparencyIsComposedOverTheBackgroundInLinearLight) {
   EXPECT_EQ(logo.At(500, 0), (Bgr{188, 188, 188}));
 }
 
+// The background of transparent parts is chosen to set off the opaque edge: white behind a
+// dark one, black behind a light one; an opaque picture keeps black bars; a given colour
+// always wins.
+TEST(ConvertPicture, TransparencyGoesOnTheBackgroundThatSetsOffTheEdge) {
+  const Bgr white{255, 255, 255}, black{};
+  struct Case {
+    const char* what;
+    Rgba inside;  // a disc of it on transparent ground, or everywhere when opaque
+    bool opaque;
+    std::optional<Bgr> given;
+    Bgr background;
+    bool transparent, chosen;
+  } cases[] = {
+      {"dark logo", {20, 40, 120, 255}, false, std::nullopt, white, true, true},
+      {"light logo", {250, 240, 200, 255}, false, std::nullopt, black, true, true},
+      {"given colour", {20, 40, 120, 255}, false, kBackground, kBackground, true, false},
+      {"opaque picture", {20, 40, 120, 255}, true, std::nullopt, black, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const lumetra::test::Bytes png =
+        lumetra::test::MakeRgbaPng(300, 100, [&](std::uint32_t x, std::uint32_t y) {
+          const bool in = (x - 150.0) * (x - 150.0) + (y - 50.0) * (y - 50.0) < 40 * 40;
+          return c.opaque || in ? c.inside : Rgba{0, 0, 0, 0};
+        });
+    const DecodedSource source = DecodeSourceImage(png);
+    ASSERT_TRUE(source.image) << source.reason;
+    const Conversion conversion = Resolve(source.image, {.background = c.given});
+    EXPECT_EQ(conversion.background, c.background);
+    EXPECT_EQ(conversion.transparent, c.transparent);
+    EXPECT_EQ(conversion.chosenBackground, c.chosen);
+    const std::optional<Picture> logo = Render(source.image, conversion);
+    ASSERT_TRUE(logo);
+    // The corner of the picture (at 170, 190 of the logo) and the logo's own corner.
+    EXPECT_EQ(logo->At(0, 0), c.background);
+    EXPECT_EQ(logo->At(170, 190), c.opaque ? (Bgr{120, 40, 20}) : c.background);
+  }
+}
+
 TEST(ConvertPicture, ScalesInLinearLight) {
   // Black and white columns halved: each logo pixel carries half the light, sRGB about 188.
   const Picture logo = Convert(1280, 960,
