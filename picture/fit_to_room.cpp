@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <utility>
 #include <new>
 #include <vector>
 
 #include "logo/logo_format.h"
+#include "picture/merge_queue.h"
 
 namespace lumetra::picture {
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-constexpr std::uint32_t kDead = UINT32_MAX;
 constexpr std::size_t kChannels = 3;
 // A merge that saves no word (two runs longer than 255 together) sorts after every merge
 // that saves one; it is only taken to reach one colour a row.
@@ -50,17 +49,7 @@ struct Prefix {
 struct Piece {
   std::uint32_t prev = kNone, next = kNone;  // kNone at a row's ends
   std::uint32_t start = 0, length = 0;
-  std::uint32_t version = 0;  // kDead once merged into its left neighbour
-  std::uint64_t error = 0;    // over the band's rows, kept up to date
-};
-
-struct Candidate {
-  std::uint64_t key;  // the error the merge adds per word, plus kSavesNoWord when it saves none
-  std::uint32_t left, leftVersion, rightVersion;
-  // Ties go to the run further left, so the result never depends on the heap.
-  friend bool operator>(const Candidate& a, const Candidate& b) {
-    return a.key != b.key ? a.key > b.key : a.left > b.left;
-  }
+  std::uint64_t error = 0;  // over the band's rows, kept up to date
 };
 
 // One merge of a band's history: the merge of `left` with its right neighbour. `key` is the
@@ -190,13 +179,12 @@ class Fitter {
   void RecordMerges() {
     history_.reserve(picture_.pixels.size());  // only the pages used are touched
     bandMerges_.reserve(bands_.size());
-    std::vector<Candidate> heap;
     for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
       bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
       ScanBand(b);
       for (const Piece& piece : pieces_) words_ += Words(piece.length);
       words_ += rows_;  // the end-of-row words
-      MergeBand(heap);
+      MergeBand();
     }
     bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
   }
@@ -335,8 +323,9 @@ class Fitter {
     return &prefix_[std::size_t{r} * (picture_.width + 1)];
   }
 
+  // 32-bit division, much the faster: 2 x 65535 x 255 + 65535 < 2^32.
   static std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
-    return static_cast<std::uint32_t>((2 * std::uint64_t{sum} + length) / (2 * length));
+    return (2 * sum + length) / (2 * length);
   }
 
   Bgr Colour(std::uint32_t r, std::uint32_t start, std::uint32_t length) const {
@@ -367,27 +356,25 @@ class Fitter {
   std::uint32_t Words(std::uint32_t length) const { return rows_ * RunWords(length); }
 
   // Runs the band's greedy until no merge is left and records its merges.
-  void MergeBand(std::vector<Candidate>& heap) {
-    heap.clear();
-    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) heap.push_back(CandidateAt(i));
-    const std::greater<Candidate> later;
-    std::make_heap(heap.begin(), heap.end(), later);
+  void MergeBand() {
+    queue_.Reset(pieces_.size());
+    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
+    queue_.Heapify();
     std::uint64_t key = 0;
     std::uint32_t saved = 0;
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const Candidate c = heap.back();
-      heap.pop_back();
-      const Piece& left = pieces_[c.left];
-      if (left.version != c.leftVersion || left.next == kNone) continue;
-      if (pieces_[left.next].version != c.rightVersion) continue;
-      saved += MergeAt(c.left);
-      key = std::max(key, c.key);
-      history_.push_back({key, c.left, saved});
-      for (std::uint32_t i : {left.prev, c.left}) {
-        if (i == kNone || pieces_[i].next == kNone) continue;
-        heap.push_back(CandidateAt(i));
-        std::push_heap(heap.begin(), heap.end(), later);
+    while (!queue_.Empty()) {
+      const std::uint32_t left = queue_.Top();
+      key = std::max(key, queue_.TopKey());
+      queue_.Remove(pieces_[left].next);
+      saved += MergeAt(left);
+      history_.push_back({key, left, saved});
+      if (pieces_[left].next == kNone) {
+        queue_.Remove(left);
+      } else {
+        queue_.Set(left, KeyAt(left));
+      }
+      if (const std::uint32_t prev = pieces_[left].prev; prev != kNone) {
+        queue_.Set(prev, KeyAt(prev));
       }
     }
   }
@@ -401,8 +388,6 @@ class Fitter {
     left.error = Error(left.start, left.length);
     left.next = right.next;
     if (left.next != kNone) pieces_[left.next].prev = i;
-    right.version = kDead;
-    ++left.version;
     return before - Words(left.length);
   }
 
@@ -456,13 +441,13 @@ class Fitter {
     return saved;
   }
 
-  Candidate CandidateAt(std::uint32_t i) const {
+  // The error merging the piece with its right neighbour adds per word it saves.
+  std::uint64_t KeyAt(std::uint32_t i) const {
     const Piece& a = pieces_[i];
     const Piece& b = pieces_[a.next];
     const std::uint32_t saves = Words(a.length) + Words(b.length) - Words(a.length + b.length);
     const std::uint64_t added = Error(a.start, a.length + b.length) - a.error - b.error;
-    const std::uint64_t key = saves == 0 ? kSavesNoWord + added : added * kKeyScale / saves;
-    return {key, i, a.version, b.version};
+    return saves == 0 ? kSavesNoWord + added : added * kKeyScale / saves;
   }
 
   const Picture& picture_;
@@ -471,6 +456,7 @@ class Fitter {
   std::vector<Prefix> prefix_;             // its rows' sums
   std::vector<bool> boundary_;             // where a row of it changes colour
   std::vector<Piece> pieces_;              // its runs
+  MergeQueue queue_;                       // their merges
   std::vector<Merge> history_;             // every band's merges, band after band
   std::vector<std::uint32_t> bandMerges_;  // where each band's merges start in history_
   std::uint64_t words_ = 0;                // of the bands' runs before any merge
