@@ -30,7 +30,7 @@ constexpr std::array kCommands = {
     Command{"decode", "IN OUT", "writes the picture that logo data holds as a 24-bit bitmap",
             RunDecode},
     Command{"convert",
-            "IN OUT [--size WxH] [--fit contain|cover] [--background RRGGBB] [--header FILE]",
+            "IN OUT [--size WxH] [--fit contain|cover|center] [--background RRGGBB] [--header FILE]",
             "writes a PNG, JPEG, BMP, GIF or TGA picture as a logo bitmap the loader accepts; "
             "--header also reduces its colours until its logo data fits that logo area",
             RunConvert},
