@@ -3,7 +3,7 @@
 
 namespace cli {
 
-// convert IN OUT [--size WxH] [--fit contain|cover|center] [--background RRGGBB] [--header FILE]:
+// convert IN OUT [--size WxH] [--fit contain|cover] [--background RRGGBB] [--header FILE]:
 // any picture to a logo bitmap the loader accepts, fitted to a header's logo area on request.
 int RunConvert(Args args, Io io);
 
