@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/picture/picture_files.h"
+#include "tests/picture/test_pictures.h"
 
 namespace lumetra::picture {
 namespace {
@@ -144,6 +145,36 @@ TEST(ConvertPicture, ScalesInLinearLight) {
                                },
                                {Size{640, 480}, Fit::kContain, Bgr{}});
   EXPECT_TRUE(Near(logo.At(320, 240), Bgr{188, 188, 188}, 3)) << int{logo.At(320, 240).red};
+}
+
+// Pictures four and more times the logo's size are first averaged by blocks, which must mix
+// light as the filter does and weigh colour by coverage: a transparent pixel's colour never
+// shows.
+TEST(ConvertPicture, LargePicturesShrinkInLinearLightWeightedByCoverage) {
+  struct Case {
+    std::uint32_t factor;
+    Rgba odd;  // every other column; the others opaque white
+  } cases[] = {
+      {4, Rgba{0, 0, 0, 255}},  // half the light: sRGB about 188
+      {4, Rgba{255, 0, 0, 0}},  // white at half coverage over black: 188 too, and no red
+      {5, Rgba{255, 0, 0, 0}},  // blocks of two, the filter left two and a half to go
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << c.factor << " alpha " << int{c.odd[3]});
+    // Painted straight into memory: a PNG of this size takes long to make and read.
+    const SourceImage source = lumetra::test::PaintSource(
+        640 * c.factor, 480 * c.factor, [&](std::uint32_t x, std::uint32_t) {
+          const Rgba p = x % 2 ? c.odd : Opaque(Bgr{255, 255, 255});
+          return lumetra::test::Rgba{static_cast<double>(p[0]), static_cast<double>(p[1]),
+                                     static_cast<double>(p[2]), static_cast<double>(p[3])};
+        });
+    const std::optional<Picture> converted =
+        ConvertPicture(source, {Size{640, 480}, Fit::kContain, Bgr{}});
+    ASSERT_TRUE(converted);
+    const Picture& logo = *converted;
+    EXPECT_TRUE(Near(logo.At(320, 240), Bgr{188, 188, 188}, 3)) << int{logo.At(320, 240).red};
+    EXPECT_TRUE(Near(logo.At(639, 479), Bgr{188, 188, 188}, 3)) << int{logo.At(639, 479).red};
+  }
 }
 
 TEST(ConvertPicture, KeepsAPictureOfAnAcceptedSizeAsItIs) {
