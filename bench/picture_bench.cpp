@@ -1,7 +1,8 @@
-// A photograph as a camera gives it (a 4000 x 3000 JPEG) read, scaled and fitted into a
-// 64 KiB logo area, against ImageMagick's `convert -resize 1280x800` of the same file,
-// measured in turns in the same run: "x_imagemagick" is our CPU time over convert's (all its
-// threads, reading and writing included).
+// A photograph as a camera gives it (a 24 MP JPEG, and one of 1 MP for the fixed cost) read,
+// scaled and fitted into a 64 KiB logo area as `convert --header` does it, against
+// ImageMagick's `convert -resize 1280x800` of the same file, measured in turns in the same
+// run: "x_imagemagick" is our CPU time over convert's (all its threads, reading and writing
+// included).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -59,8 +60,15 @@ double ChildCpuSeconds(std::vector<std::string> args) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void JpegIntoLogoArea(benchmark::State& state) {
-  const lumetra::test::Bytes jpeg = PhotoJpeg(4000, 3000);
+// Debian's own convert when it is there: a wrapper earlier in PATH would add its own start to
+// the baseline.
+std::string ImageMagick() {
+  const char* debian = "/usr/bin/convert";
+  return std::filesystem::exists(debian) ? debian : "convert";
+}
+
+void JpegIntoLogoArea(benchmark::State& state, std::uint32_t width, std::uint32_t height) {
+  const lumetra::test::Bytes jpeg = PhotoJpeg(width, height);
   const std::filesystem::path dir = std::filesystem::temp_directory_path();
   const std::string in = (dir / ("lumetra-bench-" + std::to_string(getpid()) + ".jpg")).string();
   const std::string out = (dir / ("lumetra-bench-" + std::to_string(getpid()) + ".bmp")).string();
@@ -77,7 +85,7 @@ void JpegIntoLogoArea(benchmark::State& state) {
         benchmark::DoNotOptimize(logo.fit.picture.pixels.data());
       },
       [&] {
-        const double seconds = ChildCpuSeconds({"convert", in, "-resize", "1280x800", out});
+        const double seconds = ChildCpuSeconds({ImageMagick(), in, "-resize", "1280x800", out});
         failed = failed || seconds < 0;
         return seconds < 0 ? 1e9 : seconds;
       });
@@ -88,7 +96,14 @@ void JpegIntoLogoArea(benchmark::State& state) {
   state.counters["jpeg_bytes"] = static_cast<double>(jpeg.size());
 }
 
-BENCHMARK(JpegIntoLogoArea)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(JpegIntoLogoArea, 24MP, 6000, 4000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(JpegIntoLogoArea, 1MP, 1280, 800)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

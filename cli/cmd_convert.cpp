@@ -96,10 +96,15 @@ int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
     }
   }
   if (const OptionValue* fit = parsed.Option("--fit")) {
-    if (fit->text != "contain" && fit->text != "cover") {
-      return UsageError(self, io, "--fit must be contain or cover");
+    if (fit->text == "contain") {
+      converted.options.fit = lc::Fit::kContain;
+    } else if (fit->text == "cover") {
+      converted.options.fit = lc::Fit::kCover;
+    } else if (fit->text == "center") {
+      converted.options.fit = lc::Fit::kCenter;
+    } else {
+      return UsageError(self, io, "--fit must be contain, cover or center");
     }
-    converted.options.fit = fit->text == "contain" ? lc::Fit::kContain : lc::Fit::kCover;
   }
   if (const OptionValue* background = parsed.Option("--background")) {
     std::optional<lumetra::Bgr> colour = ParseColour(background->text);
@@ -110,9 +115,43 @@ int ParseConvertArgs(Args args, Io io, ConvertArgs& converted) {
   return kExitOk;
 }
 
-void PrintLogo(Out& out, lc::Size size, lc::Fit fit) {
-  out << "logo          " << size.width << " x " << size.height << ", "
-      << (fit == lc::Fit::kContain ? "contained" : "cropped") << '\n';
+const char* FitName(lc::Fit fit) {
+  switch (fit) {
+    case lc::Fit::kContain:
+      return "contained";
+    case lc::Fit::kCover:
+      return "cropped";
+    case lc::Fit::kCenter:
+      break;
+  }
+  return "centred";
+}
+
+struct Colour {
+  lumetra::Bgr value;
+  friend Out& operator<<(Out& out, Colour c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", c.value.red, c.value.green, c.value.blue);
+    return out << text;
+  }
+};
+
+// The logo's size and how the picture lies on it.
+void PrintLogo(Out& out, const lc::Conversion& c, lc::Size source) {
+  const lc::Placement& p = c.place;
+  char scale[32];
+  std::snprintf(scale, sizeof scale, "%.3f", lc::PictureScale(p, source));
+  out << "logo          " << c.logo.width << " x " << c.logo.height << ", " << FitName(c.fit)
+      << '\n'
+      << "placement     the picture at " << p.size.width << " x " << p.size.height << " from "
+      << p.x << ", " << p.y << ", scale " << scale << '\n';
+  out << "background    " << Colour{c.background};
+  if (c.chosenBackground) {
+    out << ", chosen to set off the picture's edge from its transparent parts";
+  } else if (!c.transparent) {
+    out << ", the picture has no transparency";
+  }
+  out << '\n';
 }
 
 // A PSNR; nothing stands for identical pictures.
@@ -145,8 +184,12 @@ void PrintSmallerSize(Out& out, const lc::LogoFit& logo) {
   out << "size          " << logo.unreduced.width << " x " << logo.unreduced.height
       << " rather than " << smaller.own.width << " x " << smaller.own.height;
   if (smaller.ownFits) {
-    out << ": " << Db{smaller.psnr} << " against " << Db{smaller.ownPsnr} << ", both measured at "
-        << smaller.own.width << " x " << smaller.own.height << '\n';
+    char ssim[64];
+    std::snprintf(ssim, sizeof ssim, "SSIM %.4f against %.4f", smaller.taken.ssim,
+                  smaller.ownSize.ssim);
+    out << ": " << ssim << " (PSNR " << Db{smaller.taken.psnr} << " against "
+        << Db{smaller.ownSize.psnr} << "), both measured at " << smaller.own.width << " x "
+        << smaller.own.height << '\n';
   } else {
     out << ", which does not fit even with one colour a row\n";
   }
@@ -165,7 +208,7 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
   lc::LogoFit logo = lc::FitLogo(source, parsed.options, room);
   if (logo.outOfMemory != lc::FitStep::kNone) return OutOfMemory(report, logo.outOfMemory);
   if (logo.smaller) PrintSmallerSize(out, logo);
-  PrintLogo(out, {logo.unreduced.width, logo.unreduced.height}, parsed.options.fit);
+  PrintLogo(out, logo.conversion, {source.width(), source.height()});
   if (asked) {
     out << "room          " << room << " bytes from the area's first block start "
         << Hex32(header.BlockStart(0)) << " up to " << Hex32(header.EndAddress())
@@ -185,7 +228,11 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
       << "encoded size  " << logo.fit.encodedSize << " bytes, room " << room << " bytes, unreduced "
       << logo.fit.unreducedSize << " bytes\n";
   const Db db{logo.Psnr()};
-  out << "PSNR          " << db << " against the unreduced " << logo.unreduced.width << " x "
+  char ssim[32];
+  std::snprintf(ssim, sizeof ssim, "%.4f", logo.closeness.ssim);
+  out << "SSIM          " << ssim << " against the unreduced " << logo.unreduced.width << " x "
+      << logo.unreduced.height << " logo\n"
+      << "PSNR          " << db << " against the unreduced " << logo.unreduced.width << " x "
       << logo.unreduced.height << " logo\n";
   const std::optional<std::uint32_t> highest =
       lumetra::HighestFittingAddress(header, logo.fit.encodedSize);
@@ -231,10 +278,11 @@ int RunConvert(Args args, Io io) {
       return code;
     }
   } else {
-    std::optional<lumetra::Picture> converted = lc::ConvertPicture(source.image, parsed.options);
+    const lc::Conversion conversion = lc::Resolve(source.image, parsed.options);
+    std::optional<lumetra::Picture> converted = lc::Render(source.image, conversion);
     if (!converted) return report.NoMemory("scale the picture");
     picture = std::move(*converted);
-    PrintLogo(out, {picture.width, picture.height}, parsed.options.fit);
+    PrintLogo(out, conversion, {source.image.width(), source.image.height()});
   }
   if (std::string error; !WriteFileBytes(parsed.out, lumetra::WriteBmp24(picture), error)) {
     return CannotWrite(report.command, io, error);

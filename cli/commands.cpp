@@ -22,11 +22,12 @@ constexpr std::array kCommands = {
             RunEncode},
     Command{"decode", "IN OUT", "writes the picture that logo data holds as a 24-bit bitmap",
             RunDecode},
-    Command{"convert",
-            "IN OUT [--size WxH] [--fit contain|cover] [--background RRGGBB] [--header FILE]",
-            "writes a PNG, JPEG, BMP, GIF or TGA picture as a logo bitmap the loader accepts; "
-            "--header also reduces its colours until its logo data fits that logo area",
-            RunConvert},
+    Command{
+        "convert",
+        "IN OUT [--size WxH] [--fit contain|cover|center] [--background RRGGBB] [--header FILE]",
+        "writes a PNG, JPEG, BMP, GIF or TGA picture as a logo bitmap the loader accepts; "
+        "--header also reduces its colours until its logo data fits that logo area",
+        RunConvert},
     Command{"check", "HEADER IMAGE",
             "checks a header, a bitmap and the logo data's size against the logo area, as an "
             "upload does before it touches the projector",

@@ -141,7 +141,12 @@ FileVerdict PictureChoice::OfferConversion(HWND owner) {
               Number(made->height)};
   }
   const UINT question = made->room ? kTextAskConvertAndFit : kTextAskConvert;
-  if (!AskYesNo(owner, FillText(LoadText(question), values))) {
+  std::wstring text = FillText(LoadText(question), values);
+  if (const std::optional<Bgr> background = made->transparencyBackground) {
+    const UINT colour = background->red == 255 ? kTextColourWhite : kTextColourBlack;
+    text += FillText(LoadText(kTextAskTransparentOn), std::vector<std::wstring>{LoadText(colour)});
+  }
+  if (!AskYesNo(owner, text)) {
     m_declined = true;
     return FileVerdict::kRefused;
   }

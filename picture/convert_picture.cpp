@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "picture/background.h"
+#include "picture/box_shrink.h"
+#include "picture/srgb.h"
 #include "stb_image_resize.h"
 
 namespace lumetra::picture {
@@ -15,24 +18,6 @@ namespace {
 constexpr int kRgbaChannels = 4;
 constexpr int kAlpha = 3;
 constexpr int kBgrChannels = 3;
-
-double SrgbToLinear(double v) {
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-std::uint8_t LinearToSrgb8(double v) {
-  const double s = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-  return static_cast<std::uint8_t>(std::lround(std::clamp(s, 0.0, 1.0) * 255));
-}
-
-const std::array<double, 256>& LinearOf8() {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = SrgbToLinear(static_cast<double>(i) / 255);
-    return t;
-  }();
-  return table;
-}
 
 // Colour over background by coverage alpha, mixed in linear light as light mixes.
 std::uint8_t Over(std::uint8_t colour, std::uint8_t background, std::uint8_t alpha) {
@@ -51,24 +36,60 @@ Bgr ComposeOver(const std::uint8_t* rgba, Bgr background) {
 
 }  // namespace
 
-std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options) {
+Conversion Resolve(const SourceImage& source, const ConvertOptions& options) {
   const Size sourceSize{source.width(), source.height()};
-  const Size logo = options.size.value_or(DefaultLogoSize(sourceSize));
-  const Placement place = PlacePicture(sourceSize, logo, options.fit);
+  Conversion c;
+  c.fit = options.fit.value_or(DefaultFit(sourceSize));
+  c.logo = options.size.value_or(DefaultLogoSize(sourceSize, c.fit));
+  c.place = PlacePicture(sourceSize, c.logo, c.fit);
+  const std::optional<Bgr> chosen = ChooseBackground(source);
+  c.transparent = chosen.has_value();
+  c.chosenBackground = !options.background && chosen;
+  c.background = options.background.value_or(chosen.value_or(Bgr{}));
+  return c;
+}
+
+std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options) {
+  return Render(source, Resolve(source, options));
+}
+
+std::optional<Picture> Render(const SourceImage& source, const Conversion& conversion) try {
+  const Size sourceSize{source.width(), source.height()};
+  const Size logo = conversion.logo;
+  const Placement& place = conversion.place;
+  const Bgr background = conversion.background;
 
   const std::uint8_t* scaled = source.rgba();
   std::vector<std::uint8_t> resized;
   const bool whole = place.left == 0 && place.top == 0 && place.right == 1 && place.bottom == 1;
   if (!(whole && place.size == sourceSize)) {
+    const double shownWidth = (place.right - place.left) * sourceSize.width;
+    const double shownHeight = (place.bottom - place.top) * sourceSize.height;
+    const std::uint32_t block = std::min(ShrinkBlock(shownWidth, place.size.width),
+                                         ShrinkBlock(shownHeight, place.size.height));
+    std::optional<Shrunk> shrunk;
+    const std::uint8_t* input = source.rgba();
+    Size inputSize = sourceSize;
+    // The same part of the picture, in the shrunk one's fractions.
+    double sx = 1, sy = 1;
+    if (block > 1) {
+      shrunk = ShrinkByBlocks(source.rgba(), sourceSize.width, sourceSize.height, block);
+      if (!shrunk) return std::nullopt;
+      input = shrunk->rgba.data();
+      inputSize = {shrunk->width, shrunk->height};
+      sx = static_cast<double>(sourceSize.width) / (static_cast<double>(block) * shrunk->width);
+      sy = static_cast<double>(sourceSize.height) / (static_cast<double>(block) * shrunk->height);
+    }
     resized.resize(std::size_t{place.size.width} * place.size.height * kRgbaChannels);
     // Alpha-weighted, in linear light: stb converts from sRGB, filters and converts back.
     const int ok = stbir_resize_region(
-        source.rgba(), static_cast<int>(source.width()), static_cast<int>(source.height()), 0,
+        input, static_cast<int>(inputSize.width), static_cast<int>(inputSize.height), 0,
         resized.data(), static_cast<int>(place.size.width), static_cast<int>(place.size.height), 0,
         STBIR_TYPE_UINT8, kRgbaChannels, kAlpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr,
-        static_cast<float>(place.left), static_cast<float>(place.top),
-        static_cast<float>(place.right), static_cast<float>(place.bottom));
+        static_cast<float>(place.left * sx), static_cast<float>(place.top * sy),
+        static_cast<float>(std::min(1.0, place.right * sx)),
+        static_cast<float>(std::min(1.0, place.bottom * sy)));
     if (ok == 0) return std::nullopt;
     scaled = resized.data();
   }
@@ -76,15 +97,17 @@ std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOp
   Picture picture;
   picture.width = logo.width;
   picture.height = logo.height;
-  picture.pixels.assign(std::size_t{logo.width} * logo.height, options.background);
+  picture.pixels.assign(std::size_t{logo.width} * logo.height, background);
   for (std::uint32_t y = 0; y < place.size.height; ++y) {
     const std::uint8_t* in = scaled + std::size_t{y} * place.size.width * kRgbaChannels;
     Bgr* out = &picture.pixels[std::size_t{place.y + y} * logo.width + place.x];
     for (std::uint32_t x = 0; x < place.size.width; ++x, in += kRgbaChannels) {
-      *out++ = ComposeOver(in, options.background);
+      *out++ = ComposeOver(in, background);
     }
   }
   return picture;
+} catch (const std::bad_alloc&) {
+  return std::nullopt;
 }
 
 std::optional<Picture> ScalePicture(const Picture& picture, Size size) try {

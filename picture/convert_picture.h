@@ -10,12 +10,27 @@
 namespace lumetra::picture {
 
 struct ConvertOptions {
-  std::optional<Size> size;  // DefaultLogoSize of the picture when not given
-  Fit fit = Fit::kContain;
-  Bgr background{};  // bars and transparency
+  std::optional<Size> size{};       // DefaultLogoSize of the picture when not given
+  std::optional<Fit> fit{};         // DefaultFit of the picture when not given
+  std::optional<Bgr> background{};  // bars and transparency; chosen when not given
 };
 
+// A conversion with every choice made.
+struct Conversion {
+  Size logo;
+  Fit fit = Fit::kContain;
+  Placement place;
+  Bgr background{};
+  bool transparent = false;       // the picture has transparency
+  bool chosenBackground = false;  // the background was chosen for it, not given
+};
+
+// The choices for this picture: what is not given is chosen. Black behind a picture without
+// transparency, where the background shows only as bars.
+Conversion Resolve(const SourceImage& source, const ConvertOptions& options);
+
 // The logo picture; nothing when memory for the scaling runs out.
+std::optional<Picture> Render(const SourceImage& source, const Conversion& conversion);
 std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options);
 
 // The picture scaled to `size` in linear light, as a viewer would enlarge it; nothing when

@@ -1,5 +1,6 @@
 #include "picture/fit_logo.h"
 
+#include <new>
 #include <utility>
 
 #include "picture/picture_metrics.h"
@@ -7,25 +8,26 @@
 namespace lumetra::picture {
 namespace {
 
-std::optional<double> PsnrAgainst(std::uint64_t squaredError, const Picture& picture) {
-  return Psnr(squaredError, std::uint64_t{picture.width} * picture.height);
+Closeness Measure(const Picture& shown, const Picture& unreduced, std::uint64_t squaredError) {
+  return {Ssim(shown, unreduced),
+          Psnr(squaredError, std::uint64_t{unreduced.width} * unreduced.height)};
 }
 
-// Identical pictures rank above any PSNR.
-double Ranked(std::optional<double> db) {
-  return db.value_or(1e9);
+LogoFit OutOfMemoryAt(FitStep step) {
+  LogoFit failed;
+  failed.outOfMemory = step;
+  return failed;
 }
 
-// The logo at the smallest accepted size of its aspect, taken in place of `logo` when it fits
-// and the own size does not, or when it keeps more detail. Both fits are compared at the
-// logo's size against the unreduced logo, the smaller one enlarged as a viewer would.
+// The logo at the smallest accepted size of its aspect, scaled from the unreduced logo (the
+// source is resampled once), taken in place of `logo` when it fits and the own size does
+// not, or when it is closer by SSIM. Both are compared at the logo's size against the
+// unreduced logo, the smaller one enlarged as the projector would show it.
 FitStep TrySmallerSize(const SourceImage& source, const ConvertOptions& options, LogoFit& logo) {
   const Size size{logo.unreduced.width, logo.unreduced.height};
   const std::optional<Size> smaller = SmallestLogoSize(size);
   if (options.size || (logo.fit.fits && !logo.fit.reduced) || !smaller) return FitStep::kNone;
-  ConvertOptions smallOptions = options;
-  smallOptions.size = smaller;
-  std::optional<Picture> small = ConvertPicture(source, smallOptions);
+  std::optional<Picture> small = ScalePicture(logo.unreduced, *smaller);
   if (!small) return FitStep::kScale;
   std::optional<FitResult> fit = FitToRoom(*small, logo.room);
   if (!fit) return FitStep::kFit;
@@ -36,45 +38,41 @@ FitStep TrySmallerSize(const SourceImage& source, const ConvertOptions& options,
   if (logo.fit.fits) {
     std::optional<Picture> enlarged = ScalePicture(fit->picture, size);
     if (!enlarged) return FitStep::kCompare;
-    taken.psnr = PsnrAgainst(SquaredError(*enlarged, logo.unreduced), logo.unreduced);
-    taken.ownPsnr = PsnrAgainst(logo.fit.squaredError, logo.unreduced);
-    if (Ranked(taken.psnr) <= Ranked(taken.ownPsnr)) return FitStep::kNone;
+    taken.taken = Measure(*enlarged, logo.unreduced, SquaredError(*enlarged, logo.unreduced));
+    taken.ownSize = logo.closeness;
+    if (taken.taken.ssim <= taken.ownSize.ssim) return FitStep::kNone;
   }
+  logo.closeness = Measure(fit->picture, *small, fit->squaredError);
   logo.unreduced = std::move(*small);
   logo.fit = std::move(*fit);
   logo.smaller = taken;
+  logo.conversion.logo = *smaller;
+  logo.conversion.place =
+      PlacePicture({source.width(), source.height()}, *smaller, logo.conversion.fit);
   return FitStep::kNone;
 }
 
 }  // namespace
 
-std::optional<double> LogoFit::Psnr() const {
-  return PsnrAgainst(fit.squaredError, unreduced);
-}
-
-namespace {
-
-LogoFit OutOfMemoryAt(FitStep step) {
-  LogoFit failed;
-  failed.outOfMemory = step;
-  return failed;
-}
-
-}  // namespace
-
-LogoFit FitLogo(const SourceImage& source, const ConvertOptions& options, std::uint32_t room) {
+LogoFit FitLogo(const SourceImage& source, const ConvertOptions& options, std::uint32_t room) try {
   LogoFit logo;
   logo.room = room;
-  std::optional<Picture> converted = ConvertPicture(source, options);
+  logo.conversion = Resolve(source, options);
+  std::optional<Picture> converted = Render(source, logo.conversion);
   if (!converted) return OutOfMemoryAt(FitStep::kScale);
   std::optional<FitResult> fit = FitToRoom(*converted, room);
   if (!fit) return OutOfMemoryAt(FitStep::kFit);
   logo.unreduced = std::move(*converted);
   logo.fit = std::move(*fit);
+  if (logo.fit.reduced) {
+    logo.closeness = Measure(logo.fit.picture, logo.unreduced, logo.fit.squaredError);
+  }
   if (const FitStep failed = TrySmallerSize(source, options, logo); failed != FitStep::kNone) {
     return OutOfMemoryAt(failed);
   }
   return logo;
+} catch (const std::bad_alloc&) {
+  return OutOfMemoryAt(FitStep::kCompare);
 }
 
 }  // namespace lumetra::picture

@@ -1,8 +1,8 @@
 #pragma once
 // A picture made into the logo that fits a logo area's room: converted, fitted, and, when its
 // size was not asked for, also tried at the smallest accepted size of its aspect, which is
-// taken when it keeps more detail. The command-line tool and the dialog both fit through
-// this, so a picture and a room give the same logo data in both.
+// taken when it shows the picture more closely. The command-line tool and the dialog both
+// fit through this, so a picture and a room give the same logo data in both.
 #include <cstdint>
 #include <optional>
 
@@ -13,13 +13,19 @@
 
 namespace lumetra::picture {
 
+// How close a fitted logo is to the unreduced one; nothing for the PSNR when identical.
+struct Closeness {
+  double ssim = 1;
+  std::optional<double> psnr;
+};
+
 // The logo's own size given up for the smallest one of its aspect.
 struct SmallerSize {
   Size own;
   bool ownFits = false;
-  // Both measured at the own size against the unreduced logo there; nothing: identical.
-  std::optional<double> psnr;
-  std::optional<double> ownPsnr;
+  // Both measured at the own size against the unreduced logo there.
+  Closeness taken;
+  Closeness ownSize;
 };
 
 // Where memory ran out, if it did.
@@ -27,13 +33,15 @@ enum class FitStep : std::uint8_t { kNone, kScale, kFit, kCompare };
 
 struct LogoFit {
   FitStep outOfMemory = FitStep::kNone;  // nothing else is set when it is not kNone
+  Conversion conversion;                 // for the size taken
   Picture unreduced;                     // the converted logo at the size taken
   FitResult fit;                         // fit.picture is what the projector will show
   std::uint32_t room = 0;
+  Closeness closeness;                 // of fit.picture against unreduced
   std::optional<SmallerSize> smaller;  // set when the smaller size was taken
 
   // The fitted logo against the unreduced one; nothing when they are identical.
-  std::optional<double> Psnr() const;
+  std::optional<double> Psnr() const { return closeness.psnr; }
 };
 
 // Below this the fitted logo is likely unrecognisable.

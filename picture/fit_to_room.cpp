@@ -2,126 +2,221 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+#include <utility>
 #include <new>
 #include <vector>
 
 #include "logo/logo_format.h"
+#include "picture/merge_queue.h"
 
 namespace lumetra::picture {
 namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
-constexpr std::uint32_t kDead = UINT32_MAX;
 constexpr std::size_t kChannels = 3;
 // A merge that saves no word (two runs longer than 255 together) sorts after every merge
 // that saves one; it is only taken to reach one colour a row.
 constexpr std::uint64_t kSavesNoWord = std::uint64_t{1} << 62;
+// Keys are the added error per saved word in these fractions, so bands of many rows and of
+// one rank fairly.
+constexpr std::uint64_t kKeyScale = 64;
 // Boundary moves stop improving after a few passes; more passes gain almost nothing.
 constexpr int kRefinePasses = 8;
+// Words left over after the merges are taken again this often at most, and only when there
+// are this many.
+constexpr int kSlackRounds = 4;
+constexpr std::uint64_t kSlackWorthARound = 8;
+// A band longer than this gains little more against streaks and costs memory for its sums.
+constexpr std::uint32_t kMaxBandRows = 128;
+// Rows are alike when their pixels differ by at most this on average in a channel, and no
+// pixel by more than kEdge: grain is not alike, nor is an edge that moves by a pixel, which
+// must be free to move in the logo too.
+constexpr std::uint32_t kAlikeMean = 1;
+constexpr std::uint32_t kEdge = 40;
 
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
 }
 
-// A run of the fitted picture. Its pixels' sums give its colour, the rounded mean, and the
-// squared error of that colour.
+// A row's sums and sums of squares from its start to each pixel, per channel: a run's error
+// in one row is known in a few steps. 65535 x 255^2 < 2^32.
+struct Prefix {
+  std::array<std::uint32_t, kChannels> sum;
+  std::array<std::uint32_t, kChannels> squares;
+};
+
+// A run of the fitted picture, the same columns in each row of its band.
 struct Piece {
-  std::array<std::uint32_t, kChannels> sum{};
-  std::array<std::uint32_t, kChannels> squares{};  // fits: 65535 x 255^2 < 2^32
-  std::uint32_t prev = kNone, next = kNone;        // kNone at a row's ends
+  std::uint32_t prev = kNone, next = kNone;  // kNone at a row's ends
   std::uint32_t start = 0, length = 0;
-  std::uint32_t version = 0;  // kDead once merged into its left neighbour
-  std::uint64_t error = 0;    // Error(), kept up to date: a run of one colour has none
-
-  void Add(Bgr p) {
-    const auto c = Channels(p);
-    for (std::size_t i = 0; i < kChannels; ++i) {
-      sum[i] += c[i];
-      squares[i] += c[i] * c[i];
-    }
-    ++length;
-  }
-  // Unsigned arithmetic is exact here: the pixel was part of the sums.
-  void Remove(Bgr p) {
-    const auto c = Channels(p);
-    for (std::size_t i = 0; i < kChannels; ++i) {
-      sum[i] -= c[i];
-      squares[i] -= c[i] * c[i];
-    }
-    --length;
-  }
-  void Absorb(const Piece& right) {
-    for (std::size_t i = 0; i < kChannels; ++i) {
-      sum[i] += right.sum[i];
-      squares[i] += right.squares[i];
-    }
-    length += right.length;
-  }
-  std::uint8_t Level(std::size_t channel) const {
-    return static_cast<std::uint8_t>((2 * std::uint64_t{sum[channel]} + length) / (2 * length));
-  }
-  Bgr Colour() const { return {Level(0), Level(1), Level(2)}; }
-  // sum over the pixels of (x - c)^2, with c the rounded mean: q - 2cs + nc^2.
-  std::uint64_t Error() const {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < kChannels; ++i) {
-      const std::uint64_t c = Level(i);
-      total += std::uint64_t{squares[i]} + length * c * c - 2 * c * sum[i];
-    }
-    return total;
-  }
+  std::uint64_t error = 0;  // over the band's rows, kept up to date
 };
 
-std::uint64_t MergedError(const Piece& a, const Piece& b) {
-  Piece merged = a;
-  merged.Absorb(b);
-  return merged.Error();
-}
-
-struct Candidate {
-  std::uint64_t key;  // the error the merge adds, plus kSavesNoWord when it saves none
-  std::uint32_t left, leftVersion, rightVersion;
-  // Ties go to the run further up and left, so the result never depends on the heap.
-  friend bool operator>(const Candidate& a, const Candidate& b) {
-    return a.key != b.key ? a.key > b.key : a.left > b.left;
-  }
-};
-
-// One merge of a row's history: the merge of `left` with its right neighbour. `key` is the
-// largest added error of the row's merges up to this one, so keys rise along a row, and
-// `saved` counts the words the row has saved up to here.
+// One merge of a band's history: the merge of `left` with its right neighbour. `key` is the
+// largest key of the band's merges up to this one, so keys rise along a band, and `saved`
+// counts the words the band has saved up to here.
 struct Merge {
   std::uint64_t key;
   std::uint32_t left;
   std::uint32_t saved;
 };
 
-// The greedy across all rows takes, at every step, the cheapest merge any row offers. Rows
-// do not interact, so it is the same as running each row's greedy to the end on its own
-// (small heaps that stay in cache), then taking from every row the merges up to one
-// threshold key, the least that saves enough words. Only one row's runs are held at a time.
+// Where splitting a run of one row in two lowers the error most, and by how much.
+struct Split {
+  std::uint64_t gain = 0;
+  std::uint32_t y = 0, start = 0, at = 0, end = 0;
+  std::uint32_t words = 0;  // what it costs
+};
+
+// The best split of the fitted run [start, end) of row y, whose colour is `now`.
+Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint32_t end, Bgr now) {
+  std::array<std::uint64_t, kChannels> total{}, totalSquares{};
+  for (std::uint32_t x = start; x < end; ++x) {
+    const auto c = Channels(row[x]);
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      total[i] += c[i];
+      totalSquares[i] += std::uint64_t{c[i]} * c[i];
+    }
+  }
+  // q - 2cs + nc^2 a channel, with c the rounded mean or the given colour.
+  auto error = [](const auto& sum, const auto& squares, std::uint64_t n, const Bgr* colour) {
+    std::uint64_t e = 0;
+    const auto given = colour ? Channels(*colour) : std::array<std::uint32_t, kChannels>{};
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      const std::uint64_t c = colour ? given[i] : (2 * sum[i] + n) / (2 * n);
+      e += squares[i] + n * c * c - 2 * c * sum[i];
+    }
+    return e;
+  };
+  const std::uint64_t before = error(total, totalSquares, end - start, &now);
+  Split best;
+  std::array<std::uint64_t, kChannels> sum{}, squares{};
+  for (std::uint32_t at = start + 1; at < end; ++at) {
+    const auto c = Channels(row[at - 1]);
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      sum[i] += c[i];
+      squares[i] += std::uint64_t{c[i]} * c[i];
+    }
+    std::array<std::uint64_t, kChannels> restSum{}, restSquares{};
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      restSum[i] = total[i] - sum[i];
+      restSquares[i] = totalSquares[i] - squares[i];
+    }
+    const std::uint64_t after =
+        error(sum, squares, at - start, nullptr) + error(restSum, restSquares, end - at, nullptr);
+    if (after < before && before - after > best.gain) {
+      best = {before - after,
+              y,
+              start,
+              at,
+              end,
+              RunWords(at - start) + RunWords(end - at) - RunWords(end - start)};
+    }
+  }
+  return best;
+}
+
+// Merges are taken for a whole band at once, which may leave words of the room unused: they
+// go to the splits of single rows' runs that lower the error most.
+void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted,
+                   std::uint64_t& squaredError) {
+  const std::uint32_t width = picture.width;
+  std::vector<Split> splits;
+  for (int round = 0; round < kSlackRounds; ++round) {
+    const std::uint64_t used = LogoWords(fitted);
+    if (used >= budget) return;
+    std::uint64_t left = budget - used;
+    splits.clear();
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+      const Bgr* row = &picture.pixels[std::size_t{y} * width];
+      const Bgr* out = &fitted.pixels[std::size_t{y} * width];
+      Split best;
+      for (std::uint32_t x = 0; x < width;) {
+        const std::uint32_t start = x;
+        while (x < width && out[x] == out[start]) ++x;
+        const Split split = BestSplit(row, y, start, x, out[start]);
+        if (split.gain > best.gain) best = split;
+      }
+      if (best.gain > 0) splits.push_back(best);
+    }
+    if (splits.empty()) return;
+    // The greatest gain first; ties to the row further up, so the result is the same each time.
+    std::sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
+      return a.gain != b.gain ? a.gain > b.gain : a.y < b.y;
+    });
+    for (const Split& split : splits) {
+      if (split.words > left) continue;
+      left -= split.words;
+      const Bgr* row = &picture.pixels[std::size_t{split.y} * width];
+      Bgr* out = &fitted.pixels[std::size_t{split.y} * width];
+      for (const auto& [from, to] :
+           {std::pair{split.start, split.at}, std::pair{split.at, split.end}}) {
+        std::array<std::uint64_t, kChannels> sum{};
+        for (std::uint32_t x = from; x < to; ++x) {
+          const auto c = Channels(row[x]);
+          for (std::size_t i = 0; i < kChannels; ++i) sum[i] += c[i];
+        }
+        const std::uint64_t n = to - from;
+        auto level = [&](std::size_t i) {
+          return static_cast<std::uint8_t>((2 * sum[i] + n) / (2 * n));
+        };
+        std::fill(out + from, out + to, Bgr{level(0), level(1), level(2)});
+      }
+      squaredError -= split.gain;
+    }
+  }
+}
+
+// The greedy across all bands takes, at every step, the cheapest merge any band offers per
+// word. Bands do not interact, so it is the same as running each band's greedy to the end on
+// its own (small heaps that stay in cache), then taking from every band the merges up to one
+// threshold key, the least that saves enough words. Only one band's runs are held at a time.
 class Fitter {
  public:
-  explicit Fitter(const Picture& picture) : picture_(picture) {}
+  explicit Fitter(const Picture& picture) : picture_(picture) { FormBands(); }
 
-  // Runs every row's greedy and records its merges.
+  // Runs every band's greedy and records its merges.
   void RecordMerges() {
     history_.reserve(picture_.pixels.size());  // only the pages used are touched
-    rowMerges_.reserve(std::size_t{picture_.height} + 1);
-    std::vector<Candidate> heap;
-    for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      rowMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
-      ScanRow(y);
-      MergeRow(heap);
+    bandMerges_.reserve(bands_.size());
+    for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
+      bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
+      ScanBand(b);
+      for (const Piece& piece : pieces_) words_ += Words(piece.length);
+      words_ += rows_;  // the end-of-row words
+      MergeBand();
     }
-    rowMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
+    bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
   }
 
+  // The picture of the fewest merges of the recorded greedy whose logo data stays within
+  // the budget. A row's neighbouring runs that come out one colour take one word where the
+  // merges counted two, so the merges are taken again, fewer by the words left over, while
+  // the picture still fits.
+  Picture Fit(std::uint64_t budget, std::uint64_t& squaredError) {
+    // The bands' shared runs start with more words than the picture's own rows have.
+    std::uint64_t need = words_ > budget ? words_ - budget : 0;
+    Picture best = Apply(need, squaredError);
+    for (int round = 0; round < kSlackRounds && need > 0; ++round) {
+      const std::uint64_t used = LogoWords(best);
+      if (used + kSlackWorthARound > budget) break;
+      const std::uint64_t fewer = std::min(need, budget - used);
+      std::uint64_t error = 0;
+      Picture next = Apply(need - fewer, error);
+      if (LogoWords(next) > budget) break;
+      need -= fewer;
+      best = std::move(next);
+      squaredError = error;
+    }
+    SpendLeftover(picture_, budget, best, squaredError);
+    return best;
+  }
+
+ private:
   // The picture with the fewest merges of the recorded greedy that save `need` words, its
   // run boundaries then moved where that lowers the error for free.
   Picture Apply(std::uint64_t need, std::uint64_t& squaredError) {
-    // The least threshold at which the rows' merges save enough words.
+    // The least threshold at which the bands' merges save enough words.
     std::uint64_t low = 0, high = UINT64_MAX;
     while (low < high) {
       const std::uint64_t mid = low + (high - low) / 2;
@@ -135,109 +230,200 @@ class Fitter {
     Picture out{picture_.width, picture_.height, {}};
     out.pixels.resize(picture_.pixels.size());
     squaredError = 0;
-    for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      const Merge* merges = Merges(y);
-      const std::uint32_t count = MergeCount(y);
+    for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
+      const Merge* merges = Merges(b);
+      const std::uint32_t count = MergeCount(b);
       std::uint32_t taken = Below(low, merges, count);
-      // At the threshold itself, rows from the top take merges until enough are saved.
+      // At the threshold itself, bands from the top take merges until enough are saved.
       while (saved < need && taken < count && merges[taken].key == low) {
         saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
         ++taken;
       }
-      ScanRow(y);
+      ScanBand(b);
       for (std::uint32_t j = 0; j < taken; ++j) MergeAt(merges[j].left);
-      MoveBoundaries(y);
-      Bgr* row = &out.pixels[std::size_t{y} * picture_.width];
-      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
-        const Piece& p = pieces_[i];
-        std::fill_n(row + p.start, p.length, p.Colour());
-        squaredError += p.error;
+      MoveBoundaries();
+      for (std::uint32_t r = 0; r < rows_; ++r) {
+        Bgr* row = &out.pixels[(std::size_t{top_} + r) * picture_.width];
+        for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
+          const Piece& p = pieces_[i];
+          std::fill_n(row + p.start, p.length, Colour(r, p.start, p.length));
+        }
       }
+      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) squaredError += pieces_[i].error;
     }
     return out;
   }
 
- private:
   const Bgr* Row(std::uint32_t y) const {
     return &picture_.pixels[std::size_t{y} * picture_.width];
   }
-  const Merge* Merges(std::uint32_t y) const { return history_.data() + rowMerges_[y]; }
-  std::uint32_t MergeCount(std::uint32_t y) const { return rowMerges_[y + 1] - rowMerges_[y]; }
+  const Merge* Merges(std::uint32_t b) const { return history_.data() + bandMerges_[b]; }
+  std::uint32_t MergeCount(std::uint32_t b) const { return bandMerges_[b + 1] - bandMerges_[b]; }
 
-  // The row's runs of one colour, linked in order.
-  void ScanRow(std::uint32_t y) {
+  // Bands of rows alike; bands_ holds each band's first row and, last, the picture's height.
+  void FormBands() {
+    bands_.push_back(0);
+    for (std::uint32_t y = 1; y < picture_.height; ++y) {
+      if (y - bands_.back() >= kMaxBandRows || !Alike(Row(y - 1), Row(y))) bands_.push_back(y);
+    }
+    bands_.push_back(picture_.height);
+  }
+
+  bool Alike(const Bgr* above, const Bgr* row) const {
+    std::uint64_t total = 0;
+    for (std::uint32_t x = 0; x < picture_.width; ++x) {
+      const auto a = Channels(above[x]), b = Channels(row[x]);
+      for (std::size_t i = 0; i < kChannels; ++i) {
+        const std::uint32_t d = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+        if (d > kEdge) return false;
+        total += d;
+      }
+    }
+    return total <= std::uint64_t{kAlikeMean} * picture_.width * kChannels;
+  }
+
+  // The band's sums, and its runs: a boundary wherever a row of it changes colour.
+  void ScanBand(std::uint32_t b) {
+    top_ = bands_[b];
+    rows_ = bands_[b + 1] - top_;
+    const std::uint32_t width = picture_.width;
+    prefix_.resize(std::size_t{rows_} * (width + 1));
+    std::vector<bool>& boundary = boundary_;
+    boundary.assign(width, false);
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+      const Bgr* row = Row(top_ + r);
+      Prefix* p = &prefix_[std::size_t{r} * (width + 1)];
+      p[0] = {};
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const auto c = Channels(row[x]);
+        for (std::size_t i = 0; i < kChannels; ++i) {
+          p[x + 1].sum[i] = p[x].sum[i] + c[i];
+          p[x + 1].squares[i] = p[x].squares[i] + c[i] * c[i];
+        }
+        if (x > 0 && row[x] != row[x - 1]) boundary[x] = true;
+      }
+    }
     pieces_.clear();
-    const Bgr* row = Row(y);
-    for (std::uint32_t x = 0; x < picture_.width;) {
+    for (std::uint32_t x = 0; x < width;) {
       const auto index = static_cast<std::uint32_t>(pieces_.size());
       Piece piece;
       piece.start = x;
-      for (const Bgr colour = row[x]; x < picture_.width && row[x] == colour; ++x) {
-        piece.Add(colour);
-      }
+      do {
+        ++x;
+      } while (x < width && !boundary[x]);
+      piece.length = x - piece.start;
+      piece.error = Error(piece.start, piece.length);
       piece.prev = index == 0 ? kNone : index - 1;
-      piece.next = x == picture_.width ? kNone : index + 1;
+      piece.next = x == width ? kNone : index + 1;
       pieces_.push_back(piece);
     }
   }
 
-  // Runs the row's greedy until no merge is left and records its merges.
-  void MergeRow(std::vector<Candidate>& heap) {
-    heap.clear();
-    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) heap.push_back(CandidateAt(i));
-    const std::greater<Candidate> later;
-    std::make_heap(heap.begin(), heap.end(), later);
+  const Prefix* RowPrefix(std::uint32_t r) const {
+    return &prefix_[std::size_t{r} * (picture_.width + 1)];
+  }
+
+  // 32-bit division, much the faster: 2 x 65535 x 255 + 65535 < 2^32.
+  static std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
+    return (2 * sum + length) / (2 * length);
+  }
+
+  Bgr Colour(std::uint32_t r, std::uint32_t start, std::uint32_t length) const {
+    const Prefix* p = RowPrefix(r);
+    std::array<std::uint8_t, kChannels> c{};
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      c[i] = static_cast<std::uint8_t>(Level(p[start + length].sum[i] - p[start].sum[i], length));
+    }
+    return {c[0], c[1], c[2]};
+  }
+
+  // Over the band's rows, each in its rounded mean colour c: q - 2cs + nc^2 a channel.
+  std::uint64_t Error(std::uint32_t start, std::uint32_t length) const {
+    std::uint64_t total = 0;
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+      const Prefix& a = RowPrefix(r)[start];
+      const Prefix& b = RowPrefix(r)[start + length];
+      for (std::size_t i = 0; i < kChannels; ++i) {
+        const std::uint64_t s = b.sum[i] - a.sum[i], q = b.squares[i] - a.squares[i];
+        const std::uint64_t c = Level(static_cast<std::uint32_t>(s), length);
+        total += q + length * c * c - 2 * c * s;
+      }
+    }
+    return total;
+  }
+
+  // The words the band's rows spend on a run of `length`.
+  std::uint32_t Words(std::uint32_t length) const { return rows_ * RunWords(length); }
+
+  // Runs the band's greedy until no merge is left and records its merges.
+  void MergeBand() {
+    queue_.Reset(pieces_.size());
+    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
+    queue_.Heapify();
     std::uint64_t key = 0;
     std::uint32_t saved = 0;
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), later);
-      const Candidate c = heap.back();
-      heap.pop_back();
-      const Piece& left = pieces_[c.left];
-      if (left.version != c.leftVersion || left.next == kNone) continue;
-      if (pieces_[left.next].version != c.rightVersion) continue;
-      saved += MergeAt(c.left);
-      key = std::max(key, c.key);
-      history_.push_back({key, c.left, saved});
-      for (std::uint32_t i : {left.prev, c.left}) {
-        if (i == kNone || pieces_[i].next == kNone) continue;
-        heap.push_back(CandidateAt(i));
-        std::push_heap(heap.begin(), heap.end(), later);
+    while (!queue_.Empty()) {
+      const std::uint32_t left = queue_.Top();
+      key = std::max(key, queue_.TopKey());
+      queue_.Remove(pieces_[left].next);
+      saved += MergeAt(left);
+      history_.push_back({key, left, saved});
+      if (pieces_[left].next == kNone) {
+        queue_.Remove(left);
+      } else {
+        queue_.Set(left, KeyAt(left));
+      }
+      if (const std::uint32_t prev = pieces_[left].prev; prev != kNone) {
+        queue_.Set(prev, KeyAt(prev));
       }
     }
   }
 
-  // Merges the piece with its right neighbour; returns the words that saves (0 or 1).
+  // Merges the piece with its right neighbour; returns the words that saves.
   std::uint32_t MergeAt(std::uint32_t i) {
     Piece& left = pieces_[i];
     Piece& right = pieces_[left.next];
-    const std::uint32_t before = RunWords(left.length) + RunWords(right.length);
-    left.Absorb(right);
-    left.error = left.Error();
+    const std::uint32_t before = Words(left.length) + Words(right.length);
+    left.length += right.length;
+    left.error = Error(left.start, left.length);
     left.next = right.next;
     if (left.next != kNone) pieces_[left.next].prev = i;
-    right.version = kDead;
-    ++left.version;
-    return before - RunWords(left.length);
+    return before - Words(left.length);
   }
 
-  // Moves each boundary between two runs of the row pixel by pixel while that lowers the
-  // error and costs no word, a few passes.
-  void MoveBoundaries(std::uint32_t y) {
-    const Bgr* row = Row(y);
+  // Moves each boundary between two runs pixel by pixel while that lowers the error and
+  // costs no word, a few passes.
+  void MoveBoundaries() {
     for (int pass = 0; pass < kRefinePasses; ++pass) {
       bool moved = false;
       for (std::uint32_t i = 0; pieces_[i].next != kNone; i = pieces_[i].next) {
         Piece& a = pieces_[i];
         Piece& b = pieces_[a.next];
-        while (b.length > 1 && TryMove(a, b, row[b.start], true)) moved = true;
-        while (a.length > 1 && TryMove(a, b, row[b.start - 1], false)) moved = true;
+        while (b.length > 1 && TryMove(a, b, true)) moved = true;
+        while (a.length > 1 && TryMove(a, b, false)) moved = true;
       }
       if (!moved) break;
     }
   }
 
-  // The number of the row's merges whose key is below `key`.
+  // Moves the boundary between a and b by one pixel, right when `toRight`, keeping the move
+  // only when it lowers the error without costing a word.
+  bool TryMove(Piece& a, Piece& b, bool toRight) {
+    const std::uint32_t lengthA = toRight ? a.length + 1 : a.length - 1;
+    const std::uint32_t lengthB = a.length + b.length - lengthA;
+    if (Words(lengthA) + Words(lengthB) > Words(a.length) + Words(b.length)) return false;
+    const std::uint64_t errorA = Error(a.start, lengthA);
+    const std::uint64_t errorB = Error(a.start + lengthA, lengthB);
+    if (errorA + errorB >= a.error + b.error) return false;
+    a.length = lengthA;
+    a.error = errorA;
+    b.start = a.start + lengthA;
+    b.length = lengthB;
+    b.error = errorB;
+    return true;
+  }
+
+  // The number of the band's merges whose key is below `key`.
   static std::uint32_t Below(std::uint64_t key, const Merge* merges, std::uint32_t count) {
     return static_cast<std::uint32_t>(
         std::lower_bound(merges, merges + count, key,
@@ -247,50 +433,33 @@ class Fitter {
 
   std::uint64_t SavedUpTo(std::uint64_t key) const {
     std::uint64_t saved = 0;
-    for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      const std::uint32_t count = MergeCount(y);
-      const std::uint32_t n = key == UINT64_MAX ? count : Below(key + 1, Merges(y), count);
-      if (n > 0) saved += Merges(y)[n - 1].saved;
+    for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
+      const std::uint32_t count = MergeCount(b);
+      const std::uint32_t n = key == UINT64_MAX ? count : Below(key + 1, Merges(b), count);
+      if (n > 0) saved += Merges(b)[n - 1].saved;
     }
     return saved;
   }
 
-  Candidate CandidateAt(std::uint32_t i) const {
+  // The error merging the piece with its right neighbour adds per word it saves.
+  std::uint64_t KeyAt(std::uint32_t i) const {
     const Piece& a = pieces_[i];
     const Piece& b = pieces_[a.next];
-    const bool savesWord = RunWords(a.length) + RunWords(b.length) > RunWords(a.length + b.length);
-    const std::uint64_t added = MergedError(a, b) - a.error - b.error;
-    return {added + (savesWord ? 0 : kSavesNoWord), i, a.version, b.version};
-  }
-
-  // Hands the pixel at the boundary from one run to the other (to a when `toLeft`), keeping
-  // the move only when it lowers the error without costing a word.
-  static bool TryMove(Piece& a, Piece& b, Bgr pixel, bool toLeft) {
-    const std::uint32_t words = RunWords(a.length) + RunWords(b.length);
-    Piece& gains = toLeft ? a : b;
-    Piece& loses = toLeft ? b : a;
-    gains.Add(pixel);
-    loses.Remove(pixel);
-    const std::uint64_t errorA = a.Error(), errorB = b.Error();
-    if (RunWords(a.length) + RunWords(b.length) <= words && errorA + errorB < a.error + b.error) {
-      a.error = errorA;
-      b.error = errorB;
-      if (toLeft) {
-        ++b.start;
-      } else {
-        --b.start;
-      }
-      return true;
-    }
-    gains.Remove(pixel);
-    loses.Add(pixel);
-    return false;
+    const std::uint32_t saves = Words(a.length) + Words(b.length) - Words(a.length + b.length);
+    const std::uint64_t added = Error(a.start, a.length + b.length) - a.error - b.error;
+    return saves == 0 ? kSavesNoWord + added : added * kKeyScale / saves;
   }
 
   const Picture& picture_;
-  std::vector<Piece> pieces_;             // the runs of the row at hand
-  std::vector<Merge> history_;            // every row's merges, row after row
-  std::vector<std::uint32_t> rowMerges_;  // where each row's merges start in history_
+  std::vector<std::uint32_t> bands_;       // each band's first row, then the height
+  std::uint32_t top_ = 0, rows_ = 0;       // the band at hand
+  std::vector<Prefix> prefix_;             // its rows' sums
+  std::vector<bool> boundary_;             // where a row of it changes colour
+  std::vector<Piece> pieces_;              // its runs
+  MergeQueue queue_;                       // their merges
+  std::vector<Merge> history_;             // every band's merges, band after band
+  std::vector<std::uint32_t> bandMerges_;  // where each band's merges start in history_
+  std::uint64_t words_ = 0;                // of the bands' runs before any merge
 };
 
 // The most words whose logo data fits the room.
@@ -315,7 +484,7 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) t
   }
   Fitter fitter(picture);
   fitter.RecordMerges();
-  result.picture = fitter.Apply(words - budget, result.squaredError);
+  result.picture = fitter.Fit(budget, result.squaredError);
   result.encodedSize = EncodedLength(result.picture);
   result.fits = true;
   result.reduced = true;

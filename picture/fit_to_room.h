@@ -1,6 +1,7 @@
 #pragma once
-// Fits a logo picture into a room: the row-wise piecewise-constant picture whose logo data
-// fits the room and that lies closest to the picture, as squared error in RGB.
+// Fits a logo picture into a room: the picture of runs whose logo data fits the room and that
+// lies closest to the picture, as squared error in RGB. Rows that are alike share where their
+// runs start and end, so what is smooth or flat from row to row stays so.
 #include <cstdint>
 #include <optional>
 
@@ -18,11 +19,12 @@ struct FitResult {
   std::uint64_t squaredError = 0;   // summed over the pixels' three channels
 };
 
-// Merges neighbouring runs of a row into their rounded mean colour, always the merge that
-// adds the least squared error, until the logo data fits; then moves run boundaries while
-// that lowers the error without costing words. Deterministic. When even one colour a row
-// does not fit, `fits` is false and the picture is left as it was. Nothing when memory runs
-// out.
+// Groups neighbouring rows that are alike (no grain, no edge that moves between them) into bands
+// that share one set of runs, each row keeping its own rounded mean colour in each run. Then
+// merges neighbouring runs, always the merge that adds the least squared error for each word
+// it saves, until the logo data fits; then moves run boundaries while that lowers the error
+// without costing words. Deterministic. When even one colour a row does not fit, `fits` is
+// false and the picture is left as it was. Nothing when memory runs out.
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room);
 
 }  // namespace lumetra::picture

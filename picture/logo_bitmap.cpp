@@ -20,17 +20,21 @@ LogoBitmap OutOfMemory() {
 LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t> room) try {
   LogoBitmap made;
   Picture picture;
+  Conversion conversion;
   if (room) {
     LogoFit logo = FitLogo(source, {}, *room);
     if (logo.outOfMemory != FitStep::kNone) return OutOfMemory();
     made.room = room;
     made.psnr = logo.Psnr();
+    conversion = logo.conversion;
     picture = std::move(logo.fit.picture);
   } else {
-    std::optional<Picture> converted = ConvertPicture(source, {});
+    conversion = Resolve(source, {});
+    std::optional<Picture> converted = Render(source, conversion);
     if (!converted) return OutOfMemory();
     picture = std::move(*converted);
   }
+  if (conversion.transparent) made.transparencyBackground = conversion.background;
   made.width = picture.width;
   made.height = picture.height;
   made.bmp = WriteBmp24(picture);

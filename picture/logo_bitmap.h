@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "logo/picture.h"
 #include "picture/source_image.h"
 
 namespace lumetra::picture {
@@ -17,6 +18,8 @@ struct LogoBitmap {
   std::optional<std::uint32_t> room;  // the room it was fitted to, if any
   // Against the picture converted unreduced; nothing when nothing was reduced.
   std::optional<double> psnr;
+  // What the picture's transparent parts became, when it has any.
+  std::optional<Bgr> transparencyBackground;
 };
 
 // room: fitted as lumetra-cli convert --header fits it, with the default options; nothing:

@@ -43,18 +43,26 @@ bool IsLogoSize(Size size) {
          size.height >= kMinLogoSize.height && size.height <= kMaxLogoSize.height;
 }
 
-Size DefaultLogoSize(Size picture) {
+Fit DefaultFit(Size picture) {
+  const bool small = picture.width < kMinLogoSize.width || picture.height < kMinLogoSize.height;
+  const bool large = picture.width > kMaxLogoSize.width || picture.height > kMaxLogoSize.height;
+  return small && !large ? Fit::kCenter : Fit::kContain;
+}
+
+Size DefaultLogoSize(Size picture, Fit fit) {
   if (IsLogoSize(picture)) return picture;
   const bool tooLarge = picture.width > kMaxLogoSize.width || picture.height > kMaxLogoSize.height;
-  const Size scaled = tooLarge ? Inside(picture, kMaxLogoSize) : Covering(picture, kMinLogoSize);
+  Size scaled = tooLarge ? Inside(picture, kMaxLogoSize) : Covering(picture, kMinLogoSize);
+  if (fit == Fit::kCenter && !tooLarge) scaled = picture;
   return {std::clamp(scaled.width, kMinLogoSize.width, kMaxLogoSize.width),
           std::clamp(scaled.height, kMinLogoSize.height, kMaxLogoSize.height)};
 }
 
 Placement PlacePicture(Size picture, Size logo, Fit fit) {
   Placement p;
-  if (fit == Fit::kContain) {
-    p.size = Inside(picture, logo);
+  if (fit != Fit::kCover) {
+    const bool fitsAsItIs = picture.width <= logo.width && picture.height <= logo.height;
+    p.size = fit == Fit::kCenter && fitsAsItIs ? picture : Inside(picture, logo);
     p.x = (logo.width - p.size.width) / 2;
     p.y = (logo.height - p.size.height) / 2;
     return p;
@@ -69,6 +77,10 @@ Placement PlacePicture(Size picture, Size logo, Fit fit) {
   p.top = (1 - shownHeight) / 2;
   p.bottom = p.top + shownHeight;
   return p;
+}
+
+double PictureScale(const Placement& place, Size picture) {
+  return place.size.width / (picture.width * (place.right - place.left));
 }
 
 std::optional<Size> SmallestLogoSize(Size logo) {

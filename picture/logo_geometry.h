@@ -21,15 +21,22 @@ inline constexpr Size kMaxLogoSize{kLogoSizeLimits.maxWidth, kLogoSizeLimits.max
 
 bool IsLogoSize(Size size);
 
-// The picture's own size when the loader accepts it; otherwise the picture scaled, keeping
-// its aspect ratio, by the least that brings it into the accepted range, and clamped there
-// when its aspect lies outside the range's (1280 x 480 for a wide panorama).
-Size DefaultLogoSize(Size picture);
-
 enum class Fit {
   kContain,  // the whole picture, with bars of background where the aspects differ
   kCover,    // the logo filled, the picture cropped evenly on the long side
+  kCenter,   // the picture at its own size on the background, scaled down only to fit
 };
+
+// Centred at its own size when the picture is smaller than the accepted range in a dimension
+// and larger in none: scaled up, a small logo's soft edges become many runs for nothing.
+Fit DefaultFit(Size picture);
+
+// The picture's own size when the loader accepts it. Otherwise, for kCenter, the picture's
+// size scaled down into the largest accepted size if needed and then brought up to the
+// smallest; for the others the picture scaled, keeping its aspect ratio, by the least that
+// brings it into the accepted range, and clamped there when its aspect lies outside the
+// range's (1280 x 480 for a wide panorama).
+Size DefaultLogoSize(Size picture, Fit fit);
 
 // The scaled picture's rectangle in the logo and the part of the picture that it shows,
 // as fractions of the picture's width and height.
@@ -40,6 +47,9 @@ struct Placement {
 };
 
 Placement PlacePicture(Size picture, Size logo, Fit fit);
+
+// How many logo pixels a pixel of the picture spans across.
+double PictureScale(const Placement& place, Size picture);
 
 // The smallest logo size of the logo's aspect ratio that the loader accepts; nothing when it
 // is the logo's own size.

@@ -1,9 +1,49 @@
 #include "picture/picture_metrics.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace lumetra::picture {
+namespace {
+
+constexpr std::uint32_t kWindow = 8;
+// The usual stabilising constants for 8-bit values: (0.01 x 255)^2 and (0.03 x 255)^2.
+constexpr double kC1 = 6.5025;
+constexpr double kC2 = 58.5225;
+
+double Luma(Bgr p) {
+  return 0.299 * p.red + 0.587 * p.green + 0.114 * p.blue;
+}
+
+// The sums over a window's pixels: a, b, a^2, b^2, ab.
+using Sums = std::array<double, 5>;
+
+void AddRow(const Bgr* a, const Bgr* b, std::uint32_t width, double sign,
+            std::vector<Sums>& columns) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const double la = Luma(a[x]), lb = Luma(b[x]);
+    Sums& c = columns[x];
+    c[0] += sign * la;
+    c[1] += sign * lb;
+    c[2] += sign * la * la;
+    c[3] += sign * lb * lb;
+    c[4] += sign * la * lb;
+  }
+}
+
+double WindowSsim(const Sums& s, double n) {
+  const double ma = s[0] / n, mb = s[1] / n;
+  // Not clamped at 0: for identical windows every term then matches its pair exactly, and
+  // the SSIM is exactly 1.
+  const double va = s[2] / n - ma * ma, vb = s[3] / n - mb * mb;
+  const double cov = s[4] / n - ma * mb;
+  return (2 * ma * mb + kC1) * (2 * cov + kC2) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+}
+
+}  // namespace
 
 std::uint64_t SquaredError(const Picture& a, const Picture& b) {
   std::uint64_t error = 0;
@@ -23,6 +63,34 @@ std::optional<double> Psnr(std::uint64_t squaredError, std::uint64_t pixels) {
   if (squaredError == 0 || pixels == 0) return std::nullopt;
   const double mse = static_cast<double>(squaredError) / (static_cast<double>(pixels) * 3);
   return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+double Ssim(const Picture& a, const Picture& b) {
+  const std::uint32_t width = a.width, height = a.height;
+  const std::uint32_t wx = std::min(kWindow, width), wy = std::min(kWindow, height);
+  if (wx == 0 || wy == 0) return 1;
+  auto row = [width](const Picture& p, std::uint32_t y) {
+    return &p.pixels[std::size_t{y} * width];
+  };
+  // Column sums over the window's rows, slid down the picture; the window slides along them.
+  std::vector<Sums> columns(width, Sums{});
+  for (std::uint32_t y = 0; y + 1 < wy; ++y) AddRow(row(a, y), row(b, y), width, 1, columns);
+  double total = 0;
+  const double n = wx * wy;
+  for (std::uint32_t top = 0; top + wy <= height; ++top) {
+    AddRow(row(a, top + wy - 1), row(b, top + wy - 1), width, 1, columns);
+    Sums window{};
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::size_t i = 0; i < window.size(); ++i) window[i] += columns[x][i];
+      if (x + 1 < wx) continue;
+      if (x >= wx) {
+        for (std::size_t i = 0; i < window.size(); ++i) window[i] -= columns[x - wx][i];
+      }
+      total += WindowSsim(window, n);
+    }
+    AddRow(row(a, top), row(b, top), width, -1, columns);
+  }
+  return total / (static_cast<double>(width - wx + 1) * (height - wy + 1));
 }
 
 }  // namespace lumetra::picture

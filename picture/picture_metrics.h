@@ -1,5 +1,6 @@
 #pragma once
-// How far a picture lies from another: the squared error and the PSNR that reports show.
+// How far a picture lies from another: the squared error, the PSNR and the SSIM that reports
+// show.
 #include <cstdint>
 #include <optional>
 
@@ -13,5 +14,10 @@ std::optional<double> Psnr(std::uint64_t squaredError, std::uint64_t pixels);
 
 // Summed over the pixels' three channels, over the pixels both pictures have.
 std::uint64_t SquaredError(const Picture& a, const Picture& b);
+
+// The structural similarity of two pictures of one size, from 1 (identical) down: the mean
+// over every 8 x 8 window of the luma's SSIM, which sees streaks and lost edges that the
+// squared error weighs no more than noise. Throws std::bad_alloc when memory runs out.
+double Ssim(const Picture& a, const Picture& b);
 
 }  // namespace lumetra::picture

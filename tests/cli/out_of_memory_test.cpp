@@ -89,7 +89,7 @@ TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
       write("sample.oph", lumetra::MakeLogoHeaderFile(lumetra::test::SampleFields()));
   const std::string logo = write("logo.bmp", test::MakeBmp(640, 480, test::AllDifferent));
   const std::string large = write("large.bmp", test::MakeBmp(1280, 800, test::AllDifferent));
-  // 64 x 40 pixels, scaled to 1024 x 640 for the logo.
+  // 64 x 40 pixels, scaled to 1024 x 640 for the logo when asked to contain it.
   const std::string small =
       write("small.png", lumetra::test::MakeRgbaPng(64, 40, [](std::uint32_t x, std::uint32_t y) {
               return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x), 9,
@@ -101,7 +101,7 @@ TEST(OutOfMemory, CommandsThatNeedALargeBlockEndWithExit71AndAMessage) {
   ASSERT_EQ(RunTool({"virtual-projector", "init", state}).code, kExitOk);
 
   const std::vector<std::vector<std::string>> commands = {
-      {"convert", small, dir.File("out.bmp")},
+      {"convert", small, dir.File("out.bmp"), "--fit", "contain"},
       {"check", header, logo},
       {"upload", header, logo, "--virtual", state},
   };

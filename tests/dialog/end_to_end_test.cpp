@@ -278,13 +278,22 @@ Bytes Rgb(const lumetra::Picture& p) {
   return rgb;
 }
 
-enum class Kind : std::uint8_t { kPng, kJpeg, kOversizeBmp, kRichBmp, kBandsGif, kText };
+enum class Kind : std::uint8_t {
+  kPng,
+  kJpeg,
+  kOversizeBmp,
+  kRichBmp,
+  kBandsGif,
+  kSmallTransparentPng,
+  kText
+};
 
 struct PictureFile {
   const char* name;
   Bytes bytes;
   const wchar_t* format;  // as the question names it
   std::uint32_t width, height;
+  bool transparent = false;
 };
 
 PictureFile Make(Kind kind) {
@@ -320,6 +329,22 @@ PictureFile Make(Kind kind) {
                   1600, 1200, {200, 30, 30, 30, 200, 30, 30, 30, 200, 240, 240, 240}, {indices}),
               L"GIF", 1600, 1200};
     }
+    case Kind::kSmallTransparentPng:
+      // A dark badge whose corners are transparent: it goes on white, at its own size.
+      return {"badge.png",
+              lumetra::test::MakeRgbaPng(
+                  300, 100,
+                  [](std::uint32_t x, std::uint32_t y) {
+                    const bool corner = (x < 20 || x >= 280) && (y < 20 || y >= 80);
+                    const bool letter = y > 30 && y < 70 && x % 40 < 8;
+                    return letter ? std::array<std::uint8_t, 4>{250, 250, 250, 255}
+                                  : std::array<std::uint8_t, 4>{
+                                        20, 40, 120, static_cast<std::uint8_t>(corner ? 0 : 255)};
+                  }),
+              L"PNG",
+              300,
+              100,
+              true};
     case Kind::kText:
       break;
   }
@@ -456,6 +481,7 @@ const YesCase kYesCases[] = {
     {"JpegIntoASmallArea", Kind::kJpeg, 0x4000, false, true},
     {"OversizeBitmap", Kind::kOversizeBmp, 0x10000, false, false},
     {"TooRichBitmapChosenBeforeTheHeader", Kind::kRichBmp, 0x10000, true, true},
+    {"SmallTransparentPng", Kind::kSmallTransparentPng, 0x4000, false, false},
 };
 
 class PictureYes : public PictureEndToEnd, public lumetra::test::WithCase<YesCase> {};
@@ -487,6 +513,12 @@ CASE_TEST(Pictures, PictureYes, AnsweredYesUploadsWhatConvertMakesOfIt, kYesCase
         Wide(width),
         Wide(NumberAfter(expected.out, "logo          " + std::to_string(width) + " x "))};
     question = lumetra::FillText(TableText(lumetra::kTextAskConvertAndFit), values);
+  }
+  if (file.transparent) {
+    // The background convert chose, named.
+    ASSERT_NE(expected.out.find("background    FFFFFF, chosen"), std::string::npos) << expected.out;
+    question += lumetra::FillText(TableText(lumetra::kTextAskTransparentOn),
+                                  std::vector<std::wstring>{TableText(lumetra::kTextColourWhite)});
   }
   ASSERT_TRUE(session.Choose(c.imageFirst ? IDC_CHOOSE_IMAGE : IDC_CHOOSE_HEADER,
                              c.imageFirst ? picture : header));

@@ -82,9 +82,15 @@ TEST_F(ConvertCli, SizeAndFitChooseTheBitmapsShape) {
   ToolRun r = RunTool({"convert", in, Out("a.bmp"), "--size", "1280x800", "--fit", "cover"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_TRUE(Has(r.out, "1280 x 800, cropped")) << r.out;
-  r = RunTool({"convert", in, Out("b.bmp")});
+  r = RunTool({"convert", in, Out("b.bmp"), "--fit", "contain"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_TRUE(Has(r.out, "960 x 480, contained")) << r.out;
+  // Smaller than any accepted logo: at its own size in the middle, not blown up.
+  r = RunTool({"convert", in, Out("c.bmp")});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(Has(r.out, "640 x 480, centred")) << r.out;
+  EXPECT_TRUE(Has(r.out, "placement     the picture at 200 x 100 from 220, 190, scale 1.000"))
+      << r.out;
 }
 
 TEST_F(ConvertCli, ArgumentErrorsAreUsageErrors) {
@@ -144,7 +150,7 @@ TEST_F(ConvertCli, InputsThatCannotBeUsedStopBeforeWriting) {
        kExitNoInput,
        lumetra::kTextCannotOpen},
       {{"convert", in, out, "--header", badHeader}, kExitFormat, lumetra::kTextBadFormat},
-      // Room for 100 bytes: not even one colour a row of the 640 x 640 logo fits.
+      // Room for 100 bytes: not even one colour a row of the 640 x 480 logo fits.
       {{"convert", in, out, "--header", Header("tiny.oph", 0x1000, 0x1000 + 100)},
        kExitTooLarge,
        lumetra::kTextTooLarge},
@@ -158,6 +164,8 @@ TEST_F(ConvertCli, InputsThatCannotBeUsedStopBeforeWriting) {
   ToolRun r = RunTool({"convert", corrupt, out});
   EXPECT_TRUE(Has(r.err, "cannot be read as a picture: ")) << r.err;
   r = RunTool({"convert", in, out, "--header", Out("tiny.oph")});
+  EXPECT_TRUE(Has(r.err, "encoded size 7712 bytes, room 100 bytes")) << r.err;
+  r = RunTool({"convert", in, out, "--header", Out("tiny.oph"), "--fit", "contain"});
   EXPECT_TRUE(Has(r.err, "encoded size 10272 bytes, room 100 bytes")) << r.err;
 }
 

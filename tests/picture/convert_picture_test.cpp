@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/picture/picture_files.h"
+#include "tests/picture/test_pictures.h"
 
 namespace lumetra::picture {
 namespace {
@@ -97,6 +98,45 @@ TEST(ConvertPicture, TransparencyIsComposedOverTheBackgroundInLinearLight) {
   EXPECT_EQ(logo.At(500, 0), (Bgr{188, 188, 188}));
 }
 
+// The background of transparent parts is chosen to set off the opaque edge: white behind a
+// dark one, black behind a light one; an opaque picture keeps black bars; a given colour
+// always wins.
+TEST(ConvertPicture, TransparencyGoesOnTheBackgroundThatSetsOffTheEdge) {
+  const Bgr white{255, 255, 255}, black{};
+  struct Case {
+    const char* what;
+    Rgba inside;  // a disc of it on transparent ground, or everywhere when opaque
+    bool opaque;
+    std::optional<Bgr> given;
+    Bgr background;
+    bool transparent, chosen;
+  } cases[] = {
+      {"dark logo", {20, 40, 120, 255}, false, std::nullopt, white, true, true},
+      {"light logo", {250, 240, 200, 255}, false, std::nullopt, black, true, true},
+      {"given colour", {20, 40, 120, 255}, false, kBackground, kBackground, true, false},
+      {"opaque picture", {20, 40, 120, 255}, true, std::nullopt, black, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const lumetra::test::Bytes png =
+        lumetra::test::MakeRgbaPng(300, 100, [&](std::uint32_t x, std::uint32_t y) {
+          const bool in = (x - 150.0) * (x - 150.0) + (y - 50.0) * (y - 50.0) < 40 * 40;
+          return c.opaque || in ? c.inside : Rgba{0, 0, 0, 0};
+        });
+    const DecodedSource source = DecodeSourceImage(png);
+    ASSERT_TRUE(source.image) << source.reason;
+    const Conversion conversion = Resolve(source.image, {.background = c.given});
+    EXPECT_EQ(conversion.background, c.background);
+    EXPECT_EQ(conversion.transparent, c.transparent);
+    EXPECT_EQ(conversion.chosenBackground, c.chosen);
+    const std::optional<Picture> logo = Render(source.image, conversion);
+    ASSERT_TRUE(logo);
+    // The corner of the picture (at 170, 190 of the logo) and the logo's own corner.
+    EXPECT_EQ(logo->At(0, 0), c.background);
+    EXPECT_EQ(logo->At(170, 190), c.opaque ? (Bgr{120, 40, 20}) : c.background);
+  }
+}
+
 TEST(ConvertPicture, ScalesInLinearLight) {
   // Black and white columns halved: each logo pixel carries half the light, sRGB about 188.
   const Picture logo = Convert(1280, 960,
@@ -105,6 +145,36 @@ TEST(ConvertPicture, ScalesInLinearLight) {
                                },
                                {Size{640, 480}, Fit::kContain, Bgr{}});
   EXPECT_TRUE(Near(logo.At(320, 240), Bgr{188, 188, 188}, 3)) << int{logo.At(320, 240).red};
+}
+
+// Pictures four and more times the logo's size are first averaged by blocks, which must mix
+// light as the filter does and weigh colour by coverage: a transparent pixel's colour never
+// shows.
+TEST(ConvertPicture, LargePicturesShrinkInLinearLightWeightedByCoverage) {
+  struct Case {
+    std::uint32_t factor;
+    Rgba odd;  // every other column; the others opaque white
+  } cases[] = {
+      {4, Rgba{0, 0, 0, 255}},  // half the light: sRGB about 188
+      {4, Rgba{255, 0, 0, 0}},  // white at half coverage over black: 188 too, and no red
+      {5, Rgba{255, 0, 0, 0}},  // blocks of two, the filter left two and a half to go
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << c.factor << " alpha " << int{c.odd[3]});
+    // Painted straight into memory: a PNG of this size takes long to make and read.
+    const SourceImage source = lumetra::test::PaintSource(
+        640 * c.factor, 480 * c.factor, [&](std::uint32_t x, std::uint32_t) {
+          const Rgba p = x % 2 ? c.odd : Opaque(Bgr{255, 255, 255});
+          return lumetra::test::Rgba{static_cast<double>(p[0]), static_cast<double>(p[1]),
+                                     static_cast<double>(p[2]), static_cast<double>(p[3])};
+        });
+    const std::optional<Picture> converted =
+        ConvertPicture(source, {Size{640, 480}, Fit::kContain, Bgr{}});
+    ASSERT_TRUE(converted);
+    const Picture& logo = *converted;
+    EXPECT_TRUE(Near(logo.At(320, 240), Bgr{188, 188, 188}, 3)) << int{logo.At(320, 240).red};
+    EXPECT_TRUE(Near(logo.At(639, 479), Bgr{188, 188, 188}, 3)) << int{logo.At(639, 479).red};
+  }
 }
 
 TEST(ConvertPicture, KeepsAPictureOfAnAcceptedSizeAsItIs) {

@@ -105,24 +105,24 @@ const DetailCase kDetailCases[] = {
 
 class FitLogoDetail : public testing::Test, public lumetra::test::WithCase<DetailCase> {};
 
-// The one taken is the one closer to the unreduced logo at the logo's own size, each measured
-// as an independent fit of that size gives it.
-CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatKeepsMoreDetail, kDetailCases) {
+// The one taken is the one closer by SSIM to the unreduced logo at the logo's own size, the
+// smaller scaled from the unreduced logo and each fitted as an independent fit gives it.
+CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatShowsThePictureMoreClosely, kDetailCases) {
   const DetailCase& c = GetParam();
   const SourceImage source = Source(c.content);
   const LogoFit logo = FitLogo(source, {}, c.room);
   const std::optional<Picture> own = ConvertPicture(source, {});
   const std::optional<FitResult> ownFit = FitToRoom(*own, c.room);
-  const std::optional<Picture> small = ConvertPicture(source, {.size = Size{640, 480}});
+  const std::optional<Picture> small = ScalePicture(*own, {640, 480});
   const std::optional<FitResult> smallFit = FitToRoom(*small, c.room);
   ASSERT_TRUE(ownFit && ownFit->fits && ownFit->reduced && smallFit && smallFit->fits);
   const std::optional<Picture> enlarged = ScalePicture(smallFit->picture, {800, 600});
-  ASSERT_EQ(SquaredError(*enlarged, *own) < ownFit->squaredError, c.smallerWins);
+  ASSERT_EQ(Ssim(*enlarged, *own) > Ssim(ownFit->picture, *own), c.smallerWins);
   ASSERT_EQ(logo.smaller.has_value(), c.smallerWins);
   EXPECT_EQ(logo.fit.picture, c.smallerWins ? smallFit->picture : ownFit->picture);
   if (logo.smaller) {
     EXPECT_TRUE(logo.smaller->ownFits);
-    EXPECT_GT(*logo.smaller->psnr, *logo.smaller->ownPsnr);
+    EXPECT_GT(logo.smaller->taken.ssim, logo.smaller->ownSize.ssim);
   }
 }
 

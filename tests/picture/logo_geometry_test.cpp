@@ -18,11 +18,43 @@ TEST(LogoGeometry, DefaultSizeIsTheLeastScalingIntoTheRange) {
       {{2000, 300}, {1280, 480}},
   };
   for (const Case& c : cases) {
-    const Size logo = DefaultLogoSize(c.picture);
+    const Size logo = DefaultLogoSize(c.picture, Fit::kContain);
     EXPECT_EQ(logo, c.logo) << c.picture.width << 'x' << c.picture.height << " gave " << logo.width
                             << 'x' << logo.height;
     EXPECT_TRUE(IsLogoSize(logo));
   }
+}
+
+// A picture short of the range in a dimension and over it in none keeps its size, centred;
+// one over it anywhere is scaled down as contain scales it.
+TEST(LogoGeometry, SmallPicturesAreCentredAtTheirOwnSize) {
+  struct Case {
+    Size picture;
+    Fit fit;
+    Size logo;
+    std::uint32_t x, y;
+    Size shown;
+  } cases[] = {
+      {{300, 100}, Fit::kCenter, {640, 480}, 170, 190, {300, 100}},
+      {{639, 480}, Fit::kCenter, {640, 480}, 0, 0, {639, 480}},       // the odd column right
+      {{300, 700}, Fit::kCenter, {640, 700}, 170, 0, {300, 700}},     // only too narrow
+      {{2000, 100}, Fit::kContain, {1280, 480}, 0, 208, {1280, 64}},  // too wide as well
+      {{640, 480}, Fit::kContain, {640, 480}, 0, 0, {640, 480}},      // accepted as it is
+      {{1600, 1200}, Fit::kContain, {1067, 800}, 0, 0, {1067, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture.width << 'x' << c.picture.height);
+    EXPECT_EQ(DefaultFit(c.picture), c.fit);
+    EXPECT_EQ(DefaultLogoSize(c.picture, c.fit), c.logo);
+    const Placement p = PlacePicture(c.picture, c.logo, c.fit);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+    EXPECT_EQ(p.size, c.shown);
+  }
+  // Asked to centre a picture larger than the logo, it is scaled down into it, never cropped.
+  const Placement larger = PlacePicture({1600, 1200}, {640, 480}, Fit::kCenter);
+  EXPECT_EQ(larger.size, (Size{640, 480}));
+  EXPECT_DOUBLE_EQ(PictureScale(larger, {1600, 1200}), 0.4);
 }
 
 TEST(LogoGeometry, ContainCentresThePictureBetweenBars) {

@@ -1,0 +1,93 @@
+#include "picture/box_shrink.h"
+
+#include "picture/srgb.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <new>
+
+namespace lumetra::picture {
+namespace {
+
+constexpr std::size_t kBlockChannels = 4;
+constexpr std::size_t kBlockAlpha = 3;
+// Linear light in 16 bits keeps every 8-bit sRGB level apart, the darkest too.
+constexpr std::size_t kLinearSteps = 65536;
+
+const std::vector<std::uint16_t>& LinearOf8In16Bits() {
+  static const std::vector<std::uint16_t> table = [] {
+    std::vector<std::uint16_t> t(256);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i] = static_cast<std::uint16_t>(std::lround(LinearOf8()[i] * (kLinearSteps - 1)));
+    }
+    return t;
+  }();
+  return table;
+}
+
+const std::vector<std::uint8_t>& SrgbOfLinear() {
+  static const std::vector<std::uint8_t> table = [] {
+    std::vector<std::uint8_t> t(kLinearSteps);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i] = LinearToSrgb8(static_cast<double>(i) / (kLinearSteps - 1));
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::uint32_t ShrinkBlock(double from, double to) {
+  if (to <= 0) return 1;
+  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(from / to / 2));
+}
+
+std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t width,
+                                     std::uint32_t height, std::uint32_t block) try {
+  const std::vector<std::uint16_t>& linear = LinearOf8In16Bits();
+  const std::vector<std::uint8_t>& srgb = SrgbOfLinear();
+  Shrunk out;
+  out.width = width / block;
+  out.height = height / block;
+  out.rgba.resize(std::size_t{out.width} * out.height * kBlockChannels);
+  // Per block of the row of blocks at hand: the alpha-weighted linear colour and the alpha,
+  // in integers (65535 x 255 x 2^32 pixels stay below 2^64).
+  std::vector<std::uint64_t> sums(std::size_t{out.width} * kBlockChannels);
+  const std::uint64_t area = std::uint64_t{block} * block;
+  for (std::uint32_t by = 0; by < out.height; ++by) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (std::uint32_t y = by * block; y < (by + 1) * block; ++y) {
+      const std::uint8_t* in = rgba + std::size_t{y} * width * kBlockChannels;
+      for (std::uint32_t bx = 0; bx < out.width; ++bx) {
+        std::uint64_t* sum = &sums[std::size_t{bx} * kBlockChannels];
+        for (std::uint32_t x = 0; x < block; ++x, in += kBlockChannels) {
+          const std::uint32_t a = in[kBlockAlpha];
+          sum[0] += std::uint32_t{linear[in[0]]} * a;
+          sum[1] += std::uint32_t{linear[in[1]]} * a;
+          sum[2] += std::uint32_t{linear[in[2]]} * a;
+          sum[kBlockAlpha] += a;
+        }
+      }
+    }
+    std::uint8_t* row = &out.rgba[std::size_t{by} * out.width * kBlockChannels];
+    for (std::uint32_t bx = 0; bx < out.width; ++bx, row += kBlockChannels) {
+      const std::uint64_t* sum = &sums[std::size_t{bx} * kBlockChannels];
+      const std::uint64_t alpha = sum[kBlockAlpha];
+      if (alpha == 0) {
+        std::fill_n(row, kBlockChannels, std::uint8_t{0});
+        continue;
+      }
+      for (std::size_t i = 0; i < kBlockAlpha; ++i)
+        row[i] = srgb[(2 * sum[i] + alpha) / (2 * alpha)];
+      row[kBlockAlpha] = static_cast<std::uint8_t>((2 * alpha + area) / (2 * area));
+    }
+  }
+  return out;
+} catch (const std::bad_alloc&) {
+  return std::nullopt;
+}
+
+}  // namespace lumetra::picture

@@ -1,0 +1,25 @@
+#pragma once
+// A large picture shrunk by whole blocks before the resampling filter reads it: each block of
+// k x k pixels averaged in linear light, weighted by its alpha, as light mixes. The filter
+// then reads k^2 times fewer pixels; left at least a factor of two to go, it still decides
+// how sharp the result is.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace lumetra::picture {
+
+struct Shrunk {
+  std::vector<std::uint8_t> rgba;  // 8-bit sRGB and straight alpha, as the source
+  std::uint32_t width = 0, height = 0;
+};
+
+// The block edge that leaves a reduction of `from` to `to` pixels at least two to go: 1 when
+// there is nothing to gain.
+std::uint32_t ShrinkBlock(double from, double to);
+
+// The columns and rows past the last whole block are left out. Nothing when memory runs out.
+std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t width,
+                                     std::uint32_t height, std::uint32_t block);
+
+}  // namespace lumetra::picture
