@@ -52,10 +52,12 @@ void ConsoleOwner::Redraw() {
 }
 
 std::string CodeLine(lumetra::CodeLayer layer, std::int32_t code) {
-  const bool library = layer == lumetra::CodeLayer::kLibrary;
-  const char* meaning = library ? ovlu::ErrorMeaning(code) : lumetra::CommandErrorMeaning(code);
+  using lumetra::CodeLayer;
+  const char* meaning = layer == CodeLayer::kProjector ? lumetra::CommandErrorMeaning(code)
+                        : layer == CodeLayer::kOpen    ? "no projector could be opened"
+                                                       : ovlu::ErrorMeaning(code);
   StringOut line;
-  line << (library ? "USB library " : "projector ") << code << ": "
+  line << (layer == CodeLayer::kProjector ? "projector " : "USB library ") << code << ": "
        << (meaning ? meaning : "not one of its codes");
   return line.str();
 }

@@ -36,8 +36,9 @@ inline constexpr std::uint32_t kFrameValueLimit = 0x01000000;
 using ProgressCallback = void (*)(void* target);
 
 // Whose code a failed operation returned: Ovl_u's pass through unchanged and share -9 with
-// this layer's own.
-enum class CodeLayer : std::uint8_t { kLibrary, kProjector };
+// this layer's own. kOpen: Ovl_u opened no pipe, for which the upload posts Ovl_u's -3 though
+// no request failed (none connected, or the driver refused the device).
+enum class CodeLayer : std::uint8_t { kLibrary, kProjector, kOpen };
 
 // The command layer's handle for one upload, on the Ovl_u that its maker names.
 struct ProjectorLink {

@@ -127,7 +127,7 @@ bool Sequence::Connect() {
   if (header_.IsRecognised() && !header_.IsWellFormed()) return Stop(kTextBadFormat);
   std::array<std::uint8_t, kStringDescriptorLength> info{};
   const std::int32_t pipes = link_.library->open(kDevice, info.data());
-  if (pipes <= 0) return LibraryOk(USB_ERR_IO);
+  if (pipes <= 0) return Ok(USB_ERR_IO, CodeLayer::kOpen);
   link_.device = static_cast<std::int32_t>(kDevice);
   code_ = pipes;
   return true;

@@ -385,6 +385,7 @@ TEST(UploadCli, ACodeLineNamesItsLayerAndMeaning) {
     const char* line;
   } cases[] = {
       {CodeLayer::kLibrary, USB_ERR_NO_DEVICE, "USB library -9: no device"},
+      {CodeLayer::kOpen, USB_ERR_IO, "USB library -3: no projector could be opened"},
       {CodeLayer::kProjector, lumetra::CMD_ERR_STATUS, "projector -9: status not ready"},
       {CodeLayer::kLibrary, USB_ERR_PIPE_INDEX, "USB library -1: no such pipe"},
       {CodeLayer::kLibrary, USB_ERR_PARAM, "USB library -10: zero length or no buffer"},

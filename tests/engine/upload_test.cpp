@@ -247,6 +247,9 @@ TEST(Upload, EveryOutcome) {
     ExpectClosedAndPostedOnce(owner, c.name);
     EXPECT_EQ(owner.posted[0].textId, c.textId) << c.name;
     EXPECT_EQ(owner.posted[0].code, c.code) << c.name;
+    if (!c.setUp.connected) {
+      EXPECT_EQ(owner.failedIn, CodeLayer::kOpen) << c.name;
+    }
     EXPECT_EQ(projector.ReceivedCommands(),
               std::vector<std::uint8_t>(sound.begin(),
                                         sound.begin() + static_cast<std::ptrdiff_t>(frames)))
