@@ -45,23 +45,4 @@ inline std::string NotRead(std::string_view kind) {
   return "the file is " + std::string(kind) + ", which is not read here: save it as PNG or JPEG";
 }
 
-// Bytes from the file that a refusal names, as printable ASCII: other bytes as \xNN, so a
-// refusal stays one line whatever the file holds.
-inline std::string Escaped(std::string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
-}
-
 }  // namespace lumetra::picture

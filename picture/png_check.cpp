@@ -1,3 +1,4 @@
+#include "base/one_line.h"
 #include "picture/png_check.h"
 
 #include <array>
@@ -111,8 +112,9 @@ CheckedPicture CheckPng(std::span<const std::uint8_t> file) {
     const std::uint32_t length = ReadU32Be(file.data() + at);
     const std::string_view type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
     if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) {
-      return CheckedPicture::Refused(
-          PngSays("file holds a chunk whose type \"" + Escaped(type) + "\" is not four letters"));
+      return CheckedPicture::Refused(PngSays("file holds a chunk whose type \"" +
+                                             OneLine(type, HighBytes::kEscaped) +
+                                             "\" is not four letters"));
     }
     if (length > kLargestLength) {
       return CheckedPicture::Refused(

@@ -1,3 +1,4 @@
+#include "base/one_line.h"
 #include "picture/source_image.h"
 
 #include <climits>
@@ -102,7 +103,7 @@ DecodedSource DecodeSourceImage(std::span<const std::uint8_t> file) {
   if (file.size() > static_cast<std::size_t>(INT_MAX))
     return DecodedSource::Refused("file larger than 2 GiB");
   DecodedSource decoded = Decode(file);
-  decoded.reason = Escaped(decoded.reason);
+  decoded.reason = OneLine(decoded.reason, HighBytes::kEscaped);
   return decoded;
 }
 

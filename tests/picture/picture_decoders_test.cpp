@@ -186,7 +186,7 @@ const std::vector<Refusal> kRefusals = {
      },
      "30000 x 30000 pixels is above the 67108864 pixels a picture may have"},
     {"PngChunkTypeWithANewline", [] { return PngWithChunkAfterHeader("\nabc"); },
-     "the PNG file holds a chunk whose type \"\\x0Aabc\" is not four letters"},
+     "the PNG file holds a chunk whose type \"\\x0aabc\" is not four letters"},
     {"PngCutBetweenItsDataChunks", PngCutBetweenItsDataChunks,
      "the PNG data ends before the picture does"},
     {"PngWithAnUnknownCriticalChunk", [] { return PngWithChunkAfterHeader("ZZzz"); },
