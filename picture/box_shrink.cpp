@@ -46,24 +46,25 @@ std::uint32_t ShrinkBlock(double from, double to) {
 }
 
 std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t width,
-                                     std::uint32_t height, std::uint32_t block) try {
+                                     std::uint32_t height, std::uint32_t blockWidth,
+                                     std::uint32_t blockHeight) try {
   const std::vector<std::uint16_t>& linear = LinearOf8In16Bits();
   const std::vector<std::uint8_t>& srgb = SrgbOfLinear();
   Shrunk out;
-  out.width = width / block;
-  out.height = height / block;
+  out.width = width / blockWidth;
+  out.height = height / blockHeight;
   out.rgba.resize(std::size_t{out.width} * out.height * kBlockChannels);
   // Per block of the row of blocks at hand: the alpha-weighted linear colour and the alpha,
   // in integers (65535 x 255 x 2^32 pixels stay below 2^64).
   std::vector<std::uint64_t> sums(std::size_t{out.width} * kBlockChannels);
-  const std::uint64_t area = std::uint64_t{block} * block;
+  const std::uint64_t area = std::uint64_t{blockWidth} * blockHeight;
   for (std::uint32_t by = 0; by < out.height; ++by) {
     std::fill(sums.begin(), sums.end(), 0);
-    for (std::uint32_t y = by * block; y < (by + 1) * block; ++y) {
+    for (std::uint32_t y = by * blockHeight; y < (by + 1) * blockHeight; ++y) {
       const std::uint8_t* in = rgba + std::size_t{y} * width * kBlockChannels;
       for (std::uint32_t bx = 0; bx < out.width; ++bx) {
         std::uint64_t* sum = &sums[std::size_t{bx} * kBlockChannels];
-        for (std::uint32_t x = 0; x < block; ++x, in += kBlockChannels) {
+        for (std::uint32_t x = 0; x < blockWidth; ++x, in += kBlockChannels) {
           const std::uint32_t a = in[kBlockAlpha];
           sum[0] += std::uint32_t{linear[in[0]]} * a;
           sum[1] += std::uint32_t{linear[in[1]]} * a;

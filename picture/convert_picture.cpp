@@ -65,20 +65,23 @@ std::optional<Picture> Render(const SourceImage& source, const Conversion& conve
   if (!(whole && place.size == sourceSize)) {
     const double shownWidth = (place.right - place.left) * sourceSize.width;
     const double shownHeight = (place.bottom - place.top) * sourceSize.height;
-    const std::uint32_t block = std::min(ShrinkBlock(shownWidth, place.size.width),
-                                         ShrinkBlock(shownHeight, place.size.height));
+    const std::uint32_t blockWidth = ShrinkBlock(shownWidth, place.size.width);
+    const std::uint32_t blockHeight = ShrinkBlock(shownHeight, place.size.height);
     std::optional<Shrunk> shrunk;
     const std::uint8_t* input = source.rgba();
     Size inputSize = sourceSize;
     // The same part of the picture, in the shrunk one's fractions.
     double sx = 1, sy = 1;
-    if (block > 1) {
-      shrunk = ShrinkByBlocks(source.rgba(), sourceSize.width, sourceSize.height, block);
+    if (blockWidth > 1 || blockHeight > 1) {
+      shrunk = ShrinkByBlocks(source.rgba(), sourceSize.width, sourceSize.height, blockWidth,
+                              blockHeight);
       if (!shrunk) return std::nullopt;
       input = shrunk->rgba.data();
       inputSize = {shrunk->width, shrunk->height};
-      sx = static_cast<double>(sourceSize.width) / (static_cast<double>(block) * shrunk->width);
-      sy = static_cast<double>(sourceSize.height) / (static_cast<double>(block) * shrunk->height);
+      sx =
+          static_cast<double>(sourceSize.width) / (static_cast<double>(blockWidth) * shrunk->width);
+      sy = static_cast<double>(sourceSize.height) /
+           (static_cast<double>(blockHeight) * shrunk->height);
     }
     resized.resize(std::size_t{place.size.width} * place.size.height * kRgbaChannels);
     // Alpha-weighted, in linear light: stb converts from sRGB, filters and converts back.
