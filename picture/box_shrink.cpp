@@ -38,6 +38,13 @@ const std::vector<std::uint8_t>& SrgbOfLinear() {
   return table;
 }
 
+// n / d rounded half up. In doubles, as a 64-bit integer division is many times slower: both
+// stay below 2^53 and so are exact, and a quotient short of a whole number by at least 1 / 2d
+// cannot round up to it, so the floor is the integer one.
+std::size_t RoundedQuotient(std::uint64_t n, std::uint64_t d) {
+  return static_cast<std::size_t>(static_cast<double>(2 * n + d) / static_cast<double>(2 * d));
+}
+
 }  // namespace
 
 std::uint32_t ShrinkBlock(double from, double to) {
@@ -49,7 +56,9 @@ std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t wid
                                      std::uint32_t height, std::uint32_t blockWidth,
                                      std::uint32_t blockHeight) try {
   const std::vector<std::uint16_t>& linear = LinearOf8In16Bits();
-  const std::vector<std::uint8_t>& srgb = SrgbOfLinear();
+  // Held apart from the table's vector: the bytes written could alias its pointer, which
+  // would be read again for every pixel.
+  const std::uint8_t* const toSrgb = SrgbOfLinear().data();
   Shrunk out;
   out.width = width / blockWidth;
   out.height = height / blockHeight;
@@ -81,9 +90,8 @@ std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t wid
         std::fill_n(row, kBlockChannels, std::uint8_t{0});
         continue;
       }
-      for (std::size_t i = 0; i < kBlockAlpha; ++i)
-        row[i] = srgb[(2 * sum[i] + alpha) / (2 * alpha)];
-      row[kBlockAlpha] = static_cast<std::uint8_t>((2 * alpha + area) / (2 * area));
+      for (std::size_t i = 0; i < kBlockAlpha; ++i) row[i] = toSrgb[RoundedQuotient(sum[i], alpha)];
+      row[kBlockAlpha] = static_cast<std::uint8_t>(RoundedQuotient(alpha, area));
     }
   }
   return out;
