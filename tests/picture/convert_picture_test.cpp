@@ -228,6 +228,43 @@ CASE_TEST(Strips, ExtremeAspect, ShowsEachHalfInItsPlace, kStripCases) {
   EXPECT_EQ(beside, kBackground);
 }
 
+// Covered, a picture of one row 2^21 pixels long shows less than three of them: it must show
+// them as a picture of just its middle eight does, to the pixel. A place given in fractions
+// of the whole length, in floats, is pixels off at that length.
+class ExtremeCover : public testing::Test, public lumetra::test::WithCase<StripCase> {};
+
+const StripCase kCoverCases[] = {
+    {"Across", 1u << 21, 1},
+    {"Down", 1, 1u << 21},
+};
+
+CASE_TEST(Covered, ExtremeCover, ShowsTheMiddleAsASmallPictureDoes, kCoverCases) {
+  const StripCase& c = GetParam();
+  const bool across = c.width > c.height;
+  const std::uint32_t middle = (across ? c.width : c.height) / 2 - 4;
+  const Rgba colours[] = {
+      Opaque(kRed), Opaque(kGreen), Opaque(kBlue),       Opaque({255, 255, 255}),
+      Opaque({}),   Opaque(kGreen), Opaque(kBackground), Opaque(kRed)};
+  auto paint = [&](std::uint32_t offset) {
+    return [&colours, offset, across](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t along = (across ? x : y) - offset;
+      const Rgba p = along < 8 ? colours[along] : Opaque(kBlue);
+      return lumetra::test::Rgba{static_cast<double>(p[0]), static_cast<double>(p[1]),
+                                 static_cast<double>(p[2]), static_cast<double>(p[3])};
+    };
+  };
+  const ConvertOptions options{Size{640, 480}, Fit::kCover, kBackground};
+  const std::optional<Picture> whole =
+      ConvertPicture(lumetra::test::PaintSource(c.width, c.height, paint(middle)), options);
+  const std::optional<Picture> small =
+      ConvertPicture(lumetra::test::PaintSource(across ? 8 : 1, across ? 1 : 8, paint(0)), options);
+  ASSERT_TRUE(whole && small);
+  ASSERT_EQ(whole->pixels.size(), small->pixels.size());
+  for (std::size_t i = 0; i < whole->pixels.size(); ++i) {
+    ASSERT_TRUE(Near(whole->pixels[i], small->pixels[i], 1)) << "pixel " << i;
+  }
+}
+
 TEST(ConvertPicture, KeepsAPictureOfAnAcceptedSizeAsItIs) {
   auto pixel = [](std::uint32_t x, std::uint32_t y) -> Rgba {
     return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
