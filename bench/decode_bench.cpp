@@ -1,7 +1,8 @@
 // The pictures that cost most for their size, read by DecodeSourceImage as the dialog and
-// `convert` read them: "x_memcpy" is the CPU time over one warm memcpy of the picture's 8-bit
-// RGBA bytes, "x_picture" the most heap held meanwhile (the decoders' own included) over those
-// bytes. The memory model is 3 x the picture + 64 MiB at most.
+// `convert` read them, and (Convert*) also made into the logo that fits a 64 KiB room as
+// `convert --header` makes it: "x_memcpy" is the CPU time over one warm memcpy of the
+// picture's 8-bit RGBA bytes, "x_picture" the most heap held meanwhile (the decoders' own
+// included) over those bytes. The memory model is 3 x the picture + 64 MiB at most.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 
 #include "bench/heap_peak.h"
 #include "bench/paired_ratio.h"
+#include "picture/logo_bitmap.h"
 #include "picture/source_image.h"
 
 namespace {
@@ -128,7 +130,13 @@ Bytes ProgressiveJpeg(std::uint32_t width, std::uint32_t height, int scans) {
   return jpeg;
 }
 
-void Decode(benchmark::State& state, const Bytes& file, std::uint32_t width, std::uint32_t height) {
+constexpr std::uint32_t kRoom = 65536;
+
+// How far the picture is taken.
+enum class Step : std::uint8_t { kRead, kLogo };
+
+void Measure(benchmark::State& state, const Bytes& file, std::uint32_t width, std::uint32_t height,
+             Step step) {
   const std::size_t pictureBytes = std::size_t{width} * height * 4;
   bench::WarmCopy copy(pictureBytes);
   std::size_t peak = 0;
@@ -141,52 +149,65 @@ void Decode(benchmark::State& state, const Bytes& file, std::uint32_t width, std
         const lumetra::picture::DecodedSource decoded = lumetra::picture::DecodeSourceImage(file);
         read = read && decoded.image && decoded.image.width() == width;
         benchmark::DoNotOptimize(decoded.image.rgba());
+        if (step == Step::kLogo && read) {
+          const lumetra::picture::LogoBitmap logo =
+              lumetra::picture::MakeLogoBitmap(decoded.image, kRoom);
+          read = !logo.outOfMemory && !logo.bmp.empty();
+          benchmark::DoNotOptimize(logo.bmp.data());
+        }
         peak = std::max(peak, bench::HeapPeak() - before);
       },
       copy);
-  if (!read) state.SkipWithError("the picture was not read");
+  if (!read) state.SkipWithError("the picture was not read or made into a logo");
   state.counters["x_picture"] = static_cast<double>(peak) / static_cast<double>(pictureBytes);
   state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
   state.counters["file_KiB"] = static_cast<double>(file.size()) / 1024;
 }
 
-// 64 Mi pixels in 8 KB: the longest side there is.
-void OneBitPng16777216x4(benchmark::State& state) {
-  Decode(state, StreamedPng(16777216, 4, 0, 1, false), 16777216, 4);
+// 64 Mi pixels in 8 KB: the longest sides there are, across and down.
+void OneBitPng16777216x4(benchmark::State& state, Step step) {
+  Measure(state, StreamedPng(16777216, 4, 0, 1, false), 16777216, 4, step);
+}
+void OneBitPng4x16777216(benchmark::State& state, Step step) {
+  Measure(state, StreamedPng(4, 16777216, 0, 1, false), 4, 16777216, step);
 }
 
 // Square pictures of a side given: at every size the same multiple of the memcpy, as the
 // time grows with the pixels.
-void InterlacedRgba16Png(benchmark::State& state) {
+void InterlacedRgba16Png(benchmark::State& state, Step step) {
   const auto side = static_cast<std::uint32_t>(state.range(0));
-  Decode(state, StreamedPng(side, side, 6, 16, true), side, side);
+  Measure(state, StreamedPng(side, side, 6, 16, true), side, side, step);
 }
 
 // As many scans as are read, each over the whole picture.
-void ProgressiveJpegOf32Scans(benchmark::State& state) {
+void ProgressiveJpegOf32Scans(benchmark::State& state, Step step) {
   const auto side = static_cast<std::uint32_t>(state.range(0));
-  Decode(state, ProgressiveJpeg(side, side, 32), side, side);
+  Measure(state, ProgressiveJpeg(side, side, 32), side, side, step);
 }
 
 // The longest side a JPEG is read with: 65500 x 1024, 10 scans.
-void ProgressiveJpeg65500x1024(benchmark::State& state) {
-  Decode(state, ProgressiveJpeg(65500, 1024, 10), 65500, 1024);
+void ProgressiveJpeg65500x1024(benchmark::State& state, Step step) {
+  Measure(state, ProgressiveJpeg(65500, 1024, 10), 65500, 1024, step);
 }
 
-BENCHMARK(OneBitPng16777216x4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(InterlacedRgba16Png)
-    ->Arg(2048)
-    ->Arg(8192)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(ProgressiveJpegOf32Scans)
-    ->Arg(2048)
-    ->Arg(8192)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(ProgressiveJpeg65500x1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void Timed(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+void TimedSides(benchmark::internal::Benchmark* b) {
+  Timed(b->Arg(2048)->Arg(8192));
+}
+
+// Each read alone, then made into a logo.
+BENCHMARK_CAPTURE(OneBitPng16777216x4, read, Step::kRead)->Apply(Timed);
+BENCHMARK_CAPTURE(OneBitPng16777216x4, logo, Step::kLogo)->Apply(Timed);
+BENCHMARK_CAPTURE(OneBitPng4x16777216, read, Step::kRead)->Apply(Timed);
+BENCHMARK_CAPTURE(OneBitPng4x16777216, logo, Step::kLogo)->Apply(Timed);
+BENCHMARK_CAPTURE(InterlacedRgba16Png, read, Step::kRead)->Apply(TimedSides);
+BENCHMARK_CAPTURE(InterlacedRgba16Png, logo, Step::kLogo)->Apply(TimedSides);
+BENCHMARK_CAPTURE(ProgressiveJpegOf32Scans, read, Step::kRead)->Apply(TimedSides);
+BENCHMARK_CAPTURE(ProgressiveJpegOf32Scans, logo, Step::kLogo)->Apply(TimedSides);
+BENCHMARK_CAPTURE(ProgressiveJpeg65500x1024, read, Step::kRead)->Apply(Timed);
+BENCHMARK_CAPTURE(ProgressiveJpeg65500x1024, logo, Step::kLogo)->Apply(Timed);
 
 }  // namespace
 

@@ -38,6 +38,13 @@ const std::vector<std::uint8_t>& SrgbOfLinear() {
   return table;
 }
 
+// n / d rounded half up. In doubles, as a 64-bit integer division is many times slower: both
+// stay below 2^53 and so are exact, and a quotient short of a whole number by at least 1 / 2d
+// cannot round up to it, so the floor is the integer one.
+std::size_t RoundedQuotient(std::uint64_t n, std::uint64_t d) {
+  return static_cast<std::size_t>(static_cast<double>(2 * n + d) / static_cast<double>(2 * d));
+}
+
 }  // namespace
 
 std::uint32_t ShrinkBlock(double from, double to) {
@@ -46,24 +53,27 @@ std::uint32_t ShrinkBlock(double from, double to) {
 }
 
 std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t width,
-                                     std::uint32_t height, std::uint32_t block) try {
+                                     std::uint32_t height, std::uint32_t blockWidth,
+                                     std::uint32_t blockHeight) try {
   const std::vector<std::uint16_t>& linear = LinearOf8In16Bits();
-  const std::vector<std::uint8_t>& srgb = SrgbOfLinear();
+  // Held apart from the table's vector: the bytes written could alias its pointer, which
+  // would be read again for every pixel.
+  const std::uint8_t* const toSrgb = SrgbOfLinear().data();
   Shrunk out;
-  out.width = width / block;
-  out.height = height / block;
+  out.width = width / blockWidth;
+  out.height = height / blockHeight;
   out.rgba.resize(std::size_t{out.width} * out.height * kBlockChannels);
   // Per block of the row of blocks at hand: the alpha-weighted linear colour and the alpha,
   // in integers (65535 x 255 x 2^32 pixels stay below 2^64).
   std::vector<std::uint64_t> sums(std::size_t{out.width} * kBlockChannels);
-  const std::uint64_t area = std::uint64_t{block} * block;
+  const std::uint64_t area = std::uint64_t{blockWidth} * blockHeight;
   for (std::uint32_t by = 0; by < out.height; ++by) {
     std::fill(sums.begin(), sums.end(), 0);
-    for (std::uint32_t y = by * block; y < (by + 1) * block; ++y) {
+    for (std::uint32_t y = by * blockHeight; y < (by + 1) * blockHeight; ++y) {
       const std::uint8_t* in = rgba + std::size_t{y} * width * kBlockChannels;
       for (std::uint32_t bx = 0; bx < out.width; ++bx) {
         std::uint64_t* sum = &sums[std::size_t{bx} * kBlockChannels];
-        for (std::uint32_t x = 0; x < block; ++x, in += kBlockChannels) {
+        for (std::uint32_t x = 0; x < blockWidth; ++x, in += kBlockChannels) {
           const std::uint32_t a = in[kBlockAlpha];
           sum[0] += std::uint32_t{linear[in[0]]} * a;
           sum[1] += std::uint32_t{linear[in[1]]} * a;
@@ -80,9 +90,8 @@ std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t wid
         std::fill_n(row, kBlockChannels, std::uint8_t{0});
         continue;
       }
-      for (std::size_t i = 0; i < kBlockAlpha; ++i)
-        row[i] = srgb[(2 * sum[i] + alpha) / (2 * alpha)];
-      row[kBlockAlpha] = static_cast<std::uint8_t>((2 * alpha + area) / (2 * area));
+      for (std::size_t i = 0; i < kBlockAlpha; ++i) row[i] = toSrgb[RoundedQuotient(sum[i], alpha)];
+      row[kBlockAlpha] = static_cast<std::uint8_t>(RoundedQuotient(alpha, area));
     }
   }
   return out;

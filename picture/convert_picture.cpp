@@ -34,6 +34,27 @@ Bgr ComposeOver(const std::uint8_t* rgba, Bgr background) {
           Over(rgba[0], background.red, a)};
 }
 
+// The pixels along one axis that the filter reads for the part shown, from `from` to `to` of
+// `size`, made into `out` pixels, and that part in their fractions: stb holds rows of the
+// whole width it is given, in floats, 256 MiB of them for a picture 16777216 pixels wide.
+struct Span {
+  std::uint32_t first = 0, count = 0;
+  double from = 0, to = 1;
+};
+
+Span SpanRead(double from, double to, std::uint32_t size, std::uint32_t out) {
+  // Beyond the reach of stb's filters, two output pixels either side.
+  const double margin = 3 * std::max(1.0, (to - from) * size / out) + 1;
+  Span span;
+  span.first = static_cast<std::uint32_t>(std::max(0.0, std::floor(from * size - margin)));
+  const auto last =
+      static_cast<std::uint32_t>(std::min<double>(size, std::ceil(to * size + margin)));
+  span.count = last - span.first;
+  span.from = (from * size - span.first) / span.count;
+  span.to = std::min(1.0, (to * size - span.first) / span.count);
+  return span;
+}
+
 }  // namespace
 
 Conversion Resolve(const SourceImage& source, const ConvertOptions& options) {
@@ -65,31 +86,39 @@ std::optional<Picture> Render(const SourceImage& source, const Conversion& conve
   if (!(whole && place.size == sourceSize)) {
     const double shownWidth = (place.right - place.left) * sourceSize.width;
     const double shownHeight = (place.bottom - place.top) * sourceSize.height;
-    const std::uint32_t block = std::min(ShrinkBlock(shownWidth, place.size.width),
-                                         ShrinkBlock(shownHeight, place.size.height));
+    const std::uint32_t blockWidth = ShrinkBlock(shownWidth, place.size.width);
+    const std::uint32_t blockHeight = ShrinkBlock(shownHeight, place.size.height);
     std::optional<Shrunk> shrunk;
     const std::uint8_t* input = source.rgba();
     Size inputSize = sourceSize;
     // The same part of the picture, in the shrunk one's fractions.
     double sx = 1, sy = 1;
-    if (block > 1) {
-      shrunk = ShrinkByBlocks(source.rgba(), sourceSize.width, sourceSize.height, block);
+    if (blockWidth > 1 || blockHeight > 1) {
+      shrunk = ShrinkByBlocks(source.rgba(), sourceSize.width, sourceSize.height, blockWidth,
+                              blockHeight);
       if (!shrunk) return std::nullopt;
       input = shrunk->rgba.data();
       inputSize = {shrunk->width, shrunk->height};
-      sx = static_cast<double>(sourceSize.width) / (static_cast<double>(block) * shrunk->width);
-      sy = static_cast<double>(sourceSize.height) / (static_cast<double>(block) * shrunk->height);
+      sx =
+          static_cast<double>(sourceSize.width) / (static_cast<double>(blockWidth) * shrunk->width);
+      sy = static_cast<double>(sourceSize.height) /
+           (static_cast<double>(blockHeight) * shrunk->height);
     }
+    const Span across = SpanRead(place.left * sx, std::min(1.0, place.right * sx), inputSize.width,
+                                 place.size.width);
+    const Span down = SpanRead(place.top * sy, std::min(1.0, place.bottom * sy), inputSize.height,
+                               place.size.height);
     resized.resize(std::size_t{place.size.width} * place.size.height * kRgbaChannels);
     // Alpha-weighted, in linear light: stb converts from sRGB, filters and converts back.
     const int ok = stbir_resize_region(
-        input, static_cast<int>(inputSize.width), static_cast<int>(inputSize.height), 0,
-        resized.data(), static_cast<int>(place.size.width), static_cast<int>(place.size.height), 0,
+        input + (std::size_t{down.first} * inputSize.width + across.first) * kRgbaChannels,
+        static_cast<int>(across.count), static_cast<int>(down.count),
+        static_cast<int>(inputSize.width * kRgbaChannels), resized.data(),
+        static_cast<int>(place.size.width), static_cast<int>(place.size.height), 0,
         STBIR_TYPE_UINT8, kRgbaChannels, kAlpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
         STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr,
-        static_cast<float>(place.left * sx), static_cast<float>(place.top * sy),
-        static_cast<float>(std::min(1.0, place.right * sx)),
-        static_cast<float>(std::min(1.0, place.bottom * sy)));
+        static_cast<float>(across.from), static_cast<float>(down.from),
+        static_cast<float>(across.to), static_cast<float>(down.to));
     if (ok == 0) return std::nullopt;
     scaled = resized.data();
   }

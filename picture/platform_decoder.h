@@ -3,7 +3,9 @@
 // Windows' own programs use; elsewhere Debian's maintained libpng, libjpeg-turbo and giflib.
 // Each is handed only files that our checks have passed (picture_check.h), and gives 8-bit
 // RGBA as stored, 16-bit samples by their high byte, no gamma applied: a lossless file gives
-// the same pixels on every platform.
+// the same pixels on every platform. Always at full size: libjpeg's reading at 1/2 to 1/8
+// would be quicker, but Wine's Imaging Component has no IWICBitmapSourceTransform for a JPEG
+// frame to match it on Windows.
 #include <cstdint>
 #include <span>
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
 #include "tests/picture/test_pictures.h"
 
@@ -174,6 +175,93 @@ TEST(ConvertPicture, LargePicturesShrinkInLinearLightWeightedByCoverage) {
     const Picture& logo = *converted;
     EXPECT_TRUE(Near(logo.At(320, 240), Bgr{188, 188, 188}, 3)) << int{logo.At(320, 240).red};
     EXPECT_TRUE(Near(logo.At(639, 479), Bgr{188, 188, 188}, 3)) << int{logo.At(639, 479).red};
+  }
+}
+
+// A picture thousands of times longer than it is wide, shown as a strip one pixel across:
+// each axis is shrunk by its own block, and the strip still shows the whole picture in its
+// place, each half in its colour, the rows across it mixed in linear light.
+struct StripCase {
+  const char* name;
+  std::uint32_t width, height;
+};
+
+const StripCase kStripCases[] = {
+    {"Across", 16395, 4},  // 16395 is no multiple of the block edge, 12
+    {"Down", 4, 16395},
+};
+
+class ExtremeAspect : public testing::Test, public lumetra::test::WithCase<StripCase> {};
+
+CASE_TEST(Strips, ExtremeAspect, ShowsEachHalfInItsPlace, kStripCases) {
+  const StripCase& c = GetParam();
+  const bool across = c.width > c.height;
+  const std::uint32_t length = across ? c.width : c.height;
+  // Every other pixel across the strip black, the others red in the first half, blue after.
+  const SourceImage source =
+      lumetra::test::PaintSource(c.width, c.height, [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t along = across ? x : y, side = across ? y : x;
+        if (side % 2) return lumetra::test::Rgba{0, 0, 0, 255};
+        return along < length / 2 ? lumetra::test::Rgba{255, 0, 0, 255}
+                                  : lumetra::test::Rgba{0, 0, 255, 255};
+      });
+  const ConvertOptions options{Size{640, 480}, Fit::kContain, kBackground};
+  const Conversion conversion = Resolve(source, options);
+  const Placement& place = conversion.place;
+  ASSERT_EQ(across ? place.size.height : place.size.width, 1u);
+  const std::optional<Picture> converted = Render(source, conversion);
+  ASSERT_TRUE(converted);
+  const std::uint32_t shown = across ? place.size.width : place.size.height;
+  auto at = [&](std::uint32_t along) {
+    return across ? converted->At(place.x + along, place.y)
+                  : converted->At(place.x, place.y + along);
+  };
+  const Bgr halfRed{0, 0, 188}, halfBlue{188, 0, 0};
+  for (const std::uint32_t along : {0u, shown / 4, shown / 2 - 3}) {
+    EXPECT_TRUE(Near(at(along), halfRed, 3)) << along << ": " << int{at(along).red};
+  }
+  for (const std::uint32_t along : {shown / 2 + 3, shown * 3 / 4, shown - 1}) {
+    EXPECT_TRUE(Near(at(along), halfBlue, 3)) << along << ": " << int{at(along).blue};
+  }
+  const Bgr beside =
+      across ? converted->At(place.x, place.y + 1) : converted->At(place.x + 1, place.y);
+  EXPECT_EQ(beside, kBackground);
+}
+
+// Covered, a picture of one row 2^21 pixels long shows less than three of them: it must show
+// them as a picture of just its middle eight does, to the pixel. A place given in fractions
+// of the whole length, in floats, is pixels off at that length.
+class ExtremeCover : public testing::Test, public lumetra::test::WithCase<StripCase> {};
+
+const StripCase kCoverCases[] = {
+    {"Across", 1u << 21, 1},
+    {"Down", 1, 1u << 21},
+};
+
+CASE_TEST(Covered, ExtremeCover, ShowsTheMiddleAsASmallPictureDoes, kCoverCases) {
+  const StripCase& c = GetParam();
+  const bool across = c.width > c.height;
+  const std::uint32_t middle = (across ? c.width : c.height) / 2 - 4;
+  const Rgba colours[] = {
+      Opaque(kRed), Opaque(kGreen), Opaque(kBlue),       Opaque({255, 255, 255}),
+      Opaque({}),   Opaque(kGreen), Opaque(kBackground), Opaque(kRed)};
+  auto paint = [&](std::uint32_t offset) {
+    return [&colours, offset, across](std::uint32_t x, std::uint32_t y) {
+      const std::uint32_t along = (across ? x : y) - offset;
+      const Rgba p = along < 8 ? colours[along] : Opaque(kBlue);
+      return lumetra::test::Rgba{static_cast<double>(p[0]), static_cast<double>(p[1]),
+                                 static_cast<double>(p[2]), static_cast<double>(p[3])};
+    };
+  };
+  const ConvertOptions options{Size{640, 480}, Fit::kCover, kBackground};
+  const std::optional<Picture> whole =
+      ConvertPicture(lumetra::test::PaintSource(c.width, c.height, paint(middle)), options);
+  const std::optional<Picture> small =
+      ConvertPicture(lumetra::test::PaintSource(across ? 8 : 1, across ? 1 : 8, paint(0)), options);
+  ASSERT_TRUE(whole && small);
+  ASSERT_EQ(whole->pixels.size(), small->pixels.size());
+  for (std::size_t i = 0; i < whole->pixels.size(); ++i) {
+    ASSERT_TRUE(Near(whole->pixels[i], small->pixels[i], 1)) << "pixel " << i;
   }
 }
 
