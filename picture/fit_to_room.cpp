@@ -49,7 +49,8 @@ struct Prefix {
 struct Piece {
   std::uint32_t prev = kNone, next = kNone;  // kNone at a row's ends
   std::uint32_t start = 0, length = 0;
-  std::uint64_t error = 0;  // over the band's rows, kept up to date
+  std::uint64_t error = 0;   // over the band's rows, kept up to date
+  std::uint64_t merged = 0;  // the error of this run and the next as one, when its key is held
 };
 
 // One merge of a band's history: the merge of `left` with its right neighbour. `key` is the
@@ -240,7 +241,10 @@ class Fitter {
         ++taken;
       }
       ScanBand(b);
-      for (std::uint32_t j = 0; j < taken; ++j) MergeAt(merges[j].left);
+      for (std::uint32_t j = 0; j < taken; ++j) {
+        const Piece& left = pieces_[merges[j].left];
+        MergeAt(merges[j].left, Error(left.start, left.length + pieces_[left.next].length));
+      }
       MoveBoundaries();
       for (std::uint32_t r = 0; r < rows_; ++r) {
         Bgr* row = &out.pixels[(std::size_t{top_} + r) * picture_.width];
@@ -366,7 +370,7 @@ class Fitter {
       const std::uint32_t left = queue_.Top();
       key = std::max(key, queue_.TopKey());
       queue_.Remove(pieces_[left].next);
-      saved += MergeAt(left);
+      saved += MergeAt(left, pieces_[left].merged);
       history_.push_back({key, left, saved});
       if (pieces_[left].next == kNone) {
         queue_.Remove(left);
@@ -379,13 +383,14 @@ class Fitter {
     }
   }
 
-  // Merges the piece with its right neighbour; returns the words that saves.
-  std::uint32_t MergeAt(std::uint32_t i) {
+  // Merges the piece with its right neighbour into one of the given error; returns the words
+  // that saves.
+  std::uint32_t MergeAt(std::uint32_t i, std::uint64_t error) {
     Piece& left = pieces_[i];
     Piece& right = pieces_[left.next];
     const std::uint32_t before = Words(left.length) + Words(right.length);
     left.length += right.length;
-    left.error = Error(left.start, left.length);
+    left.error = error;
     left.next = right.next;
     if (left.next != kNone) pieces_[left.next].prev = i;
     return before - Words(left.length);
@@ -441,13 +446,17 @@ class Fitter {
     return saved;
   }
 
-  // The error merging the piece with its right neighbour adds per word it saves.
-  std::uint64_t KeyAt(std::uint32_t i) const {
-    const Piece& a = pieces_[i];
+  // The error merging the piece with its right neighbour adds per word it saves; keeps the
+  // merged error for the merge.
+  std::uint64_t KeyAt(std::uint32_t i) {
+    Piece& a = pieces_[i];
     const Piece& b = pieces_[a.next];
     const std::uint32_t saves = Words(a.length) + Words(b.length) - Words(a.length + b.length);
-    const std::uint64_t added = Error(a.start, a.length + b.length) - a.error - b.error;
-    return saves == 0 ? kSavesNoWord + added : added * kKeyScale / saves;
+    a.merged = Error(a.start, a.length + b.length);
+    const std::uint64_t added = a.merged - a.error - b.error;
+    if (saves == 0) return kSavesNoWord + added;
+    // A single row's merge saves one word: no division.
+    return saves == 1 ? added * kKeyScale : added * kKeyScale / saves;
   }
 
   const Picture& picture_;
