@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <new>
 #include <vector>
@@ -33,6 +34,12 @@ constexpr std::uint32_t kMaxBandRows = 128;
 // must be free to move in the logo too.
 constexpr std::uint32_t kAlikeMean = 1;
 constexpr std::uint32_t kEdge = 40;
+// Where the room asks for few merges, each band's greedy stops at a key that, judged by the
+// merges of neighbouring pixels, saves this many times the words needed; when it saves too
+// few after all, the greedy runs again to the end. A room that asks for more than this share
+// of the words merges most of the way anyway.
+constexpr std::uint64_t kStopMargin = 4;
+constexpr std::uint64_t kRoomyShare = 4;  // a quarter
 
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
@@ -176,8 +183,50 @@ class Fitter {
  public:
   explicit Fitter(const Picture& picture) : picture_(picture) { FormBands(); }
 
-  // Runs every band's greedy and records its merges.
-  void RecordMerges() {
+  // Runs every band's greedy, as far as the budget needs, and records its merges.
+  void RecordMerges(std::uint64_t budget) {
+    stopAbove_ = StopKey(budget);
+    RecordMergesUpTo();
+    if (stopAbove_ == UINT64_MAX || SavedUpTo(stopAbove_) >= Need(budget)) return;
+    stopAbove_ = UINT64_MAX;
+    RecordMergesUpTo();
+  }
+
+ private:
+  std::uint64_t Need(std::uint64_t budget) const { return words_ > budget ? words_ - budget : 0; }
+
+  // The key up to which the greedy runs, judged by the keys of merging neighbouring pixels.
+  std::uint64_t StopKey(std::uint64_t budget) const {
+    const std::uint64_t words = LogoWords(picture_);
+    const std::uint64_t need = words > budget ? words - budget : 0;
+    if (need > words / kRoomyShare) return UINT64_MAX;
+    // Pixel merges by the bit width of their key.
+    std::array<std::uint64_t, 65> count{};
+    for (std::uint32_t y = 0; y < picture_.height; ++y) {
+      const Bgr* row = Row(y);
+      for (std::uint32_t x = 1; x < picture_.width; ++x) {
+        if (row[x] == row[x - 1]) continue;
+        const auto a = Channels(row[x - 1]), b = Channels(row[x]);
+        std::uint64_t error = 0;
+        for (std::size_t i = 0; i < kChannels; ++i) {
+          const std::uint32_t c = Level(a[i] + b[i], 2);
+          error += (a[i] - c) * (a[i] - c) + (b[i] - c) * (b[i] - c);
+        }
+        ++count[static_cast<std::size_t>(std::bit_width(error * kKeyScale))];
+      }
+    }
+    std::uint64_t saved = 0;
+    for (std::size_t width = 0; width + 1 < count.size(); ++width) {
+      saved += count[width];
+      if (saved >= kStopMargin * need) return (std::uint64_t{1} << width) - 1;
+    }
+    return UINT64_MAX;
+  }
+
+  void RecordMergesUpTo() {
+    history_.clear();
+    bandMerges_.clear();
+    words_ = 0;
     history_.reserve(picture_.pixels.size());  // only the pages used are touched
     bandMerges_.reserve(bands_.size());
     for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
@@ -190,13 +239,14 @@ class Fitter {
     bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
   }
 
+ public:
   // The picture of the fewest merges of the recorded greedy whose logo data stays within
   // the budget. A row's neighbouring runs that come out one colour take one word where the
   // merges counted two, so the merges are taken again, fewer by the words left over, while
   // the picture still fits.
   Picture Fit(std::uint64_t budget, std::uint64_t& squaredError) {
     // The bands' shared runs start with more words than the picture's own rows have.
-    std::uint64_t need = words_ > budget ? words_ - budget : 0;
+    std::uint64_t need = Need(budget);
     Picture best = Apply(need, squaredError);
     for (int round = 0; round < kSlackRounds && need > 0; ++round) {
       const std::uint64_t used = LogoWords(best);
@@ -356,10 +406,13 @@ class Fitter {
     return total;
   }
 
-  // The words the band's rows spend on a run of `length`.
-  std::uint32_t Words(std::uint32_t length) const { return rows_ * RunWords(length); }
+  // The words the band's rows spend on a run of `length`; most runs take one word a row.
+  std::uint32_t Words(std::uint32_t length) const {
+    return length <= kMaxRunLength ? rows_ : rows_ * RunWords(length);
+  }
 
-  // Runs the band's greedy until no merge is left and records its merges.
+  // Runs the band's greedy until no merge is left, or none up to the stop key, and records its
+  // merges.
   void MergeBand() {
     queue_.Reset(pieces_.size());
     for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
@@ -368,6 +421,7 @@ class Fitter {
     std::uint32_t saved = 0;
     while (!queue_.Empty()) {
       const std::uint32_t left = queue_.Top();
+      if (queue_.TopKey() > stopAbove_) break;
       key = std::max(key, queue_.TopKey());
       queue_.Remove(pieces_[left].next);
       saved += MergeAt(left, pieces_[left].merged);
@@ -469,6 +523,7 @@ class Fitter {
   std::vector<Merge> history_;             // every band's merges, band after band
   std::vector<std::uint32_t> bandMerges_;  // where each band's merges start in history_
   std::uint64_t words_ = 0;                // of the bands' runs before any merge
+  std::uint64_t stopAbove_ = UINT64_MAX;   // the key above which no merge is recorded
 };
 
 // The most words whose logo data fits the room.
@@ -492,7 +547,7 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) t
     return result;
   }
   Fitter fitter(picture);
-  fitter.RecordMerges();
+  fitter.RecordMerges(budget);
   result.picture = fitter.Fit(budget, result.squaredError);
   result.encodedSize = EncodedLength(result.picture);
   result.fits = true;
