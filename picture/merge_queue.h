@@ -3,6 +3,7 @@
 // heap indexed by run, so a merge whose cost changes moves in place and no stale entry is
 // ever popped. Ties go to the run further left, so the order never depends on the heap. Each
 // entry holds its key, so a step down the heap compares without a look-up elsewhere.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -23,7 +24,8 @@ class MergeQueue {
     heap_.push_back({key, run});
   }
   void Heapify() {
-    for (std::size_t i = heap_.size() / 2; i-- > 0;) Down(i);
+    // From the last run with a child up.
+    for (std::size_t i = (heap_.size() + kArity - 2) / kArity; i-- > 0;) Down(i);
   }
   bool Empty() const { return heap_.empty(); }
   std::uint32_t Top() const { return heap_.front().run; }
@@ -60,6 +62,9 @@ class MergeQueue {
 
  private:
   static constexpr std::uint32_t kAbsent = UINT32_MAX;
+  // Four children a node: half the levels of a binary heap, and a node's children share a
+  // cache line or two.
+  static constexpr std::size_t kArity = 4;
 
   struct Entry {
     std::uint64_t key;
@@ -75,18 +80,22 @@ class MergeQueue {
   }
   void Up(std::size_t i) {
     const Entry run = heap_[i];
-    while (i > 0 && Before(run, heap_[(i - 1) / 2])) {
-      Place(i, heap_[(i - 1) / 2]);
-      i = (i - 1) / 2;
+    while (i > 0 && Before(run, heap_[(i - 1) / kArity])) {
+      Place(i, heap_[(i - 1) / kArity]);
+      i = (i - 1) / kArity;
     }
     Place(i, run);
   }
   void Down(std::size_t i) {
     const Entry run = heap_[i];
     for (;;) {
-      std::size_t child = 2 * i + 1;
-      if (child >= heap_.size()) break;
-      if (child + 1 < heap_.size() && Before(heap_[child + 1], heap_[child])) ++child;
+      const std::size_t first = kArity * i + 1;
+      if (first >= heap_.size()) break;
+      std::size_t child = first;
+      const std::size_t end = std::min(first + kArity, heap_.size());
+      for (std::size_t c = first + 1; c < end; ++c) {
+        if (Before(heap_[c], heap_[child])) child = c;
+      }
       if (!Before(heap_[child], run)) break;
       Place(i, heap_[child]);
       i = child;

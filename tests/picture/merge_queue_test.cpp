@@ -13,15 +13,14 @@ namespace {
 // The queue against an ordered set of (key, run) under random adds, moves both ways and
 // removals, with keys drawn from a few values so that ties are common: every pop must be the
 // set's first, whatever the heap's shape.
-TEST(MergeQueue, PopsTheCheapestAndOnTiesTheRunFurtherLeft) {
+void PopsAsAnOrderedSet(MergeQueue& queue, std::uint32_t held) {
   constexpr std::uint32_t kRuns = 300;
   std::minstd_rand random(5);
   auto key = [&] { return std::uint64_t{random() % 8}; };
-  MergeQueue queue;
   queue.Reset(kRuns);
   std::set<std::pair<std::uint64_t, std::uint32_t>> reference;
   std::uint64_t keys[kRuns] = {};
-  for (std::uint32_t run = 0; run < kRuns; run += 2) {
+  for (std::uint32_t run = 0; run < kRuns; run += kRuns / held) {
     keys[run] = key();
     queue.Add(run, keys[run]);
     reference.insert({keys[run], run});
@@ -45,10 +44,21 @@ TEST(MergeQueue, PopsTheCheapestAndOnTiesTheRunFurtherLeft) {
       reference.insert({keys[run], run});
     }
     if (random() % 4 == 0 && !reference.empty()) popsAsTheReference();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  while (!reference.empty() && !::testing::Test::HasFatalFailure()) popsAsTheReference();
+  EXPECT_TRUE(queue.Empty());
+}
+
+TEST(MergeQueue, PopsTheCheapestAndOnTiesTheRunFurtherLeft) {
+  // One queue for all, as the fit reuses it band after band: what a larger heap left behind
+  // must not show.
+  MergeQueue queue;
+  for (const std::uint32_t held : {150u, 5u, 3u, 2u, 1u}) {
+    SCOPED_TRACE(held);
+    PopsAsAnOrderedSet(queue, held);
     if (HasFatalFailure()) return;
   }
-  while (!reference.empty() && !HasFatalFailure()) popsAsTheReference();
-  EXPECT_TRUE(queue.Empty());
 }
 
 }  // namespace
