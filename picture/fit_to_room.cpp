@@ -247,26 +247,34 @@ class Fitter {
   Picture Fit(std::uint64_t budget, std::uint64_t& squaredError) {
     // The bands' shared runs start with more words than the picture's own rows have.
     std::uint64_t need = Need(budget);
-    Picture best = Apply(need, squaredError);
+    Applied best = Apply(need, nullptr);
     for (int round = 0; round < kSlackRounds && need > 0; ++round) {
-      const std::uint64_t used = LogoWords(best);
+      const std::uint64_t used = LogoWords(best.picture);
       if (used + kSlackWorthARound > budget) break;
       const std::uint64_t fewer = std::min(need, budget - used);
-      std::uint64_t error = 0;
-      Picture next = Apply(need - fewer, error);
-      if (LogoWords(next) > budget) break;
+      Applied next = Apply(need - fewer, &best);
+      if (LogoWords(next.picture) > budget) break;
       need -= fewer;
       best = std::move(next);
-      squaredError = error;
     }
-    SpendLeftover(picture_, budget, best, squaredError);
-    return best;
+    squaredError = best.squaredError;
+    SpendLeftover(picture_, budget, best.picture, squaredError);
+    return std::move(best.picture);
   }
 
  private:
+  // A fitted picture and how many merges each band took for it.
+  struct Applied {
+    Picture picture;
+    std::uint64_t squaredError = 0;
+    std::vector<std::uint32_t> taken;   // by band
+    std::vector<std::uint64_t> errors;  // by band
+  };
+
   // The picture with the fewest merges of the recorded greedy that save `need` words, its
-  // run boundaries then moved where that lowers the error for free.
-  Picture Apply(std::uint64_t need, std::uint64_t& squaredError) {
+  // run boundaries then moved where that lowers the error for free. Bands that take as many
+  // merges as in `previous` keep its rows: fewer merges move the threshold for few bands.
+  Applied Apply(std::uint64_t need, const Applied* previous) {
     // The least threshold at which the bands' merges save enough words.
     std::uint64_t low = 0, high = UINT64_MAX;
     while (low < high) {
@@ -278,9 +286,15 @@ class Fitter {
       }
     }
     std::uint64_t saved = low == 0 ? 0 : SavedUpTo(low - 1);
-    Picture out{picture_.width, picture_.height, {}};
-    out.pixels.resize(picture_.pixels.size());
-    squaredError = 0;
+    Applied out;
+    if (previous) {
+      out.picture = previous->picture;
+    } else {
+      out.picture = {picture_.width, picture_.height, {}};
+      out.picture.pixels.resize(picture_.pixels.size());
+    }
+    out.taken.resize(bands_.size() - 1);
+    out.errors.resize(bands_.size() - 1);
     for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
       const Merge* merges = Merges(b);
       const std::uint32_t count = MergeCount(b);
@@ -290,6 +304,12 @@ class Fitter {
         saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
         ++taken;
       }
+      out.taken[b] = taken;
+      if (previous && previous->taken[b] == taken) {
+        out.errors[b] = previous->errors[b];
+        out.squaredError += out.errors[b];
+        continue;
+      }
       ScanBand(b);
       for (std::uint32_t j = 0; j < taken; ++j) {
         const Piece& left = pieces_[merges[j].left];
@@ -297,13 +317,14 @@ class Fitter {
       }
       MoveBoundaries();
       for (std::uint32_t r = 0; r < rows_; ++r) {
-        Bgr* row = &out.pixels[(std::size_t{top_} + r) * picture_.width];
+        Bgr* row = &out.picture.pixels[(std::size_t{top_} + r) * picture_.width];
         for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
           const Piece& p = pieces_[i];
           std::fill_n(row + p.start, p.length, Colour(r, p.start, p.length));
         }
       }
-      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) squaredError += pieces_[i].error;
+      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) out.errors[b] += pieces_[i].error;
+      out.squaredError += out.errors[b];
     }
     return out;
   }
