@@ -363,8 +363,8 @@ class Fitter {
     rows_ = bands_[b + 1] - top_;
     const std::uint32_t width = picture_.width;
     prefix_.resize(std::size_t{rows_} * (width + 1));
-    std::vector<bool>& boundary = boundary_;
-    boundary.assign(width, false);
+    std::vector<std::uint8_t>& boundary = boundary_;
+    boundary.assign(width, 0);
     for (std::uint32_t r = 0; r < rows_; ++r) {
       const Bgr* row = Row(top_ + r);
       Prefix* p = &prefix_[std::size_t{r} * (width + 1)];
@@ -375,8 +375,9 @@ class Fitter {
           p[x + 1].sum[i] = p[x].sum[i] + c[i];
           p[x + 1].squares[i] = p[x].squares[i] + c[i] * c[i];
         }
-        if (x > 0 && row[x] != row[x - 1]) boundary[x] = true;
       }
+      for (std::uint32_t x = 1; x < width; ++x)
+        boundary[x] = static_cast<std::uint8_t>(boundary[x] | (row[x] != row[x - 1]));
     }
     pieces_.clear();
     for (std::uint32_t x = 0; x < width;) {
@@ -538,7 +539,7 @@ class Fitter {
   std::vector<std::uint32_t> bands_;       // each band's first row, then the height
   std::uint32_t top_ = 0, rows_ = 0;       // the band at hand
   std::vector<Prefix> prefix_;             // its rows' sums
-  std::vector<bool> boundary_;             // where a row of it changes colour
+  std::vector<std::uint8_t> boundary_;     // where a row of it changes colour, as 1
   std::vector<Piece> pieces_;              // its runs
   MergeQueue queue_;                       // their merges
   std::vector<Merge> history_;             // every band's merges, band after band
