@@ -45,6 +45,12 @@ std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
 }
 
+// The rounded mean of `length` pixels' channel summing to `sum`, in 32-bit division, much the
+// faster: 2 x 65535 x 255 + 65535 < 2^32.
+std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
+  return (2 * sum + length) / (2 * length);
+}
+
 // A row's sums and sums of squares from its start to each pixel, per channel: a run's error
 // in one row is known in a few steps. 65535 x 255^2 < 2^32.
 struct Prefix {
@@ -91,13 +97,16 @@ Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint3
     std::uint64_t e = 0;
     const auto given = colour ? Channels(*colour) : std::array<std::uint32_t, kChannels>{};
     for (std::size_t i = 0; i < kChannels; ++i) {
-      const std::uint64_t c = colour ? given[i] : (2 * sum[i] + n) / (2 * n);
+      const std::uint64_t c =
+          colour ? given[i]
+                 : Level(static_cast<std::uint32_t>(sum[i]), static_cast<std::uint32_t>(n));
       e += squares[i] + n * c * c - 2 * c * sum[i];
     }
     return e;
   };
   const std::uint64_t before = error(total, totalSquares, end - start, &now);
   Split best;
+  if (before == 0) return best;  // a run that shows its pixels exactly gains nothing
   std::array<std::uint64_t, kChannels> sum{}, squares{};
   for (std::uint32_t at = start + 1; at < end; ++at) {
     const auto c = Channels(row[at - 1]);
@@ -125,25 +134,32 @@ Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint3
 }
 
 // Merges are taken for a whole band at once, which may leave words of the room unused: they
-// go to the splits of single rows' runs that lower the error most.
+// go to the splits of single rows' runs that lower the error most. A row's best split is
+// sought again only once a split changed the row.
 void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted,
                    std::uint64_t& squaredError) {
   const std::uint32_t width = picture.width;
   std::vector<Split> splits;
+  std::vector<Split> rowBest(picture.height);
+  std::vector<std::uint8_t> changed(picture.height, 1);
   for (int round = 0; round < kSlackRounds; ++round) {
     const std::uint64_t used = LogoWords(fitted);
     if (used >= budget) return;
     std::uint64_t left = budget - used;
     splits.clear();
     for (std::uint32_t y = 0; y < picture.height; ++y) {
-      const Bgr* row = &picture.pixels[std::size_t{y} * width];
-      const Bgr* out = &fitted.pixels[std::size_t{y} * width];
-      Split best;
-      for (std::uint32_t x = 0; x < width;) {
-        const std::uint32_t start = x;
-        while (x < width && out[x] == out[start]) ++x;
-        const Split split = BestSplit(row, y, start, x, out[start]);
-        if (split.gain > best.gain) best = split;
+      Split& best = rowBest[y];
+      if (changed[y] != 0) {
+        changed[y] = 0;
+        best = {};
+        const Bgr* row = &picture.pixels[std::size_t{y} * width];
+        const Bgr* out = &fitted.pixels[std::size_t{y} * width];
+        for (std::uint32_t x = 0; x < width;) {
+          const std::uint32_t start = x;
+          while (x < width && out[x] == out[start]) ++x;
+          const Split split = BestSplit(row, y, start, x, out[start]);
+          if (split.gain > best.gain) best = split;
+        }
       }
       if (best.gain > 0) splits.push_back(best);
     }
@@ -155,6 +171,7 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
     for (const Split& split : splits) {
       if (split.words > left) continue;
       left -= split.words;
+      changed[split.y] = 1;
       const Bgr* row = &picture.pixels[std::size_t{split.y} * width];
       Bgr* out = &fitted.pixels[std::size_t{split.y} * width];
       for (const auto& [from, to] :
@@ -164,9 +181,8 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
           const auto c = Channels(row[x]);
           for (std::size_t i = 0; i < kChannels; ++i) sum[i] += c[i];
         }
-        const std::uint64_t n = to - from;
         auto level = [&](std::size_t i) {
-          return static_cast<std::uint8_t>((2 * sum[i] + n) / (2 * n));
+          return static_cast<std::uint8_t>(Level(static_cast<std::uint32_t>(sum[i]), to - from));
         };
         std::fill(out + from, out + to, Bgr{level(0), level(1), level(2)});
       }
@@ -186,10 +202,10 @@ class Fitter {
   // Runs every band's greedy, as far as the budget needs, and records its merges.
   void RecordMerges(std::uint64_t budget) {
     stopAbove_ = StopKey(budget);
-    RecordMergesUpTo();
+    RecordBands();
     if (stopAbove_ == UINT64_MAX || SavedUpTo(stopAbove_) >= Need(budget)) return;
     stopAbove_ = UINT64_MAX;
-    RecordMergesUpTo();
+    RecordBands();
   }
 
  private:
@@ -223,18 +239,30 @@ class Fitter {
     return UINT64_MAX;
   }
 
-  void RecordMergesUpTo() {
-    history_.clear();
-    bandMerges_.clear();
-    words_ = 0;
+  // Runs every band's greedy; run again, only the bands that stopped at the stop key, keeping
+  // the merges of the others.
+  void RecordBands() {
+    const std::vector<Merge> before = std::move(history_);
+    const std::vector<std::uint32_t> beforeStarts = std::move(bandMerges_);
+    const bool again = !beforeStarts.empty();
+    history_ = {};
+    bandMerges_ = {};
     history_.reserve(picture_.pixels.size());  // only the pages used are touched
     bandMerges_.reserve(bands_.size());
+    if (!again) stopped_.assign(bands_.size() - 1, 0);
     for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
       bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
+      if (again && stopped_[b] == 0) {
+        history_.insert(history_.end(), before.begin() + beforeStarts[b],
+                        before.begin() + beforeStarts[b + 1]);
+        continue;
+      }
       ScanBand(b);
-      for (const Piece& piece : pieces_) words_ += Words(piece.length);
-      words_ += rows_;  // the end-of-row words
-      MergeBand();
+      if (!again) {
+        for (const Piece& piece : pieces_) words_ += Words(piece.length);
+        words_ += rows_;  // the end-of-row words
+      }
+      stopped_[b] = MergeBand() ? 1 : 0;
     }
     bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
   }
@@ -399,11 +427,6 @@ class Fitter {
     return &prefix_[std::size_t{r} * (picture_.width + 1)];
   }
 
-  // 32-bit division, much the faster: 2 x 65535 x 255 + 65535 < 2^32.
-  static std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
-    return (2 * sum + length) / (2 * length);
-  }
-
   Bgr Colour(std::uint32_t r, std::uint32_t start, std::uint32_t length) const {
     const Prefix* p = RowPrefix(r);
     std::array<std::uint8_t, kChannels> c{};
@@ -434,8 +457,8 @@ class Fitter {
   }
 
   // Runs the band's greedy until no merge is left, or none up to the stop key, and records its
-  // merges.
-  void MergeBand() {
+  // merges; whether it stopped at the key.
+  bool MergeBand() {
     queue_.Reset(pieces_.size());
     for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
     queue_.Heapify();
@@ -443,7 +466,7 @@ class Fitter {
     std::uint32_t saved = 0;
     while (!queue_.Empty()) {
       const std::uint32_t left = queue_.Top();
-      if (queue_.TopKey() > stopAbove_) break;
+      if (queue_.TopKey() > stopAbove_) return true;
       key = std::max(key, queue_.TopKey());
       queue_.Remove(pieces_[left].next);
       saved += MergeAt(left, pieces_[left].merged);
@@ -457,6 +480,7 @@ class Fitter {
         queue_.Set(prev, KeyAt(prev));
       }
     }
+    return false;
   }
 
   // Merges the piece with its right neighbour into one of the given error; returns the words
@@ -546,6 +570,7 @@ class Fitter {
   std::vector<std::uint32_t> bandMerges_;  // where each band's merges start in history_
   std::uint64_t words_ = 0;                // of the bands' runs before any merge
   std::uint64_t stopAbove_ = UINT64_MAX;   // the key above which no merge is recorded
+  std::vector<std::uint8_t> stopped_;      // by band, 1 where its greedy stopped there
 };
 
 // The most words whose logo data fits the room.
