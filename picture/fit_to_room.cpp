@@ -200,8 +200,9 @@ class Fitter {
   explicit Fitter(const Picture& picture) : picture_(picture) { FormBands(); }
 
   // Runs every band's greedy, as far as the budget needs, and records its merges.
-  void RecordMerges(std::uint64_t budget) {
-    stopAbove_ = StopKey(budget);
+  // `words` are the picture's own.
+  void RecordMerges(std::uint64_t budget, std::uint64_t words) {
+    stopAbove_ = StopKey(budget, words);
     RecordBands();
     if (stopAbove_ == UINT64_MAX || SavedUpTo(stopAbove_) >= Need(budget)) return;
     stopAbove_ = UINT64_MAX;
@@ -212,8 +213,7 @@ class Fitter {
   std::uint64_t Need(std::uint64_t budget) const { return words_ > budget ? words_ - budget : 0; }
 
   // The key up to which the greedy runs, judged by the keys of merging neighbouring pixels.
-  std::uint64_t StopKey(std::uint64_t budget) const {
-    const std::uint64_t words = LogoWords(picture_);
+  std::uint64_t StopKey(std::uint64_t budget, std::uint64_t words) const {
     const std::uint64_t need = words > budget ? words - budget : 0;
     if (need > words / kRoomyShare) return UINT64_MAX;
     // Pixel merges by the bit width of their key.
@@ -594,7 +594,7 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) t
     return result;
   }
   Fitter fitter(picture);
-  fitter.RecordMerges(budget);
+  fitter.RecordMerges(budget, words);
   result.picture = fitter.Fit(budget, result.squaredError);
   result.encodedSize = EncodedLength(result.picture);
   result.fits = true;
