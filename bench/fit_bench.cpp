@@ -72,7 +72,10 @@ void Fit(benchmark::State& state, lumetra::Picture (*make)(), std::uint32_t room
 }
 
 BENCHMARK_CAPTURE(Fit, noise_1280x800_into_64KiB, &Noise, 65536)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fit, noise_1280x800_into_256KiB, &Noise, 262144)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fit, sample_logo_into_16KiB, &SampleLogo, 16384)->Unit(benchmark::kMillisecond);
+// A roomy room: the logo takes 25344 bytes unreduced, a few merges make it fit.
+BENCHMARK_CAPTURE(Fit, sample_logo_into_24KiB, &SampleLogo, 24576)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fit, sample_logo_into_64KiB, &SampleLogo, 65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 #include <new>
 #include <vector>
@@ -33,9 +34,21 @@ constexpr std::uint32_t kMaxBandRows = 128;
 // must be free to move in the logo too.
 constexpr std::uint32_t kAlikeMean = 1;
 constexpr std::uint32_t kEdge = 40;
+// Where the room asks for few merges, each band's greedy stops at a key that, judged by the
+// merges of neighbouring pixels, saves this many times the words needed; when it saves too
+// few after all, the greedy runs again to the end. A room that asks for more than this share
+// of the words merges most of the way anyway.
+constexpr std::uint64_t kStopMargin = 4;
+constexpr std::uint64_t kRoomyShare = 4;  // a quarter
 
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
+}
+
+// The rounded mean of `length` pixels' channel summing to `sum`, in 32-bit division, much the
+// faster: 2 x 65535 x 255 + 65535 < 2^32.
+std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
+  return (2 * sum + length) / (2 * length);
 }
 
 // A row's sums and sums of squares from its start to each pixel, per channel: a run's error
@@ -49,7 +62,8 @@ struct Prefix {
 struct Piece {
   std::uint32_t prev = kNone, next = kNone;  // kNone at a row's ends
   std::uint32_t start = 0, length = 0;
-  std::uint64_t error = 0;  // over the band's rows, kept up to date
+  std::uint64_t error = 0;   // over the band's rows, kept up to date
+  std::uint64_t merged = 0;  // the error of this run and the next as one, when its key is held
 };
 
 // One merge of a band's history: the merge of `left` with its right neighbour. `key` is the
@@ -83,13 +97,16 @@ Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint3
     std::uint64_t e = 0;
     const auto given = colour ? Channels(*colour) : std::array<std::uint32_t, kChannels>{};
     for (std::size_t i = 0; i < kChannels; ++i) {
-      const std::uint64_t c = colour ? given[i] : (2 * sum[i] + n) / (2 * n);
+      const std::uint64_t c =
+          colour ? given[i]
+                 : Level(static_cast<std::uint32_t>(sum[i]), static_cast<std::uint32_t>(n));
       e += squares[i] + n * c * c - 2 * c * sum[i];
     }
     return e;
   };
   const std::uint64_t before = error(total, totalSquares, end - start, &now);
   Split best;
+  if (before == 0) return best;  // a run that shows its pixels exactly gains nothing
   std::array<std::uint64_t, kChannels> sum{}, squares{};
   for (std::uint32_t at = start + 1; at < end; ++at) {
     const auto c = Channels(row[at - 1]);
@@ -117,25 +134,32 @@ Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint3
 }
 
 // Merges are taken for a whole band at once, which may leave words of the room unused: they
-// go to the splits of single rows' runs that lower the error most.
+// go to the splits of single rows' runs that lower the error most. A row's best split is
+// sought again only once a split changed the row.
 void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted,
                    std::uint64_t& squaredError) {
   const std::uint32_t width = picture.width;
   std::vector<Split> splits;
+  std::vector<Split> rowBest(picture.height);
+  std::vector<std::uint8_t> changed(picture.height, 1);
   for (int round = 0; round < kSlackRounds; ++round) {
     const std::uint64_t used = LogoWords(fitted);
     if (used >= budget) return;
     std::uint64_t left = budget - used;
     splits.clear();
     for (std::uint32_t y = 0; y < picture.height; ++y) {
-      const Bgr* row = &picture.pixels[std::size_t{y} * width];
-      const Bgr* out = &fitted.pixels[std::size_t{y} * width];
-      Split best;
-      for (std::uint32_t x = 0; x < width;) {
-        const std::uint32_t start = x;
-        while (x < width && out[x] == out[start]) ++x;
-        const Split split = BestSplit(row, y, start, x, out[start]);
-        if (split.gain > best.gain) best = split;
+      Split& best = rowBest[y];
+      if (changed[y] != 0) {
+        changed[y] = 0;
+        best = {};
+        const Bgr* row = &picture.pixels[std::size_t{y} * width];
+        const Bgr* out = &fitted.pixels[std::size_t{y} * width];
+        for (std::uint32_t x = 0; x < width;) {
+          const std::uint32_t start = x;
+          while (x < width && out[x] == out[start]) ++x;
+          const Split split = BestSplit(row, y, start, x, out[start]);
+          if (split.gain > best.gain) best = split;
+        }
       }
       if (best.gain > 0) splits.push_back(best);
     }
@@ -147,6 +171,7 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
     for (const Split& split : splits) {
       if (split.words > left) continue;
       left -= split.words;
+      changed[split.y] = 1;
       const Bgr* row = &picture.pixels[std::size_t{split.y} * width];
       Bgr* out = &fitted.pixels[std::size_t{split.y} * width];
       for (const auto& [from, to] :
@@ -156,9 +181,8 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
           const auto c = Channels(row[x]);
           for (std::size_t i = 0; i < kChannels; ++i) sum[i] += c[i];
         }
-        const std::uint64_t n = to - from;
         auto level = [&](std::size_t i) {
-          return static_cast<std::uint8_t>((2 * sum[i] + n) / (2 * n));
+          return static_cast<std::uint8_t>(Level(static_cast<std::uint32_t>(sum[i]), to - from));
         };
         std::fill(out + from, out + to, Bgr{level(0), level(1), level(2)});
       }
@@ -175,47 +199,110 @@ class Fitter {
  public:
   explicit Fitter(const Picture& picture) : picture_(picture) { FormBands(); }
 
-  // Runs every band's greedy and records its merges.
-  void RecordMerges() {
+  // Runs every band's greedy, as far as the budget needs, and records its merges.
+  // `words` are the picture's own.
+  void RecordMerges(std::uint64_t budget, std::uint64_t words) {
+    stopAbove_ = StopKey(budget, words);
+    RecordBands();
+    if (stopAbove_ == UINT64_MAX || SavedUpTo(stopAbove_) >= Need(budget)) return;
+    stopAbove_ = UINT64_MAX;
+    RecordBands();
+  }
+
+ private:
+  std::uint64_t Need(std::uint64_t budget) const { return words_ > budget ? words_ - budget : 0; }
+
+  // The key up to which the greedy runs, judged by the keys of merging neighbouring pixels.
+  std::uint64_t StopKey(std::uint64_t budget, std::uint64_t words) const {
+    const std::uint64_t need = words > budget ? words - budget : 0;
+    if (need > words / kRoomyShare) return UINT64_MAX;
+    // Pixel merges by the bit width of their key.
+    std::array<std::uint64_t, 65> count{};
+    for (std::uint32_t y = 0; y < picture_.height; ++y) {
+      const Bgr* row = Row(y);
+      for (std::uint32_t x = 1; x < picture_.width; ++x) {
+        if (row[x] == row[x - 1]) continue;
+        const auto a = Channels(row[x - 1]), b = Channels(row[x]);
+        std::uint64_t error = 0;
+        for (std::size_t i = 0; i < kChannels; ++i) {
+          const std::uint32_t c = Level(a[i] + b[i], 2);
+          error += (a[i] - c) * (a[i] - c) + (b[i] - c) * (b[i] - c);
+        }
+        ++count[static_cast<std::size_t>(std::bit_width(error * kKeyScale))];
+      }
+    }
+    std::uint64_t saved = 0;
+    for (std::size_t width = 0; width + 1 < count.size(); ++width) {
+      saved += count[width];
+      if (saved >= kStopMargin * need) return (std::uint64_t{1} << width) - 1;
+    }
+    return UINT64_MAX;
+  }
+
+  // Runs every band's greedy; run again, only the bands that stopped at the stop key, keeping
+  // the merges of the others.
+  void RecordBands() {
+    const std::vector<Merge> before = std::move(history_);
+    const std::vector<std::uint32_t> beforeStarts = std::move(bandMerges_);
+    const bool again = !beforeStarts.empty();
+    history_ = {};
+    bandMerges_ = {};
     history_.reserve(picture_.pixels.size());  // only the pages used are touched
     bandMerges_.reserve(bands_.size());
+    if (!again) stopped_.assign(bands_.size() - 1, 0);
     for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
       bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
+      if (again && stopped_[b] == 0) {
+        history_.insert(history_.end(), before.begin() + beforeStarts[b],
+                        before.begin() + beforeStarts[b + 1]);
+        continue;
+      }
       ScanBand(b);
-      for (const Piece& piece : pieces_) words_ += Words(piece.length);
-      words_ += rows_;  // the end-of-row words
-      MergeBand();
+      if (!again) {
+        for (const Piece& piece : pieces_) words_ += Words(piece.length);
+        words_ += rows_;  // the end-of-row words
+      }
+      stopped_[b] = MergeBand() ? 1 : 0;
     }
     bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
   }
 
+ public:
   // The picture of the fewest merges of the recorded greedy whose logo data stays within
   // the budget. A row's neighbouring runs that come out one colour take one word where the
   // merges counted two, so the merges are taken again, fewer by the words left over, while
   // the picture still fits.
   Picture Fit(std::uint64_t budget, std::uint64_t& squaredError) {
     // The bands' shared runs start with more words than the picture's own rows have.
-    std::uint64_t need = words_ > budget ? words_ - budget : 0;
-    Picture best = Apply(need, squaredError);
+    std::uint64_t need = Need(budget);
+    Applied best = Apply(need, nullptr);
     for (int round = 0; round < kSlackRounds && need > 0; ++round) {
-      const std::uint64_t used = LogoWords(best);
+      const std::uint64_t used = LogoWords(best.picture);
       if (used + kSlackWorthARound > budget) break;
       const std::uint64_t fewer = std::min(need, budget - used);
-      std::uint64_t error = 0;
-      Picture next = Apply(need - fewer, error);
-      if (LogoWords(next) > budget) break;
+      Applied next = Apply(need - fewer, &best);
+      if (LogoWords(next.picture) > budget) break;
       need -= fewer;
       best = std::move(next);
-      squaredError = error;
     }
-    SpendLeftover(picture_, budget, best, squaredError);
-    return best;
+    squaredError = best.squaredError;
+    SpendLeftover(picture_, budget, best.picture, squaredError);
+    return std::move(best.picture);
   }
 
  private:
+  // A fitted picture and how many merges each band took for it.
+  struct Applied {
+    Picture picture;
+    std::uint64_t squaredError = 0;
+    std::vector<std::uint32_t> taken;   // by band
+    std::vector<std::uint64_t> errors;  // by band
+  };
+
   // The picture with the fewest merges of the recorded greedy that save `need` words, its
-  // run boundaries then moved where that lowers the error for free.
-  Picture Apply(std::uint64_t need, std::uint64_t& squaredError) {
+  // run boundaries then moved where that lowers the error for free. Bands that take as many
+  // merges as in `previous` keep its rows: fewer merges move the threshold for few bands.
+  Applied Apply(std::uint64_t need, const Applied* previous) {
     // The least threshold at which the bands' merges save enough words.
     std::uint64_t low = 0, high = UINT64_MAX;
     while (low < high) {
@@ -227,9 +314,15 @@ class Fitter {
       }
     }
     std::uint64_t saved = low == 0 ? 0 : SavedUpTo(low - 1);
-    Picture out{picture_.width, picture_.height, {}};
-    out.pixels.resize(picture_.pixels.size());
-    squaredError = 0;
+    Applied out;
+    if (previous) {
+      out.picture = previous->picture;
+    } else {
+      out.picture = {picture_.width, picture_.height, {}};
+      out.picture.pixels.resize(picture_.pixels.size());
+    }
+    out.taken.resize(bands_.size() - 1);
+    out.errors.resize(bands_.size() - 1);
     for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
       const Merge* merges = Merges(b);
       const std::uint32_t count = MergeCount(b);
@@ -239,17 +332,27 @@ class Fitter {
         saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
         ++taken;
       }
+      out.taken[b] = taken;
+      if (previous && previous->taken[b] == taken) {
+        out.errors[b] = previous->errors[b];
+        out.squaredError += out.errors[b];
+        continue;
+      }
       ScanBand(b);
-      for (std::uint32_t j = 0; j < taken; ++j) MergeAt(merges[j].left);
+      for (std::uint32_t j = 0; j < taken; ++j) {
+        const Piece& left = pieces_[merges[j].left];
+        MergeAt(merges[j].left, Error(left.start, left.length + pieces_[left.next].length));
+      }
       MoveBoundaries();
       for (std::uint32_t r = 0; r < rows_; ++r) {
-        Bgr* row = &out.pixels[(std::size_t{top_} + r) * picture_.width];
+        Bgr* row = &out.picture.pixels[(std::size_t{top_} + r) * picture_.width];
         for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
           const Piece& p = pieces_[i];
           std::fill_n(row + p.start, p.length, Colour(r, p.start, p.length));
         }
       }
-      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) squaredError += pieces_[i].error;
+      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) out.errors[b] += pieces_[i].error;
+      out.squaredError += out.errors[b];
     }
     return out;
   }
@@ -288,8 +391,8 @@ class Fitter {
     rows_ = bands_[b + 1] - top_;
     const std::uint32_t width = picture_.width;
     prefix_.resize(std::size_t{rows_} * (width + 1));
-    std::vector<bool>& boundary = boundary_;
-    boundary.assign(width, false);
+    std::vector<std::uint8_t>& boundary = boundary_;
+    boundary.assign(width, 0);
     for (std::uint32_t r = 0; r < rows_; ++r) {
       const Bgr* row = Row(top_ + r);
       Prefix* p = &prefix_[std::size_t{r} * (width + 1)];
@@ -300,8 +403,9 @@ class Fitter {
           p[x + 1].sum[i] = p[x].sum[i] + c[i];
           p[x + 1].squares[i] = p[x].squares[i] + c[i] * c[i];
         }
-        if (x > 0 && row[x] != row[x - 1]) boundary[x] = true;
       }
+      for (std::uint32_t x = 1; x < width; ++x)
+        boundary[x] = static_cast<std::uint8_t>(boundary[x] | (row[x] != row[x - 1]));
     }
     pieces_.clear();
     for (std::uint32_t x = 0; x < width;) {
@@ -321,11 +425,6 @@ class Fitter {
 
   const Prefix* RowPrefix(std::uint32_t r) const {
     return &prefix_[std::size_t{r} * (picture_.width + 1)];
-  }
-
-  // 32-bit division, much the faster: 2 x 65535 x 255 + 65535 < 2^32.
-  static std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
-    return (2 * sum + length) / (2 * length);
   }
 
   Bgr Colour(std::uint32_t r, std::uint32_t start, std::uint32_t length) const {
@@ -352,11 +451,14 @@ class Fitter {
     return total;
   }
 
-  // The words the band's rows spend on a run of `length`.
-  std::uint32_t Words(std::uint32_t length) const { return rows_ * RunWords(length); }
+  // The words the band's rows spend on a run of `length`; most runs take one word a row.
+  std::uint32_t Words(std::uint32_t length) const {
+    return length <= kMaxRunLength ? rows_ : rows_ * RunWords(length);
+  }
 
-  // Runs the band's greedy until no merge is left and records its merges.
-  void MergeBand() {
+  // Runs the band's greedy until no merge is left, or none up to the stop key, and records its
+  // merges; whether it stopped at the key.
+  bool MergeBand() {
     queue_.Reset(pieces_.size());
     for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
     queue_.Heapify();
@@ -364,9 +466,10 @@ class Fitter {
     std::uint32_t saved = 0;
     while (!queue_.Empty()) {
       const std::uint32_t left = queue_.Top();
+      if (queue_.TopKey() > stopAbove_) return true;
       key = std::max(key, queue_.TopKey());
       queue_.Remove(pieces_[left].next);
-      saved += MergeAt(left);
+      saved += MergeAt(left, pieces_[left].merged);
       history_.push_back({key, left, saved});
       if (pieces_[left].next == kNone) {
         queue_.Remove(left);
@@ -377,15 +480,17 @@ class Fitter {
         queue_.Set(prev, KeyAt(prev));
       }
     }
+    return false;
   }
 
-  // Merges the piece with its right neighbour; returns the words that saves.
-  std::uint32_t MergeAt(std::uint32_t i) {
+  // Merges the piece with its right neighbour into one of the given error; returns the words
+  // that saves.
+  std::uint32_t MergeAt(std::uint32_t i, std::uint64_t error) {
     Piece& left = pieces_[i];
     Piece& right = pieces_[left.next];
     const std::uint32_t before = Words(left.length) + Words(right.length);
     left.length += right.length;
-    left.error = Error(left.start, left.length);
+    left.error = error;
     left.next = right.next;
     if (left.next != kNone) pieces_[left.next].prev = i;
     return before - Words(left.length);
@@ -441,25 +546,31 @@ class Fitter {
     return saved;
   }
 
-  // The error merging the piece with its right neighbour adds per word it saves.
-  std::uint64_t KeyAt(std::uint32_t i) const {
-    const Piece& a = pieces_[i];
+  // The error merging the piece with its right neighbour adds per word it saves; keeps the
+  // merged error for the merge.
+  std::uint64_t KeyAt(std::uint32_t i) {
+    Piece& a = pieces_[i];
     const Piece& b = pieces_[a.next];
     const std::uint32_t saves = Words(a.length) + Words(b.length) - Words(a.length + b.length);
-    const std::uint64_t added = Error(a.start, a.length + b.length) - a.error - b.error;
-    return saves == 0 ? kSavesNoWord + added : added * kKeyScale / saves;
+    a.merged = Error(a.start, a.length + b.length);
+    const std::uint64_t added = a.merged - a.error - b.error;
+    if (saves == 0) return kSavesNoWord + added;
+    // A single row's merge saves one word: no division.
+    return saves == 1 ? added * kKeyScale : added * kKeyScale / saves;
   }
 
   const Picture& picture_;
   std::vector<std::uint32_t> bands_;       // each band's first row, then the height
   std::uint32_t top_ = 0, rows_ = 0;       // the band at hand
   std::vector<Prefix> prefix_;             // its rows' sums
-  std::vector<bool> boundary_;             // where a row of it changes colour
+  std::vector<std::uint8_t> boundary_;     // where a row of it changes colour, as 1
   std::vector<Piece> pieces_;              // its runs
   MergeQueue queue_;                       // their merges
   std::vector<Merge> history_;             // every band's merges, band after band
   std::vector<std::uint32_t> bandMerges_;  // where each band's merges start in history_
   std::uint64_t words_ = 0;                // of the bands' runs before any merge
+  std::uint64_t stopAbove_ = UINT64_MAX;   // the key above which no merge is recorded
+  std::vector<std::uint8_t> stopped_;      // by band, 1 where its greedy stopped there
 };
 
 // The most words whose logo data fits the room.
@@ -483,7 +594,7 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) t
     return result;
   }
   Fitter fitter(picture);
-  fitter.RecordMerges();
+  fitter.RecordMerges(budget, words);
   result.picture = fitter.Fit(budget, result.squaredError);
   result.encodedSize = EncodedLength(result.picture);
   result.fits = true;
