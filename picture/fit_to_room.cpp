@@ -181,8 +181,10 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
           const auto c = Channels(row[x]);
           for (std::size_t i = 0; i < kChannels; ++i) sum[i] += c[i];
         }
-        auto level = [&](std::size_t i) {
-          return static_cast<std::uint8_t>(Level(static_cast<std::uint32_t>(sum[i]), to - from));
+        // clang 14 cannot capture a structured binding.
+        const std::uint32_t count = to - from;
+        auto level = [&sum, count](std::size_t i) {
+          return static_cast<std::uint8_t>(Level(static_cast<std::uint32_t>(sum[i]), count));
         };
         std::fill(out + from, out + to, Bgr{level(0), level(1), level(2)});
       }
