@@ -14,17 +14,31 @@ constexpr std::uint32_t kWindow = 8;
 constexpr double kC1 = 6.5025;
 constexpr double kC2 = 58.5225;
 
-double Luma(Bgr p) {
-  return 0.299 * p.red + 0.587 * p.green + 0.114 * p.blue;
+// Luma in thousandths, in integers, so that a window's sums are exact and each row's luma is
+// worked out once.
+std::int64_t Luma(Bgr p) {
+  return 299 * p.red + 587 * p.green + 114 * p.blue;
+}
+constexpr double kLumaScale = 1000;
+
+// The sums over a window's pixels, or a column of it: a, b, a^2, b^2, ab.
+using Sums = std::array<std::int64_t, 5>;
+
+// The lumas of a row of both pictures, added to or taken from the column sums.
+struct RowLumas {
+  std::vector<std::int64_t> a, b;
+};
+
+void LumasOf(const Bgr* a, const Bgr* b, std::uint32_t width, RowLumas& out) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    out.a[x] = Luma(a[x]);
+    out.b[x] = Luma(b[x]);
+  }
 }
 
-// The sums over a window's pixels: a, b, a^2, b^2, ab.
-using Sums = std::array<double, 5>;
-
-void AddRow(const Bgr* a, const Bgr* b, std::uint32_t width, double sign,
-            std::vector<Sums>& columns) {
-  for (std::uint32_t x = 0; x < width; ++x) {
-    const double la = Luma(a[x]), lb = Luma(b[x]);
+void AddRow(const RowLumas& row, std::int64_t sign, std::vector<Sums>& columns) {
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    const std::int64_t la = row.a[x], lb = row.b[x];
     Sums& c = columns[x];
     c[0] += sign * la;
     c[1] += sign * lb;
@@ -34,12 +48,15 @@ void AddRow(const Bgr* a, const Bgr* b, std::uint32_t width, double sign,
   }
 }
 
-double WindowSsim(const Sums& s, double n) {
-  const double ma = s[0] / n, mb = s[1] / n;
+// The SSIM of a window of `n` pixels, from its sums; `mean` and `square` are 1 / (n x 1000)
+// and 1 / (n x 1000^2), so that a window costs one division.
+double WindowSsim(const Sums& s, double mean, double square) {
+  const double ma = static_cast<double>(s[0]) * mean, mb = static_cast<double>(s[1]) * mean;
   // Not clamped at 0: for identical windows every term then matches its pair exactly, and
   // the SSIM is exactly 1.
-  const double va = s[2] / n - ma * ma, vb = s[3] / n - mb * mb;
-  const double cov = s[4] / n - ma * mb;
+  const double va = static_cast<double>(s[2]) * square - ma * ma;
+  const double vb = static_cast<double>(s[3]) * square - mb * mb;
+  const double cov = static_cast<double>(s[4]) * square - ma * mb;
   return (2 * ma * mb + kC1) * (2 * cov + kC2) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
 }
 
@@ -73,12 +90,21 @@ double Ssim(const Picture& a, const Picture& b) {
     return &p.pixels[std::size_t{y} * width];
   };
   // Column sums over the window's rows, slid down the picture; the window slides along them.
+  // The window's rows' lumas are kept to be taken off again.
   std::vector<Sums> columns(width, Sums{});
-  for (std::uint32_t y = 0; y + 1 < wy; ++y) AddRow(row(a, y), row(b, y), width, 1, columns);
+  std::vector<RowLumas> lumas(wy,
+                              {std::vector<std::int64_t>(width), std::vector<std::int64_t>(width)});
+  for (std::uint32_t y = 0; y + 1 < wy; ++y) {
+    LumasOf(row(a, y), row(b, y), width, lumas[y]);
+    AddRow(lumas[y], 1, columns);
+  }
   double total = 0;
   const double n = wx * wy;
+  const double mean = 1 / (n * kLumaScale), square = mean / kLumaScale;
   for (std::uint32_t top = 0; top + wy <= height; ++top) {
-    AddRow(row(a, top + wy - 1), row(b, top + wy - 1), width, 1, columns);
+    RowLumas& bottom = lumas[(top + wy - 1) % wy];
+    LumasOf(row(a, top + wy - 1), row(b, top + wy - 1), width, bottom);
+    AddRow(bottom, 1, columns);
     Sums window{};
     for (std::uint32_t x = 0; x < width; ++x) {
       for (std::size_t i = 0; i < window.size(); ++i) window[i] += columns[x][i];
@@ -86,9 +112,9 @@ double Ssim(const Picture& a, const Picture& b) {
       if (x >= wx) {
         for (std::size_t i = 0; i < window.size(); ++i) window[i] -= columns[x - wx][i];
       }
-      total += WindowSsim(window, n);
+      total += WindowSsim(window, mean, square);
     }
-    AddRow(row(a, top), row(b, top), width, -1, columns);
+    AddRow(lumas[top % wy], -1, columns);
   }
   return total / (static_cast<double>(width - wx + 1) * (height - wy + 1));
 }
