@@ -51,6 +51,13 @@ std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
   return (2 * sum + length) / (2 * length);
 }
 
+// Level(sum, length) from 1.0 / length, a multiplication in place of a division. The mean is
+// at most 255 and a double's product is off by far less than 1e-9, while a mean that does not
+// end in exactly .5 lies at least 1 / 2 length, over 7e-6, from the next whole level.
+std::uint32_t LevelBy(std::uint32_t sum, double inverse) {
+  return static_cast<std::uint32_t>(static_cast<double>(sum) * inverse + (0.5 + 1e-9));
+}
+
 // A row's sums and sums of squares from its start to each pixel, per channel: a run's error
 // in one row is known in a few steps. 65535 x 255^2 < 2^32.
 struct Prefix {
@@ -440,13 +447,15 @@ class Fitter {
 
   // Over the band's rows, each in its rounded mean colour c: q - 2cs + nc^2 a channel.
   std::uint64_t Error(std::uint32_t start, std::uint32_t length) const {
+    if (length == 1) return 0;  // each row's pixel in its own colour
     std::uint64_t total = 0;
+    const double inverse = 1.0 / length;
     for (std::uint32_t r = 0; r < rows_; ++r) {
       const Prefix& a = RowPrefix(r)[start];
       const Prefix& b = RowPrefix(r)[start + length];
       for (std::size_t i = 0; i < kChannels; ++i) {
         const std::uint64_t s = b.sum[i] - a.sum[i], q = b.squares[i] - a.squares[i];
-        const std::uint64_t c = Level(static_cast<std::uint32_t>(s), length);
+        const std::uint64_t c = LevelBy(static_cast<std::uint32_t>(s), inverse);
         total += q + length * c * c - 2 * c * s;
       }
     }
