@@ -9,6 +9,7 @@
 
 #include "logo/logo_format.h"
 #include "picture/merge_queue.h"
+#include "picture/run_level.h"
 
 namespace lumetra::picture {
 namespace {
@@ -43,19 +44,6 @@ constexpr std::uint64_t kRoomyShare = 4;  // a quarter
 
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
-}
-
-// The rounded mean of `length` pixels' channel summing to `sum`, in 32-bit division, much the
-// faster: 2 x 65535 x 255 + 65535 < 2^32.
-std::uint32_t Level(std::uint32_t sum, std::uint32_t length) {
-  return (2 * sum + length) / (2 * length);
-}
-
-// Level(sum, length) from 1.0 / length, a multiplication in place of a division. The mean is
-// at most 255 and a double's product is off by far less than 1e-9, while a mean that does not
-// end in exactly .5 lies at least 1 / 2 length, over 7e-6, from the next whole level.
-std::uint32_t LevelBy(std::uint32_t sum, double inverse) {
-  return static_cast<std::uint32_t>(static_cast<double>(sum) * inverse + (0.5 + 1e-9));
 }
 
 // A row's sums and sums of squares from its start to each pixel, per channel: a run's error
