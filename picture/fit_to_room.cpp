@@ -91,10 +91,10 @@ Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint3
   auto error = [](const auto& sum, const auto& squares, std::uint64_t n, const Bgr* colour) {
     std::uint64_t e = 0;
     const auto given = colour ? Channels(*colour) : std::array<std::uint32_t, kChannels>{};
+    const double inverse = 1.0 / static_cast<double>(n);
     for (std::size_t i = 0; i < kChannels; ++i) {
       const std::uint64_t c =
-          colour ? given[i]
-                 : Level(static_cast<std::uint32_t>(sum[i]), static_cast<std::uint32_t>(n));
+          colour ? given[i] : LevelBy(static_cast<std::uint32_t>(sum[i]), inverse);
       e += squares[i] + n * c * c - 2 * c * sum[i];
     }
     return e;
