@@ -105,7 +105,7 @@ FileVerdict PictureChoice::AfterChoice(HWND owner, UploadSession::Choice choice,
     return choice.verdict;
   }
   m_name = FileName(path);
-  m_source.clear();
+  m_converted.reset();
   m_made.reset();
   if (choice.verdict == FileVerdict::kAccepted) {
     OfferFit(owner);
@@ -123,15 +123,18 @@ std::optional<std::uint32_t> PictureChoice::FitRoom() const {
 }
 
 FileVerdict PictureChoice::OfferConversion(HWND owner) {
-  std::vector<std::uint8_t> source = CopyOf(m_session.Held(HeldFile::kImage));
+  const std::vector<std::uint8_t> source = CopyOf(m_session.Held(HeldFile::kImage));
+  std::optional<picture::ConvertedLogo> converted;
   std::optional<picture::LogoBitmap> made;
   std::vector<std::wstring> values;
   {
     WaitCursor wait;
     const picture::DecodedSource decoded = picture::DecodeSourceImage(source);
     if (!decoded.image) return FileVerdict::kRefused;
+    converted = picture::ConvertLogo(decoded.image, {});
+    if (!converted) return FileVerdict::kRefused;
     // Made before the question, which names the size it comes out at.
-    made = picture::MakeLogoBitmap(decoded.image, FitRoom());
+    made = picture::MakeLogoBitmap(*converted, FitRoom());
     if (made->outOfMemory) return FileVerdict::kRefused;
     values = {m_name,
               LoadText(FormatTextId(picture::FormatOf(source))),
@@ -150,7 +153,7 @@ FileVerdict PictureChoice::OfferConversion(HWND owner) {
     m_declined = true;
     return FileVerdict::kRefused;
   }
-  m_source = std::move(source);
+  m_converted = std::move(converted);
   return Hold(std::move(*made));
 }
 
@@ -162,17 +165,22 @@ void PictureChoice::OfferFit(HWND owner) {
   if (!logo || logo.TotalLength() <= *room) return;
   const std::vector<std::wstring> values{m_name, GroupedNumber(logo.TotalLength()),
                                          GroupedNumber(*room)};
-  std::vector<std::uint8_t> source = CopyOf(m_session.Held(HeldFile::kImage));
+  const std::vector<std::uint8_t> source = CopyOf(m_session.Held(HeldFile::kImage));
   if (!AskYesNo(owner, FillText(LoadText(kTextAskSimplify), values))) return;
-  m_source = std::move(source);
+  {
+    WaitCursor wait;
+    const picture::DecodedSource decoded = picture::DecodeSourceImage(source);
+    // Without memory to convert it, the bitmap stays as it was.
+    if (!decoded.image) return;
+    m_converted = picture::ConvertLogo(decoded.image, {});
+  }
   Remake();
 }
 
 std::optional<picture::LogoBitmap> PictureChoice::Build() const {
+  if (!m_converted) return std::nullopt;
   WaitCursor wait;
-  const picture::DecodedSource decoded = picture::DecodeSourceImage(m_source);
-  if (!decoded.image) return std::nullopt;
-  picture::LogoBitmap made = picture::MakeLogoBitmap(decoded.image, FitRoom());
+  picture::LogoBitmap made = picture::MakeLogoBitmap(*m_converted, FitRoom());
   if (made.outOfMemory) return std::nullopt;
   return made;
 }

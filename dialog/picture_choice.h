@@ -1,7 +1,7 @@
 #pragma once
 // Pictures the acceptance rule refuses but the picture library reads, and bitmaps too rich
 // for the header's logo area: the dialog asks, then holds the converted or fitted bitmap in
-// place of the file (which is never written), and makes it again when the header changes.
+// place of the file (which is never written), and fits it again when the header changes.
 #include <windows.h>
 
 #include <cstdint>
@@ -42,7 +42,8 @@ class PictureChoice {
   // The held image, an accepted bitmap: fitted when its logo data is too large for the room
   // and the user says so.
   void OfferFit(HWND owner);
-  // The logo bitmap made from the source for the room; nothing when memory ran out.
+  // The logo bitmap made from the converted picture for the room; nothing when memory ran
+  // out or nothing was converted.
   std::optional<lumetra::picture::LogoBitmap> Build() const;
   // Made again for the room, as the header changed or the user asked.
   void Remake();
@@ -50,8 +51,10 @@ class PictureChoice {
   lumetra::FileVerdict Hold(lumetra::picture::LogoBitmap made);
 
   lumetra::UploadSession& m_session;
-  std::wstring m_name;                 // the image file's name, for the questions
-  std::vector<std::uint8_t> m_source;  // the chosen file, when a bitmap was made of it
+  std::wstring m_name;  // the image file's name, for the questions
+  // The chosen picture converted unreduced, when a bitmap was made of it: a new header's
+  // room costs a fit, not decoding and scaling the picture again.
+  std::optional<lumetra::picture::ConvertedLogo> m_converted;
   std::optional<lumetra::picture::LogoBitmap> m_made;  // its bitmap handed to the session
   bool m_previewDue = false;
   bool m_declined = false;

@@ -47,6 +47,19 @@ struct LogoFit {
 // Below this the fitted logo is likely unrecognisable.
 inline constexpr double kLowPsnrDb = 15;
 
+// A picture converted to its logo, unreduced: what a fit for any room starts from, so that
+// a new room costs a fit but no decoding or scaling.
+struct ConvertedLogo {
+  Conversion conversion;
+  Picture unreduced;
+  Size source;             // the picture's own size
+  bool sizeGiven = false;  // the logo's size was asked for, and is never given up
+};
+
+// Nothing when memory runs out.
+std::optional<ConvertedLogo> ConvertLogo(const SourceImage& source, const ConvertOptions& options);
+
+LogoFit FitLogo(ConvertedLogo converted, std::uint32_t room);
 LogoFit FitLogo(const SourceImage& source, const ConvertOptions& options, std::uint32_t room);
 
 }  // namespace lumetra::picture

@@ -17,22 +17,19 @@ LogoBitmap OutOfMemory() {
 
 }  // namespace
 
-LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t> room) try {
+LogoBitmap MakeLogoBitmap(const ConvertedLogo& converted, std::optional<std::uint32_t> room) try {
   LogoBitmap made;
   Picture picture;
-  Conversion conversion;
+  Conversion conversion = converted.conversion;
   if (room) {
-    LogoFit logo = FitLogo(source, {}, *room);
+    LogoFit logo = FitLogo(converted, *room);
     if (logo.outOfMemory != FitStep::kNone) return OutOfMemory();
     made.room = room;
     made.psnr = logo.Psnr();
     conversion = logo.conversion;
     picture = std::move(logo.fit.picture);
   } else {
-    conversion = Resolve(source, {});
-    std::optional<Picture> converted = Render(source, conversion);
-    if (!converted) return OutOfMemory();
-    picture = std::move(*converted);
+    picture = converted.unreduced;
   }
   if (conversion.transparent) made.transparencyBackground = conversion.background;
   made.width = picture.width;
@@ -41,6 +38,12 @@ LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t
   return made;
 } catch (const std::bad_alloc&) {
   return OutOfMemory();
+}
+
+LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t> room) {
+  const std::optional<ConvertedLogo> converted = ConvertLogo(source, {});
+  if (!converted) return OutOfMemory();
+  return MakeLogoBitmap(*converted, room);
 }
 
 }  // namespace lumetra::picture

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "logo/picture.h"
+#include "picture/fit_logo.h"
 #include "picture/source_image.h"
 
 namespace lumetra::picture {
@@ -23,7 +24,8 @@ struct LogoBitmap {
 };
 
 // room: fitted as lumetra-cli convert --header fits it, with the default options; nothing:
-// converted to size only.
+// converted to size only. From the converted logo, a new room costs only the fit.
+LogoBitmap MakeLogoBitmap(const ConvertedLogo& converted, std::optional<std::uint32_t> room);
 LogoBitmap MakeLogoBitmap(const SourceImage& source, std::optional<std::uint32_t> room);
 
 }  // namespace lumetra::picture
