@@ -310,3 +310,5 @@ ScanData WalkScan(std::span<const std::uint8_t> file, std::size_t& at, const Sca
 }
 
 }  // namespace lumetra::picture
+
+#undef LUMETRA_WALK_STEP
