@@ -12,4 +12,8 @@ inline std::uint32_t ReadU32Be(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
+inline std::uint64_t ReadU64Be(const std::uint8_t* p) {
+  return std::uint64_t{ReadU32Be(p)} << 32 | ReadU32Be(p + 4);
+}
+
 }  // namespace lumetra::picture

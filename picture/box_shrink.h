@@ -8,10 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "logo/picture.h"
+
 namespace lumetra::picture {
 
 struct Shrunk {
-  std::vector<std::uint8_t> rgba;  // 8-bit sRGB and straight alpha, as the source
+  // 8-bit sRGB and straight alpha, as the source; every byte written once, not zeroed first.
+  std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> rgba;
   std::uint32_t width = 0, height = 0;
 };
 

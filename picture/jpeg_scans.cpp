@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+#include "picture/big_endian.h"
+
+// The walk's steps are inlined wherever they are taken, so that its bits stay in registers.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define LUMETRA_WALK_STEP __forceinline
+#else
+#define LUMETRA_WALK_STEP inline __attribute__((always_inline))
+#endif
+
 namespace lumetra::picture {
 
 bool HuffmanTable::Define(const std::uint8_t* counts, const std::uint8_t* symbols) {
@@ -16,16 +25,17 @@ bool HuffmanTable::Define(const std::uint8_t* counts, const std::uint8_t* symbol
     code <<= 1;
   }
   std::copy(symbols, symbols + index, symbols_.begin());
-  fastLength_.fill(0);
-  for (std::uint32_t length = 1; length <= kFastBits; ++length) {
+  window_.fill(std::uint32_t{0xFF} << 24);  // never held: no code begins there in the window
+  for (std::uint32_t length = 1; length <= kWindowBits; ++length) {
     for (std::int32_t i = 0; i < count_[length]; ++i) {
       const auto first = static_cast<std::uint32_t>(first_[length] + i);
-      const std::uint32_t spread = kFastBits - length;
-      for (std::uint32_t low = 0; low < (1u << spread); ++low) {
-        const std::uint32_t at = first << spread | low;
-        fastLength_[at] = static_cast<std::uint8_t>(length);
-        fastSymbol_[at] = symbols_[static_cast<std::size_t>(offset_[length] + i)];
-      }
+      const std::uint32_t symbol = symbols_[static_cast<std::size_t>(offset_[length] + i)];
+      const std::uint32_t total = length + (symbol & 0x0F);
+      // A longer code is looked up with 16 bits held, so the walk takes more bits then.
+      const std::uint32_t need = std::max(length > kPeekBits ? 16u : 0u, total);
+      const std::uint32_t entry = need << 24 | length << 16 | symbol << 8 | total;
+      const std::uint32_t spread = kWindowBits - length;
+      std::fill_n(window_.begin() + (first << spread), std::size_t{1} << spread, entry);
     }
   }
   defined_ = true;
@@ -38,29 +48,39 @@ class ScanWalk {
  public:
   ScanWalk(std::span<const std::uint8_t> file, std::size_t at) : file_(file), at_(at) {}
 
-  std::uint32_t Bits(std::uint32_t n) {
+  LUMETRA_WALK_STEP std::uint32_t Bits(std::uint32_t n) {
     if (n == 0) return 0;
     const std::uint32_t v = Peek(n);
     Skip(n);
     return v;
   }
   // The symbol of the next code; -1 when the table holds no such code.
-  int Decode(const HuffmanTable& table) {
-    const std::uint32_t fast = Peek(HuffmanTable::kFastBits);
-    if (const std::uint32_t length = table.fastLength_[fast]; length != 0) {
-      Skip(length);
-      return table.fastSymbol_[fast];
+  LUMETRA_WALK_STEP int Decode(const HuffmanTable& table) {
+    Peek(HuffmanTable::kPeekBits);
+    const std::uint32_t entry = table.window_[WindowBits()];
+    const std::uint32_t known = entry >> 16 & 0xFF;
+    if (known != 0 && (known <= HuffmanTable::kPeekBits || held_ >= 16)) {
+      Skip(known);
+      return static_cast<int>(entry >> 8 & 0xFF);
     }
-    const std::uint32_t bits = Peek(16);
-    for (std::uint32_t length = HuffmanTable::kFastBits + 1; length <= 16; ++length) {
-      const auto code = static_cast<std::int32_t>(bits >> (16 - length));
-      const std::int32_t index = code - table.first_[length];
-      if (index < table.count_[length]) {
-        Skip(length);
-        return table.symbols_[static_cast<std::size_t>(table.offset_[length] + index)];
-      }
+    const int found = LongCode(table, Peek(16));
+    if (found < 0) return -1;
+    Skip(static_cast<std::uint32_t>(found) >> 8);
+    return found & 0xFF;
+  }
+  // Decode with the value bits that the symbol's low four bits count passed too. Where the
+  // bits held already cover both, in one step: the walk then refills exactly where Decode and
+  // Bits would, which decides whether a restart marker has been reached (Restart).
+  LUMETRA_WALK_STEP int DecodeAndSkipValue(const HuffmanTable& table) {
+    if (held_ < HuffmanTable::kPeekBits) Refill();
+    const std::uint32_t entry = table.window_[WindowBits()];
+    if (held_ >= entry >> 24) {
+      Skip(entry & 0xFF);
+      return static_cast<int>(entry >> 8 & 0xFF);
     }
-    return -1;
+    const int symbol = Decode(table);
+    if (symbol >= 0) Bits(static_cast<std::uint32_t>(symbol & 0x0F));
+    return symbol;
   }
   // At a restart marker: the bits left before it are fill, and the marker is passed.
   void Restart() {
@@ -72,20 +92,62 @@ class ScanWalk {
     buffer_ = 0;
     held_ = padding_ = 0;
   }
-  bool ranOut() const { return ranOut_; }
+  // Zero bits are held only once the data has ended, so having taken one of them is having
+  // fewer held than the padding.
+  bool ranOut() const { return held_ < padding_; }
   std::size_t at() const { return at_; }
 
  private:
-  std::uint32_t Peek(std::uint32_t n) {
+  // The length and symbol of the code longer than kPeekBits that the 16 bits begin with, as
+  // length << 8 | symbol; -1 when the table holds none. Static: a call that took the walk
+  // would keep the compiler from holding its bits in registers.
+  static int LongCode(const HuffmanTable& table, std::uint32_t bits) {
+    for (std::uint32_t length = HuffmanTable::kPeekBits + 1; length <= 16; ++length) {
+      const auto code = static_cast<std::int32_t>(bits >> (16 - length));
+      const std::int32_t index = code - table.first_[length];
+      if (index < table.count_[length]) {
+        return static_cast<int>(
+            length << 8 | table.symbols_[static_cast<std::size_t>(table.offset_[length] + index)]);
+      }
+    }
+    return -1;
+  }
+  LUMETRA_WALK_STEP std::uint32_t Peek(std::uint32_t n) {
     if (held_ < n) Refill();
     return static_cast<std::uint32_t>(buffer_ >> (64 - n));
   }
-  void Skip(std::uint32_t n) {
+  LUMETRA_WALK_STEP std::uint32_t WindowBits() const {
+    return static_cast<std::uint32_t>(buffer_ >> (64 - HuffmanTable::kWindowBits));
+  }
+  LUMETRA_WALK_STEP void Skip(std::uint32_t n) {
     buffer_ <<= n;
     held_ -= n;
-    if (held_ < padding_) ranOut_ = true;
   }
-  void Refill() {
+  static bool HoldsFF(std::uint64_t bytes) {
+    const std::uint64_t inverted = ~bytes;
+    return ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+  }
+  LUMETRA_WALK_STEP void Refill() {
+    // What TakeBytes takes, in one step when none of its bytes is 0xFF. The bits below
+    // those held stay zero, as it ORs its bytes in.
+    if (!atMarker_ && file_.size() - at_ >= 8) {
+      const std::uint64_t next = ReadU64Be(file_.data() + at_);
+      if (!HoldsFF(next)) {
+        const std::uint32_t bytes = (64 - held_) / 8;
+        buffer_ |= (next & ~std::uint64_t{0} << (64 - 8 * bytes)) >> held_;
+        at_ += bytes;
+        held_ += 8 * bytes;
+        return;
+      }
+    }
+    *this = RefilledByBytes(*this);
+  }
+  // By value, as LongCode is static.
+  static ScanWalk RefilledByBytes(ScanWalk walk) {
+    walk.TakeBytes();
+    return walk;
+  }
+  void TakeBytes() {
     while (held_ <= 56) {
       std::uint64_t byte = 0;
       if (!atMarker_ && at_ < file_.size() && file_[at_] != 0xFF) {
@@ -106,7 +168,7 @@ class ScanWalk {
   std::size_t at_;
   std::uint64_t buffer_ = 0;
   std::uint32_t held_ = 0, padding_ = 0;
-  bool atMarker_ = false, ranOut_ = false;
+  bool atMarker_ = false;
 };
 
 namespace {
@@ -114,17 +176,14 @@ namespace {
 // Each walks the coefficients of one block that a scan codes; false on a code its table
 // lacks. `seen` is the block's bit per coefficient that an earlier scan made other than 0.
 bool WalkSequential(ScanWalk& walk, const ScanComponent& c) {
-  const int size = walk.Decode(*c.dc);
-  if (size < 0) return false;
-  walk.Bits(static_cast<std::uint32_t>(size & 0x0F));
+  if (walk.DecodeAndSkipValue(*c.dc) < 0) return false;
   for (std::uint32_t k = 1; k <= 63;) {
-    const int rs = walk.Decode(*c.ac);
+    const int rs = walk.DecodeAndSkipValue(*c.ac);
     if (rs < 0) return false;
     const auto run = static_cast<std::uint32_t>(rs >> 4);
-    const auto size2 = static_cast<std::uint32_t>(rs & 0x0F);
-    if (size2 == 0 && run != 15) break;
-    walk.Bits(size2);
-    k += size2 == 0 ? 16 : run + 1;
+    const auto size = static_cast<std::uint32_t>(rs & 0x0F);
+    if (size == 0 && run != 15) break;
+    k += size == 0 ? 16 : run + 1;
   }
   return true;
 }
@@ -134,10 +193,7 @@ bool WalkDc(ScanWalk& walk, const ScanComponent& c, const ScanShape& s) {
     walk.Bits(1);
     return true;
   }
-  const int size = walk.Decode(*c.dc);
-  if (size < 0) return false;
-  walk.Bits(static_cast<std::uint32_t>(size & 0x0F));
-  return true;
+  return walk.DecodeAndSkipValue(*c.dc) >= 0;
 }
 
 bool WalkAcFirst(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std::uint32_t& eobRun,
@@ -147,12 +203,11 @@ bool WalkAcFirst(ScanWalk& walk, const ScanComponent& c, const ScanShape& s, std
     return true;
   }
   for (std::uint32_t k = s.ss; k <= s.se;) {
-    const int rs = walk.Decode(*c.ac);
+    const int rs = walk.DecodeAndSkipValue(*c.ac);
     if (rs < 0) return false;
     const auto run = static_cast<std::uint32_t>(rs >> 4);
     const auto size = static_cast<std::uint32_t>(rs & 0x0F);
     if (size != 0) {
-      walk.Bits(size);
       k += run;
       if (k <= 63) seen |= std::uint64_t{1} << k;
       ++k;
@@ -255,3 +310,5 @@ ScanData WalkScan(std::span<const std::uint8_t> file, std::size_t& at, const Sca
 }
 
 }  // namespace lumetra::picture
+
+#undef LUMETRA_WALK_STEP

@@ -23,12 +23,14 @@ class HuffmanTable {
   friend class ScanWalk;
 
  private:
-  static constexpr std::uint32_t kFastBits = 9;
+  // The bits the walk holds before it looks a code up; the window it looks codes up in.
+  static constexpr std::uint32_t kPeekBits = 9, kWindowBits = 11;
   std::array<std::int32_t, 17> first_{}, count_{}, offset_{};
   std::array<std::uint8_t, 256> symbols_{};
-  // For each value of the next kFastBits bits: the length of the code they begin with (0 when
-  // it is longer) and its symbol.
-  std::array<std::uint8_t, 1u << kFastBits> fastLength_{}, fastSymbol_{};
+  // For each value of the next kWindowBits bits, packed in one word so that a code costs one
+  // load: the code they begin with (its length 0 when it is longer), its symbol, the length of
+  // the code and the value bits after it, and the bits that must be held to take both at once.
+  std::array<std::uint32_t, 1u << kWindowBits> window_{};
   bool defined_ = false;
 };
 

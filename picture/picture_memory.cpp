@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace lumetra::picture {
 namespace {
 
@@ -22,6 +26,22 @@ std::uint8_t* StartOf(void* block) {
   return static_cast<std::uint8_t*>(block) - kPrefix;
 }
 
+// A large block is asked for in huge pages where the system offers them: its first touch then
+// faults 2 MiB at a time instead of 4 KiB, which for a 24 MP picture's 96 MB is most of the
+// time its memory costs. Only blocks that the C library maps on their own (glibc maps every
+// block of 32 MiB or more): in its heap, huge pages would be cleared whole again each time the
+// heap shrinks and grows back over them.
+void PreferHugePages([[maybe_unused]] std::uint8_t* block, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t kMappedAlone = std::size_t{32} << 20;
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (bytes < kMappedAlone) return;
+  const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 void Fill(std::uint8_t* from, std::size_t bytes) {
   const int fill = freshFill.load(std::memory_order_relaxed);
   if (fill >= 0) std::memset(from, fill, bytes);
@@ -34,6 +54,7 @@ void* AllocatePictureMemory(std::size_t bytes) {
   auto* start = static_cast<std::uint8_t*>(std::malloc(kPrefix + bytes));
   if (!start) return nullptr;
   SizeOf(start) = bytes;
+  PreferHugePages(start, kPrefix + bytes);
   Fill(start + kPrefix, bytes);
   return start + kPrefix;
 }
@@ -45,6 +66,7 @@ void* ReallocatePictureMemory(void* block, std::size_t bytes) {
   auto* start = static_cast<std::uint8_t*>(std::realloc(StartOf(block), kPrefix + bytes));
   if (!start) return nullptr;
   SizeOf(start) = bytes;
+  PreferHugePages(start, kPrefix + bytes);
   if (bytes > old) Fill(start + kPrefix + old, bytes - old);
   return start + kPrefix;
 }

@@ -240,46 +240,96 @@ inline std::size_t FindSegment(const Bytes& jpeg, std::uint8_t marker) {
   return jpeg.size();
 }
 
-// The JPEG with a segment of this marker and payload right after its start marker.
-inline Bytes WithSegment(const Bytes& jpeg, std::uint8_t marker, const Bytes& payload) {
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+// Appends a JPEG segment: its marker, its length and the payload.
+inline void PutSegment(Bytes& out, std::uint8_t marker, const Bytes& payload) {
   const std::size_t length = payload.size() + 2;
   out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
                          static_cast<std::uint8_t>(length)});
   out.insert(out.end(), payload.begin(), payload.end());
+}
+
+// The JPEG with a segment of this marker and payload right after its start marker.
+inline Bytes WithSegment(const Bytes& jpeg, std::uint8_t marker, const Bytes& payload) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  PutSegment(out, marker, payload);
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
+}
+
+// The start of a grey JPEG up to its frame header (`frame` its marker), quantised by 1.
+inline Bytes GreyJpegStart(std::uint8_t frame, std::uint32_t width, std::uint32_t height) {
+  Bytes jpeg = {0xFF, 0xD8};
+  Bytes dqt(65, 1);
+  dqt[0] = 0;
+  PutSegment(jpeg, 0xDB, dqt);
+  PutSegment(
+      jpeg, frame,
+      {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+       static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
+  return jpeg;
 }
 
 // A grey JPEG of flat 8 x 8 blocks, progressive in four scans (DC in two bits, AC first and
 // refined): one-code Huffman tables make each block one bit of every scan, all zeros.
 inline Bytes FlatProgressiveJpeg(std::uint32_t width, std::uint32_t height) {
-  auto segment = [](Bytes& out, std::uint8_t marker, const Bytes& payload) {
-    const std::size_t length = payload.size() + 2;
-    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
-                           static_cast<std::uint8_t>(length)});
-    out.insert(out.end(), payload.begin(), payload.end());
-  };
-  Bytes jpeg = {0xFF, 0xD8};
-  Bytes dqt(65, 1);
-  dqt[0] = 0;
-  segment(jpeg, 0xDB, dqt);
-  segment(jpeg, 0xC2,
-          {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
-           static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
+  Bytes jpeg = GreyJpegStart(0xC2, width, height);
   Bytes oneCode(18, 0);
   oneCode[1] = 1;  // one code of 1 bit, for symbol 0
-  segment(jpeg, 0xC4, oneCode);
+  PutSegment(jpeg, 0xC4, oneCode);
   oneCode[0] = 0x10;
-  segment(jpeg, 0xC4, oneCode);
+  PutSegment(jpeg, 0xC4, oneCode);
   const std::size_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
   const Bytes bits((blocks + 7) / 8, 0);
   // Ss, Se, Ah << 4 | Al of each scan.
   const std::uint8_t scans[4][3] = {{0, 0, 0x01}, {1, 63, 0x01}, {0, 0, 0x10}, {1, 63, 0x10}};
   for (const auto& scan : scans) {
-    segment(jpeg, 0xDA, {1, 1, 0, scan[0], scan[1], scan[2]});
+    PutSegment(jpeg, 0xDA, {1, 1, 0, scan[0], scan[1], scan[2]});
     jpeg.insert(jpeg.end(), bits.begin(), bits.end());
   }
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
+// A grey baseline JPEG of whole 8 x 8 blocks with a restart marker after every `interval`
+// blocks. One-code Huffman tables make each block 13 bits, a DC difference of +2047 or -2047 in
+// turn and the block's end, so intervals end at every bit of a byte and the +2047s give 0xFF
+// bytes to stuff.
+inline Bytes RestartJpeg(std::uint32_t width, std::uint32_t height, std::uint32_t interval) {
+  Bytes jpeg = GreyJpegStart(0xC0, width, height);
+  Bytes oneCode(18, 0);
+  oneCode[1] = 1;    // one code of 1 bit,
+  oneCode[17] = 11;  // for a DC difference of 11 bits
+  PutSegment(jpeg, 0xC4, oneCode);
+  oneCode[0] = 0x10;
+  oneCode[17] = 0;  // for the end of the block
+  PutSegment(jpeg, 0xC4, oneCode);
+  PutSegment(jpeg, 0xDD,
+             {static_cast<std::uint8_t>(interval >> 8), static_cast<std::uint8_t>(interval)});
+  PutSegment(jpeg, 0xDA, {1, 1, 0x00, 0, 63, 0});
+  std::uint32_t byte = 0, bits = 0;
+  auto put = [&](std::uint32_t value, std::uint32_t count) {
+    while (count-- > 0) {
+      byte = byte << 1 | (value >> count & 1);
+      if (++bits < 8) continue;
+      jpeg.push_back(static_cast<std::uint8_t>(byte));
+      if (byte == 0xFF) jpeg.push_back(0);
+      byte = bits = 0;
+    }
+  };
+  auto padToByte = [&] {
+    while (bits != 0) put(1, 1);
+  };
+  const std::uint32_t blocks = width / 8 * (height / 8);
+  for (std::uint32_t block = 0; block < blocks; ++block) {
+    if (block > 0 && block % interval == 0) {
+      padToByte();
+      jpeg.insert(jpeg.end(), {0xFF, static_cast<std::uint8_t>(0xD0 + (block / interval - 1) % 8)});
+    }
+    put(0, 1);
+    put(block % 2 == 0 ? 0x7FF : 0, 11);
+    put(0, 1);
+  }
+  padToByte();
   jpeg.insert(jpeg.end(), {0xFF, 0xD9});
   return jpeg;
 }

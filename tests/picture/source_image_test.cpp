@@ -177,6 +177,26 @@ TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
   }
 }
 
+// The check walk passes each restart marker wherever in a byte its interval ends: the pictures
+// are read whole, and cut after a marker half-way through they are refused as cut.
+TEST(SourceImage, ReadsJpegsWithRestartMarkersWhole) {
+  for (std::uint32_t interval = 1; interval <= 12; ++interval) {
+    SCOPED_TRACE(interval);
+    const Bytes jpeg = lumetra::test::RestartJpeg(200, 48, interval);
+    const DecodedSource whole = DecodeSourceImage(jpeg);
+    EXPECT_EQ(whole.reason, "");
+    EXPECT_TRUE(whole.notes.empty());
+    EXPECT_EQ(whole.image.width(), 200u);
+    EXPECT_EQ(whole.image.height(), 48u);
+    std::size_t marker = jpeg.size() / 2;
+    while (!(jpeg[marker] == 0xFF && jpeg[marker + 1] >= 0xD0 && jpeg[marker + 1] <= 0xD7)) {
+      ++marker;
+    }
+    const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(marker + 2));
+    EXPECT_EQ(DecodeSourceImage(cut).reason, "the JPEG data ends before the picture does");
+  }
+}
+
 // A file that says what it is not, or that its decoder cannot read, is refused in words: the
 // decoder's own codes never reach the user.
 TEST(SourceImage, RefusesPicturesThatLieInWords) {
