@@ -6,6 +6,8 @@ set(lumetra_sign "${PROJECT_SOURCE_DIR}/packaging/sign.sh")
 set(lumetra_readme "${LUMETRA_GENERATED_DIR}/README.txt")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/README.txt.in" "${lumetra_readme}" @ONLY)
 set(lumetra_icon "${PROJECT_SOURCE_DIR}/art/Lumetra.ico")
+# Staged with the programs, once: the installers, built side by side, only read it.
+set(lumetra_staged_icon "${lumetra_stage}/Lumetra.ico")
 set(lumetra_staged "${lumetra_stage}/Lumetra_EN.exe" "${lumetra_stage}/Ovl_u.dll"
                    "${lumetra_stage}/lumetra-cli.exe" "${lumetra_stage}/simulator/Ovl_u.dll")
 # What the installer puts on the machine, of the staged files.
@@ -14,13 +16,14 @@ set(lumetra_installed Lumetra_EN.exe Ovl_u.dll lumetra-cli.exe)
 # The simulator build of Ovl_u.dll goes in a folder of its own so that it cannot take the
 # real one's place by accident.
 add_custom_command(
-  OUTPUT ${lumetra_staged}
+  OUTPUT ${lumetra_staged} "${lumetra_staged_icon}"
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${lumetra_stage}/simulator"
   COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Lumetra_EN>" "$<TARGET_FILE:Ovl_u>"
           "$<TARGET_FILE:lumetra-cli>" "${lumetra_stage}"
   COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Ovl_u_sim>" "${lumetra_stage}/simulator"
   COMMAND "${lumetra_sign}" ${lumetra_staged}
-  DEPENDS Lumetra_EN Ovl_u Ovl_u_sim lumetra-cli "${lumetra_sign}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${lumetra_icon}" "${lumetra_stage}"
+  DEPENDS Lumetra_EN Ovl_u Ovl_u_sim lumetra-cli "${lumetra_sign}" "${lumetra_icon}"
   COMMENT "Staging the Windows programs"
   VERBATIM)
 
@@ -51,11 +54,10 @@ function(lumetra_msi output version)
   set(build_msi "${PROJECT_SOURCE_DIR}/cmake/build_msi.cmake")
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${lumetra_icon}" "${lumetra_stage}"
     COMMAND "${CMAKE_COMMAND}" "-DSTAGE=${lumetra_stage}" "-DWXS=${wxs}" "-DOUTPUT=${output}"
             "-DINSTALLED=${lumetra_installed}" -P "${build_msi}"
     COMMAND "${lumetra_sign}" "${output}"
-    DEPENDS ${lumetra_staged} "${wxs}" "${lumetra_icon}" "${lumetra_sign}" "${build_msi}"
+    DEPENDS ${lumetra_staged} "${lumetra_staged_icon}" "${wxs}" "${lumetra_sign}" "${build_msi}"
     COMMENT "Building the installer ${output}"
     VERBATIM)
 endfunction()
