@@ -178,7 +178,8 @@ TEST(SourceImage, RefusesPicturesWithoutPixelsOrCutShort) {
 }
 
 // The check walk passes each restart marker wherever in a byte its interval ends: the pictures
-// are read whole, and cut after a marker half-way through they are refused as cut.
+// are read whole, and cut half-way through, just after a marker or just before it, they are
+// refused as cut.
 TEST(SourceImage, ReadsJpegsWithRestartMarkersWhole) {
   for (std::uint32_t interval = 1; interval <= 12; ++interval) {
     SCOPED_TRACE(interval);
@@ -192,8 +193,13 @@ TEST(SourceImage, ReadsJpegsWithRestartMarkersWhole) {
     while (!(jpeg[marker] == 0xFF && jpeg[marker + 1] >= 0xD0 && jpeg[marker + 1] <= 0xD7)) {
       ++marker;
     }
-    const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(marker + 2));
-    EXPECT_EQ(DecodeSourceImage(cut).reason, "the JPEG data ends before the picture does");
+    // Cut after the marker, and before it, where the interval's data is whole but the walk
+    // reads on into the file's end.
+    for (const std::size_t end : {marker + 2, marker}) {
+      const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+      EXPECT_EQ(DecodeSourceImage(cut).reason, "the JPEG data ends before the picture does")
+          << "cut at " << end << " of " << jpeg.size();
+    }
   }
 }
 
