@@ -95,6 +95,9 @@ class ScanWalk {
   // Zero bits are held only once the data has ended, so having taken one of them is having
   // fewer held than the padding.
   bool ranOut() const { return held_ < padding_; }
+  // The data reached the file's end with no marker after it: the file was cut, and what its
+  // zero bits after the end decode to says nothing of damage.
+  bool fileEnded() const { return atMarker_ && at_ >= file_.size(); }
   std::size_t at() const { return at_; }
 
  private:
@@ -300,7 +303,7 @@ ScanData WalkScan(std::span<const std::uint8_t> file, std::size_t& at, const Sca
         } else {
           known = WalkAcRefine(walk, c, s, eobRun, s.history[mcu]);
         }
-        if (!known) return ScanData::kDamaged;
+        if (!known) return walk.fileEnded() ? ScanData::kEndsEarly : ScanData::kDamaged;
       }
     }
     if (walk.ranOut()) return ScanData::kEndsEarly;
