@@ -4,11 +4,13 @@
 #include <array>
 #include <bit>
 #include <utility>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "logo/logo_format.h"
 #include "picture/merge_queue.h"
+#include "picture/parallel.h"
 #include "picture/run_level.h"
 
 namespace lumetra::picture {
@@ -41,6 +43,8 @@ constexpr std::uint32_t kEdge = 40;
 // of the words merges most of the way anyway.
 constexpr std::uint64_t kStopMargin = 4;
 constexpr std::uint64_t kRoomyShare = 4;  // a quarter
+// No thread for fewer bands than this: starting one costs more than a few bands' greedy.
+constexpr std::uint32_t kBandsAWorker = 16;
 
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
@@ -188,204 +192,16 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
   }
 }
 
-// The greedy across all bands takes, at every step, the cheapest merge any band offers per
-// word. Bands do not interact, so it is the same as running each band's greedy to the end on
-// its own (small heaps that stay in cache), then taking from every band the merges up to one
-// threshold key, the least that saves enough words. Only one band's runs are held at a time.
-class Fitter {
+// One band at a time: its rows' sums, its runs and its greedy. Each worker has its own, on
+// cache lines of its own: the greedy changes its vectors' ends at every merge.
+class alignas(64) BandFit {
  public:
-  explicit Fitter(const Picture& picture) : picture_(picture) { FormBands(); }
-
-  // Runs every band's greedy, as far as the budget needs, and records its merges.
-  // `words` are the picture's own.
-  void RecordMerges(std::uint64_t budget, std::uint64_t words) {
-    stopAbove_ = StopKey(budget, words);
-    RecordBands();
-    if (stopAbove_ == UINT64_MAX || SavedUpTo(stopAbove_) >= Need(budget)) return;
-    stopAbove_ = UINT64_MAX;
-    RecordBands();
-  }
-
- private:
-  std::uint64_t Need(std::uint64_t budget) const { return words_ > budget ? words_ - budget : 0; }
-
-  // The key up to which the greedy runs, judged by the keys of merging neighbouring pixels.
-  std::uint64_t StopKey(std::uint64_t budget, std::uint64_t words) const {
-    const std::uint64_t need = words > budget ? words - budget : 0;
-    if (need > words / kRoomyShare) return UINT64_MAX;
-    // Pixel merges by the bit width of their key.
-    std::array<std::uint64_t, 65> count{};
-    for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      const Bgr* row = Row(y);
-      for (std::uint32_t x = 1; x < picture_.width; ++x) {
-        if (row[x] == row[x - 1]) continue;
-        const auto a = Channels(row[x - 1]), b = Channels(row[x]);
-        std::uint64_t error = 0;
-        for (std::size_t i = 0; i < kChannels; ++i) {
-          const std::uint32_t c = Level(a[i] + b[i], 2);
-          error += (a[i] - c) * (a[i] - c) + (b[i] - c) * (b[i] - c);
-        }
-        ++count[static_cast<std::size_t>(std::bit_width(error * kKeyScale))];
-      }
-    }
-    std::uint64_t saved = 0;
-    for (std::size_t width = 0; width + 1 < count.size(); ++width) {
-      saved += count[width];
-      if (saved >= kStopMargin * need) return (std::uint64_t{1} << width) - 1;
-    }
-    return UINT64_MAX;
-  }
-
-  // Runs every band's greedy; run again, only the bands that stopped at the stop key, keeping
-  // the merges of the others.
-  void RecordBands() {
-    const std::vector<Merge> before = std::move(history_);
-    const std::vector<std::uint32_t> beforeStarts = std::move(bandMerges_);
-    const bool again = !beforeStarts.empty();
-    history_ = {};
-    bandMerges_ = {};
-    history_.reserve(picture_.pixels.size());  // only the pages used are touched
-    bandMerges_.reserve(bands_.size());
-    if (!again) stopped_.assign(bands_.size() - 1, 0);
-    for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
-      bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
-      if (again && stopped_[b] == 0) {
-        history_.insert(history_.end(), before.begin() + beforeStarts[b],
-                        before.begin() + beforeStarts[b + 1]);
-        continue;
-      }
-      ScanBand(b);
-      if (!again) {
-        for (const Piece& piece : pieces_) words_ += Words(piece.length);
-        words_ += rows_;  // the end-of-row words
-      }
-      stopped_[b] = MergeBand() ? 1 : 0;
-    }
-    bandMerges_.push_back(static_cast<std::uint32_t>(history_.size()));
-  }
-
- public:
-  // The picture of the fewest merges of the recorded greedy whose logo data stays within
-  // the budget. A row's neighbouring runs that come out one colour take one word where the
-  // merges counted two, so the merges are taken again, fewer by the words left over, while
-  // the picture still fits.
-  Picture Fit(std::uint64_t budget, std::uint64_t& squaredError) {
-    // The bands' shared runs start with more words than the picture's own rows have.
-    std::uint64_t need = Need(budget);
-    Applied best = Apply(need, nullptr);
-    for (int round = 0; round < kSlackRounds && need > 0; ++round) {
-      const std::uint64_t used = LogoWords(best.picture);
-      if (used + kSlackWorthARound > budget) break;
-      const std::uint64_t fewer = std::min(need, budget - used);
-      Applied next = Apply(need - fewer, &best);
-      if (LogoWords(next.picture) > budget) break;
-      need -= fewer;
-      best = std::move(next);
-    }
-    squaredError = best.squaredError;
-    SpendLeftover(picture_, budget, best.picture, squaredError);
-    return std::move(best.picture);
-  }
-
- private:
-  // A fitted picture and how many merges each band took for it.
-  struct Applied {
-    Picture picture;
-    std::uint64_t squaredError = 0;
-    std::vector<std::uint32_t> taken;   // by band
-    std::vector<std::uint64_t> errors;  // by band
-  };
-
-  // The picture with the fewest merges of the recorded greedy that save `need` words, its
-  // run boundaries then moved where that lowers the error for free. Bands that take as many
-  // merges as in `previous` keep its rows: fewer merges move the threshold for few bands.
-  Applied Apply(std::uint64_t need, const Applied* previous) {
-    // The least threshold at which the bands' merges save enough words.
-    std::uint64_t low = 0, high = UINT64_MAX;
-    while (low < high) {
-      const std::uint64_t mid = low + (high - low) / 2;
-      if (SavedUpTo(mid) >= need) {
-        high = mid;
-      } else {
-        low = mid + 1;
-      }
-    }
-    std::uint64_t saved = low == 0 ? 0 : SavedUpTo(low - 1);
-    Applied out;
-    if (previous) {
-      out.picture = previous->picture;
-    } else {
-      out.picture = {picture_.width, picture_.height, {}};
-      out.picture.pixels.resize(picture_.pixels.size());
-    }
-    out.taken.resize(bands_.size() - 1);
-    out.errors.resize(bands_.size() - 1);
-    for (std::uint32_t b = 0; b + 1 < bands_.size(); ++b) {
-      const Merge* merges = Merges(b);
-      const std::uint32_t count = MergeCount(b);
-      std::uint32_t taken = Below(low, merges, count);
-      // At the threshold itself, bands from the top take merges until enough are saved.
-      while (saved < need && taken < count && merges[taken].key == low) {
-        saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
-        ++taken;
-      }
-      out.taken[b] = taken;
-      if (previous && previous->taken[b] == taken) {
-        out.errors[b] = previous->errors[b];
-        out.squaredError += out.errors[b];
-        continue;
-      }
-      ScanBand(b);
-      for (std::uint32_t j = 0; j < taken; ++j) {
-        const Piece& left = pieces_[merges[j].left];
-        MergeAt(merges[j].left, Error(left.start, left.length + pieces_[left.next].length));
-      }
-      MoveBoundaries();
-      for (std::uint32_t r = 0; r < rows_; ++r) {
-        Bgr* row = &out.picture.pixels[(std::size_t{top_} + r) * picture_.width];
-        for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
-          const Piece& p = pieces_[i];
-          std::fill_n(row + p.start, p.length, Colour(r, p.start, p.length));
-        }
-      }
-      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) out.errors[b] += pieces_[i].error;
-      out.squaredError += out.errors[b];
-    }
-    return out;
-  }
-
-  const Bgr* Row(std::uint32_t y) const {
-    return &picture_.pixels[std::size_t{y} * picture_.width];
-  }
-  const Merge* Merges(std::uint32_t b) const { return history_.data() + bandMerges_[b]; }
-  std::uint32_t MergeCount(std::uint32_t b) const { return bandMerges_[b + 1] - bandMerges_[b]; }
-
-  // Bands of rows alike; bands_ holds each band's first row and, last, the picture's height.
-  void FormBands() {
-    bands_.push_back(0);
-    for (std::uint32_t y = 1; y < picture_.height; ++y) {
-      if (y - bands_.back() >= kMaxBandRows || !Alike(Row(y - 1), Row(y))) bands_.push_back(y);
-    }
-    bands_.push_back(picture_.height);
-  }
-
-  bool Alike(const Bgr* above, const Bgr* row) const {
-    std::uint64_t total = 0;
-    for (std::uint32_t x = 0; x < picture_.width; ++x) {
-      const auto a = Channels(above[x]), b = Channels(row[x]);
-      for (std::size_t i = 0; i < kChannels; ++i) {
-        const std::uint32_t d = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
-        if (d > kEdge) return false;
-        total += d;
-      }
-    }
-    return total <= std::uint64_t{kAlikeMean} * picture_.width * kChannels;
-  }
+  explicit BandFit(const Picture& picture) : picture_(picture) {}
 
   // The band's sums, and its runs: a boundary wherever a row of it changes colour.
-  void ScanBand(std::uint32_t b) {
-    top_ = bands_[b];
-    rows_ = bands_[b + 1] - top_;
+  void Scan(std::uint32_t top, std::uint32_t rows) {
+    top_ = top;
+    rows_ = rows;
     const std::uint32_t width = picture_.width;
     prefix_.resize(std::size_t{rows_} * (width + 1));
     std::vector<std::uint8_t>& boundary = boundary_;
@@ -418,6 +234,71 @@ class Fitter {
       piece.next = x == width ? kNone : index + 1;
       pieces_.push_back(piece);
     }
+  }
+
+  // The words of the band's runs as they are, its end-of-row words among them.
+  std::uint64_t RunsWords() const {
+    std::uint64_t words = rows_;
+    for (const Piece& piece : pieces_) words += Words(piece.length);
+    return words;
+  }
+
+  // Runs the band's greedy until no merge is left, or none up to `stopAbove`, and records its
+  // merges from `history` on, one fewer at most than the band's width; how many, and whether
+  // it stopped at the key.
+  std::uint32_t Greedy(std::uint64_t stopAbove, Merge* history, bool& stopped) {
+    std::uint32_t merges = 0;
+    stopped = false;
+    queue_.Reset(pieces_.size());
+    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
+    queue_.Heapify();
+    std::uint64_t key = 0;
+    std::uint32_t saved = 0;
+    while (!queue_.Empty()) {
+      const std::uint32_t left = queue_.Top();
+      if (queue_.TopKey() > stopAbove) {
+        stopped = true;
+        break;
+      }
+      key = std::max(key, queue_.TopKey());
+      queue_.Remove(pieces_[left].next);
+      saved += MergeAt(left, pieces_[left].merged);
+      history[merges++] = {key, left, saved};
+      if (pieces_[left].next == kNone) {
+        queue_.Remove(left);
+      } else {
+        queue_.Set(left, KeyAt(left));
+      }
+      if (const std::uint32_t prev = pieces_[left].prev; prev != kNone) {
+        queue_.Set(prev, KeyAt(prev));
+      }
+    }
+    return merges;
+  }
+
+  // The scanned band with its first `taken` merges, its run boundaries then moved where that
+  // lowers the error for free, painted into its rows of `out`; its error.
+  std::uint64_t Take(const Merge* merges, std::uint32_t taken, Picture& out) {
+    for (std::uint32_t j = 0; j < taken; ++j) {
+      const Piece& left = pieces_[merges[j].left];
+      MergeAt(merges[j].left, Error(left.start, left.length + pieces_[left.next].length));
+    }
+    MoveBoundaries();
+    std::uint64_t error = 0;
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+      Bgr* row = &out.pixels[(std::size_t{top_} + r) * picture_.width];
+      for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
+        const Piece& p = pieces_[i];
+        std::fill_n(row + p.start, p.length, Colour(r, p.start, p.length));
+      }
+    }
+    for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) error += pieces_[i].error;
+    return error;
+  }
+
+ private:
+  const Bgr* Row(std::uint32_t y) const {
+    return &picture_.pixels[std::size_t{y} * picture_.width];
   }
 
   const Prefix* RowPrefix(std::uint32_t r) const {
@@ -453,33 +334,6 @@ class Fitter {
   // The words the band's rows spend on a run of `length`; most runs take one word a row.
   std::uint32_t Words(std::uint32_t length) const {
     return length <= kMaxRunLength ? rows_ : rows_ * RunWords(length);
-  }
-
-  // Runs the band's greedy until no merge is left, or none up to the stop key, and records its
-  // merges; whether it stopped at the key.
-  bool MergeBand() {
-    queue_.Reset(pieces_.size());
-    for (std::uint32_t i = 0; i + 1 < pieces_.size(); ++i) queue_.Add(i, KeyAt(i));
-    queue_.Heapify();
-    std::uint64_t key = 0;
-    std::uint32_t saved = 0;
-    while (!queue_.Empty()) {
-      const std::uint32_t left = queue_.Top();
-      if (queue_.TopKey() > stopAbove_) return true;
-      key = std::max(key, queue_.TopKey());
-      queue_.Remove(pieces_[left].next);
-      saved += MergeAt(left, pieces_[left].merged);
-      history_.push_back({key, left, saved});
-      if (pieces_[left].next == kNone) {
-        queue_.Remove(left);
-      } else {
-        queue_.Set(left, KeyAt(left));
-      }
-      if (const std::uint32_t prev = pieces_[left].prev; prev != kNone) {
-        queue_.Set(prev, KeyAt(prev));
-      }
-    }
-    return false;
   }
 
   // Merges the piece with its right neighbour into one of the given error; returns the words
@@ -527,6 +381,218 @@ class Fitter {
     return true;
   }
 
+  // The error merging the piece with its right neighbour adds per word it saves; keeps the
+  // merged error for the merge.
+  std::uint64_t KeyAt(std::uint32_t i) {
+    Piece& a = pieces_[i];
+    const Piece& b = pieces_[a.next];
+    const std::uint32_t saves = Words(a.length) + Words(b.length) - Words(a.length + b.length);
+    a.merged = Error(a.start, a.length + b.length);
+    const std::uint64_t added = a.merged - a.error - b.error;
+    if (saves == 0) return kSavesNoWord + added;
+    // A single row's merge saves one word: no division.
+    return saves == 1 ? added * kKeyScale : added * kKeyScale / saves;
+  }
+
+  const Picture& picture_;
+  std::uint32_t top_ = 0, rows_ = 0;    // the band at hand
+  std::vector<Prefix> prefix_;          // its rows' sums
+  std::vector<std::uint8_t> boundary_;  // where a row of it changes colour, as 1
+  std::vector<Piece> pieces_;           // its runs
+  MergeQueue queue_;                    // their merges
+};
+
+// The greedy across all bands takes, at every step, the cheapest merge any band offers per
+// word. Bands do not interact, so it is the same as running each band's greedy to the end on
+// its own (small heaps that stay in cache), then taking from every band the merges up to one
+// threshold key, the least that saves enough words. The bands are shared out among a few
+// threads, each with its own band at hand; what each band writes is its own, so the result
+// is the same whichever thread takes it.
+class Fitter {
+ public:
+  Fitter(const Picture& picture, std::uint32_t threads) : picture_(picture) {
+    FormBands();
+    const std::uint32_t workers = WorkersFor(BandCount(), kBandsAWorker, threads);
+    workers_.reserve(workers);
+    for (std::uint32_t w = 0; w < workers; ++w) workers_.emplace_back(picture_);
+  }
+
+  // Runs every band's greedy, as far as the budget needs, and records its merges.
+  // `words` are the picture's own.
+  void RecordMerges(std::uint64_t budget, std::uint64_t words) {
+    stopAbove_ = StopKey(budget, words);
+    RecordBands();
+    if (stopAbove_ == UINT64_MAX || SavedUpTo(stopAbove_) >= Need(budget)) return;
+    stopAbove_ = UINT64_MAX;
+    RecordBands();
+  }
+
+  // The picture of the fewest merges of the recorded greedy whose logo data stays within
+  // the budget. A row's neighbouring runs that come out one colour take one word where the
+  // merges counted two, so the merges are taken again, fewer by the words left over, while
+  // the picture still fits.
+  Picture Fit(std::uint64_t budget, std::uint64_t& squaredError) {
+    // The bands' shared runs start with more words than the picture's own rows have.
+    std::uint64_t need = Need(budget);
+    Applied best = Apply(need, nullptr);
+    for (int round = 0; round < kSlackRounds && need > 0; ++round) {
+      const std::uint64_t used = LogoWords(best.picture);
+      if (used + kSlackWorthARound > budget) break;
+      const std::uint64_t fewer = std::min(need, budget - used);
+      Applied next = Apply(need - fewer, &best);
+      if (LogoWords(next.picture) > budget) break;
+      need -= fewer;
+      best = std::move(next);
+    }
+    squaredError = best.squaredError;
+    SpendLeftover(picture_, budget, best.picture, squaredError);
+    return std::move(best.picture);
+  }
+
+ private:
+  // A fitted picture and how many merges each band took for it.
+  struct Applied {
+    Picture picture;
+    std::uint64_t squaredError = 0;
+    std::vector<std::uint32_t> taken;   // by band
+    std::vector<std::uint64_t> errors;  // by band
+  };
+
+  std::uint32_t BandCount() const { return static_cast<std::uint32_t>(bands_.size() - 1); }
+  std::uint64_t Need(std::uint64_t budget) const { return words_ > budget ? words_ - budget : 0; }
+  const Bgr* Row(std::uint32_t y) const {
+    return &picture_.pixels[std::size_t{y} * picture_.width];
+  }
+  // A band's merges are fewer than the picture's width: each band has that many places.
+  Merge* Merges(std::uint32_t b) const { return history_.get() + std::size_t{b} * picture_.width; }
+  std::uint32_t MergeCount(std::uint32_t b) const { return mergeCounts_[b]; }
+
+  // The key up to which the greedy runs, judged by the keys of merging neighbouring pixels.
+  std::uint64_t StopKey(std::uint64_t budget, std::uint64_t words) const {
+    const std::uint64_t need = words > budget ? words - budget : 0;
+    if (need > words / kRoomyShare) return UINT64_MAX;
+    // Pixel merges by the bit width of their key.
+    std::array<std::uint64_t, 65> count{};
+    for (std::uint32_t y = 0; y < picture_.height; ++y) {
+      const Bgr* row = Row(y);
+      for (std::uint32_t x = 1; x < picture_.width; ++x) {
+        if (row[x] == row[x - 1]) continue;
+        const auto a = Channels(row[x - 1]), b = Channels(row[x]);
+        std::uint64_t error = 0;
+        for (std::size_t i = 0; i < kChannels; ++i) {
+          const std::uint32_t c = Level(a[i] + b[i], 2);
+          error += (a[i] - c) * (a[i] - c) + (b[i] - c) * (b[i] - c);
+        }
+        ++count[static_cast<std::size_t>(std::bit_width(error * kKeyScale))];
+      }
+    }
+    std::uint64_t saved = 0;
+    for (std::size_t width = 0; width + 1 < count.size(); ++width) {
+      saved += count[width];
+      if (saved >= kStopMargin * need) return (std::uint64_t{1} << width) - 1;
+    }
+    return UINT64_MAX;
+  }
+
+  // Runs every band's greedy; run again, only the bands that stopped at the stop key.
+  void RecordBands() {
+    const bool again = history_ != nullptr;
+    if (!again) {
+      // Left unset: only the pages the merges take are touched.
+      history_.reset(new Merge[std::size_t{BandCount()} * picture_.width]);
+      mergeCounts_.assign(BandCount(), 0);
+      stopped_.assign(BandCount(), 0);
+      bandWords_.assign(BandCount(), 0);
+    }
+    ForEachBand([&](BandFit& fit, std::uint32_t b) {
+      if (again && stopped_[b] == 0) return;
+      fit.Scan(bands_[b], bands_[b + 1] - bands_[b]);
+      if (!again) bandWords_[b] = fit.RunsWords();
+      bool stopped = false;
+      mergeCounts_[b] = fit.Greedy(stopAbove_, Merges(b), stopped);
+      stopped_[b] = stopped ? 1 : 0;
+    });
+    if (!again) {
+      for (const std::uint64_t words : bandWords_) words_ += words;
+    }
+  }
+
+  // The picture with the fewest merges of the recorded greedy that save `need` words, its
+  // run boundaries then moved where that lowers the error for free. Bands that take as many
+  // merges as in `previous` keep its rows: fewer merges move the threshold for few bands.
+  Applied Apply(std::uint64_t need, const Applied* previous) {
+    // The least threshold at which the bands' merges save enough words.
+    std::uint64_t low = 0, high = UINT64_MAX;
+    while (low < high) {
+      const std::uint64_t mid = low + (high - low) / 2;
+      if (SavedUpTo(mid) >= need) {
+        high = mid;
+      } else {
+        low = mid + 1;
+      }
+    }
+    std::uint64_t saved = low == 0 ? 0 : SavedUpTo(low - 1);
+    Applied out;
+    if (previous) {
+      out.picture = previous->picture;
+    } else {
+      out.picture = {picture_.width, picture_.height, {}};
+      out.picture.pixels.resize(picture_.pixels.size());
+    }
+    out.taken.resize(BandCount());
+    out.errors.resize(BandCount());
+    for (std::uint32_t b = 0; b < BandCount(); ++b) {
+      const Merge* merges = Merges(b);
+      const std::uint32_t count = MergeCount(b);
+      std::uint32_t taken = Below(low, merges, count);
+      // At the threshold itself, bands from the top take merges until enough are saved.
+      while (saved < need && taken < count && merges[taken].key == low) {
+        saved += merges[taken].saved - (taken == 0 ? 0 : merges[taken - 1].saved);
+        ++taken;
+      }
+      out.taken[b] = taken;
+    }
+    ForEachBand([&](BandFit& fit, std::uint32_t b) {
+      if (previous && previous->taken[b] == out.taken[b]) {
+        out.errors[b] = previous->errors[b];
+        return;
+      }
+      fit.Scan(bands_[b], bands_[b + 1] - bands_[b]);
+      out.errors[b] = fit.Take(Merges(b), out.taken[b], out.picture);
+    });
+    for (const std::uint64_t error : out.errors) out.squaredError += error;
+    return out;
+  }
+
+  // Runs work(fit, band) for every band, each thread with its own band at hand.
+  template <typename Work>
+  void ForEachBand(const Work& work) {
+    ForEachTask(BandCount(), static_cast<std::uint32_t>(workers_.size()),
+                [&](std::uint32_t worker, std::uint32_t b) { work(workers_[worker], b); });
+  }
+
+  // Bands of rows alike; bands_ holds each band's first row and, last, the picture's height.
+  void FormBands() {
+    bands_.push_back(0);
+    for (std::uint32_t y = 1; y < picture_.height; ++y) {
+      if (y - bands_.back() >= kMaxBandRows || !Alike(Row(y - 1), Row(y))) bands_.push_back(y);
+    }
+    bands_.push_back(picture_.height);
+  }
+
+  bool Alike(const Bgr* above, const Bgr* row) const {
+    std::uint64_t total = 0;
+    for (std::uint32_t x = 0; x < picture_.width; ++x) {
+      const auto a = Channels(above[x]), b = Channels(row[x]);
+      for (std::size_t i = 0; i < kChannels; ++i) {
+        const std::uint32_t d = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+        if (d > kEdge) return false;
+        total += d;
+      }
+    }
+    return total <= std::uint64_t{kAlikeMean} * picture_.width * kChannels;
+  }
+
   // The number of the band's merges whose key is below `key`.
   static std::uint32_t Below(std::uint64_t key, const Merge* merges, std::uint32_t count) {
     return static_cast<std::uint32_t>(
@@ -545,31 +611,15 @@ class Fitter {
     return saved;
   }
 
-  // The error merging the piece with its right neighbour adds per word it saves; keeps the
-  // merged error for the merge.
-  std::uint64_t KeyAt(std::uint32_t i) {
-    Piece& a = pieces_[i];
-    const Piece& b = pieces_[a.next];
-    const std::uint32_t saves = Words(a.length) + Words(b.length) - Words(a.length + b.length);
-    a.merged = Error(a.start, a.length + b.length);
-    const std::uint64_t added = a.merged - a.error - b.error;
-    if (saves == 0) return kSavesNoWord + added;
-    // A single row's merge saves one word: no division.
-    return saves == 1 ? added * kKeyScale : added * kKeyScale / saves;
-  }
-
   const Picture& picture_;
-  std::vector<std::uint32_t> bands_;       // each band's first row, then the height
-  std::uint32_t top_ = 0, rows_ = 0;       // the band at hand
-  std::vector<Prefix> prefix_;             // its rows' sums
-  std::vector<std::uint8_t> boundary_;     // where a row of it changes colour, as 1
-  std::vector<Piece> pieces_;              // its runs
-  MergeQueue queue_;                       // their merges
-  std::vector<Merge> history_;             // every band's merges, band after band
-  std::vector<std::uint32_t> bandMerges_;  // where each band's merges start in history_
-  std::uint64_t words_ = 0;                // of the bands' runs before any merge
-  std::uint64_t stopAbove_ = UINT64_MAX;   // the key above which no merge is recorded
-  std::vector<std::uint8_t> stopped_;      // by band, 1 where its greedy stopped there
+  std::vector<std::uint32_t> bands_;        // each band's first row, then the height
+  std::vector<BandFit> workers_;            // a band at hand for each thread
+  std::unique_ptr<Merge[]> history_;        // each band's merges, in its own places
+  std::vector<std::uint32_t> mergeCounts_;  // how many each band has
+  std::vector<std::uint64_t> bandWords_;    // each band's words before any merge
+  std::uint64_t words_ = 0;                 // of the bands' runs before any merge
+  std::uint64_t stopAbove_ = UINT64_MAX;    // the key above which no merge is recorded
+  std::vector<std::uint8_t> stopped_;       // by band, 1 where its greedy stopped there
 };
 
 // The most words whose logo data fits the room.
@@ -580,7 +630,8 @@ std::uint64_t WordBudget(std::uint32_t room) {
 
 }  // namespace
 
-std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) try {
+std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room,
+                                   std::uint32_t threads) try {
   FitResult result;
   const std::uint64_t words = LogoWords(picture);
   result.unreducedSize = LogoDataLength32(words);
@@ -592,7 +643,7 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room) t
     result.picture = picture;
     return result;
   }
-  Fitter fitter(picture);
+  Fitter fitter(picture, threads);
   fitter.RecordMerges(budget, words);
   result.picture = fitter.Fit(budget, result.squaredError);
   result.encodedSize = EncodedLength(result.picture);

@@ -24,7 +24,9 @@ struct FitResult {
 // merges neighbouring runs, always the merge that adds the least squared error for each word
 // it saves, until the logo data fits; then moves run boundaries while that lowers the error
 // without costing words. Deterministic. When even one colour a row does not fit, `fits` is
-// false and the picture is left as it was. Nothing when memory runs out.
-std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room);
+// false and the picture is left as it was. Nothing when memory runs out. The bands are fitted
+// on up to `threads` threads (0: as many as help); the result is the same for any number.
+std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room,
+                                   std::uint32_t threads = 0);
 
 }  // namespace lumetra::picture

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "picture/parallel.h"
+
 namespace lumetra::picture {
 namespace {
 
@@ -60,6 +62,49 @@ double WindowSsim(const Sums& s, double mean, double square) {
   return (2 * ma * mb + kC1) * (2 * cov + kC2) / ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
 }
 
+// Windows are summed a stripe of rows at a time, each stripe its own task: the same stripes on
+// any machine, so the same sum. A stripe starts its column sums afresh, a window's height of
+// rows more than it needs.
+constexpr std::uint32_t kStripeTops = 64;
+constexpr std::uint32_t kStripesAWorker = 2;
+
+// The SSIM summed over the windows whose top rows are [first, end).
+double StripeTotal(const Picture& a, const Picture& b, std::uint32_t first, std::uint32_t end,
+                   std::uint32_t wx, std::uint32_t wy) {
+  const std::uint32_t width = a.width;
+  auto row = [width](const Picture& p, std::uint32_t y) {
+    return &p.pixels[std::size_t{y} * width];
+  };
+  // Column sums over the window's rows, slid down the stripe; the window slides along them.
+  // The window's rows' lumas are kept to be taken off again.
+  std::vector<Sums> columns(width, Sums{});
+  std::vector<RowLumas> lumas(wy,
+                              {std::vector<std::int64_t>(width), std::vector<std::int64_t>(width)});
+  for (std::uint32_t y = first; y + 1 < first + wy; ++y) {
+    LumasOf(row(a, y), row(b, y), width, lumas[y % wy]);
+    AddRow(lumas[y % wy], 1, columns);
+  }
+  double total = 0;
+  const double n = wx * wy;
+  const double mean = 1 / (n * kLumaScale), square = mean / kLumaScale;
+  for (std::uint32_t top = first; top < end; ++top) {
+    RowLumas& bottom = lumas[(top + wy - 1) % wy];
+    LumasOf(row(a, top + wy - 1), row(b, top + wy - 1), width, bottom);
+    AddRow(bottom, 1, columns);
+    Sums window{};
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (std::size_t i = 0; i < window.size(); ++i) window[i] += columns[x][i];
+      if (x + 1 < wx) continue;
+      if (x >= wx) {
+        for (std::size_t i = 0; i < window.size(); ++i) window[i] -= columns[x - wx][i];
+      }
+      total += WindowSsim(window, mean, square);
+    }
+    AddRow(lumas[top % wy], -1, columns);
+  }
+  return total;
+}
+
 }  // namespace
 
 std::uint64_t SquaredError(const Picture& a, const Picture& b) {
@@ -86,37 +131,17 @@ double Ssim(const Picture& a, const Picture& b) {
   const std::uint32_t width = a.width, height = a.height;
   const std::uint32_t wx = std::min(kWindow, width), wy = std::min(kWindow, height);
   if (wx == 0 || wy == 0) return 1;
-  auto row = [width](const Picture& p, std::uint32_t y) {
-    return &p.pixels[std::size_t{y} * width];
-  };
-  // Column sums over the window's rows, slid down the picture; the window slides along them.
-  // The window's rows' lumas are kept to be taken off again.
-  std::vector<Sums> columns(width, Sums{});
-  std::vector<RowLumas> lumas(wy,
-                              {std::vector<std::int64_t>(width), std::vector<std::int64_t>(width)});
-  for (std::uint32_t y = 0; y + 1 < wy; ++y) {
-    LumasOf(row(a, y), row(b, y), width, lumas[y]);
-    AddRow(lumas[y], 1, columns);
-  }
+  const std::uint32_t tops = height - wy + 1;  // the rows a window can start at
+  const std::uint32_t stripes = (tops + kStripeTops - 1) / kStripeTops;
+  std::vector<double> totals(stripes);
+  ForEachTask(
+      stripes, WorkersFor(stripes, kStripesAWorker, 0), [&](std::uint32_t, std::uint32_t stripe) {
+        const std::uint32_t first = stripe * kStripeTops;
+        totals[stripe] = StripeTotal(a, b, first, std::min(tops, first + kStripeTops), wx, wy);
+      });
   double total = 0;
-  const double n = wx * wy;
-  const double mean = 1 / (n * kLumaScale), square = mean / kLumaScale;
-  for (std::uint32_t top = 0; top + wy <= height; ++top) {
-    RowLumas& bottom = lumas[(top + wy - 1) % wy];
-    LumasOf(row(a, top + wy - 1), row(b, top + wy - 1), width, bottom);
-    AddRow(bottom, 1, columns);
-    Sums window{};
-    for (std::uint32_t x = 0; x < width; ++x) {
-      for (std::size_t i = 0; i < window.size(); ++i) window[i] += columns[x][i];
-      if (x + 1 < wx) continue;
-      if (x >= wx) {
-        for (std::size_t i = 0; i < window.size(); ++i) window[i] -= columns[x - wx][i];
-      }
-      total += WindowSsim(window, mean, square);
-    }
-    AddRow(lumas[top % wy], -1, columns);
-  }
-  return total / (static_cast<double>(width - wx + 1) * (height - wy + 1));
+  for (const double stripe : totals) total += stripe;
+  return total / (static_cast<double>(width - wx + 1) * tops);
 }
 
 }  // namespace lumetra::picture

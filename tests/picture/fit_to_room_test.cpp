@@ -152,14 +152,21 @@ TEST(FitToRoom, FitsEveryRoomItCanAndKeepsWhatFitsUnchanged) {
   }
 }
 
-TEST(FitToRoom, GivesTheSamePictureEveryTime) {
-  const Picture picture = Photo(640, 48);
+// On one thread or several, as the bands fall to them: rows of grain are bands of one row
+// each, hundreds of them.
+TEST(FitToRoom, GivesTheSamePictureEveryTimeOnAnyNumberOfThreads) {
+  const Picture picture = Photo(640, 480);
   const std::uint32_t room = EncoderLength(picture) / 3;
-  std::optional<FitResult> first = FitToRoom(picture, room);
-  std::optional<FitResult> second = FitToRoom(picture, room);
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->picture, second->picture);
-  EXPECT_EQ(first->encodedSize, second->encodedSize);
+  const std::optional<FitResult> first = FitToRoom(picture, room, 1);
+  ASSERT_TRUE(first && first->fits && first->reduced);
+  for (const std::uint32_t threads : {0u, 1u, 3u, 8u}) {
+    SCOPED_TRACE(threads);
+    const std::optional<FitResult> again = FitToRoom(picture, room, threads);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->picture, first->picture);
+    EXPECT_EQ(again->encodedSize, first->encodedSize);
+    EXPECT_EQ(again->squaredError, first->squaredError);
+  }
 }
 
 TEST(FitToRoom, ARoomBelowOneColourARowDoesNotFit) {
