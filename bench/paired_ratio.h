@@ -1,7 +1,8 @@
 #pragma once
 // Figures as multiples of a baseline measured in the same run, in turns with the work, so
-// that the load of a shared machine weighs on both alike. Times are this thread's CPU time
-// (Linux), and the figure is the ratio of the two minima.
+// that the load of a shared machine weighs on both alike. Times are this process's CPU time,
+// all its threads together (Linux), and the figure is the ratio of the two minima; the work's
+// least wall time is reported beside it.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -14,10 +15,14 @@
 
 namespace bench {
 
-inline double ThreadCpuSeconds() {
+inline double Seconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+// Work that shares itself out among threads is counted whole.
+inline double CpuSeconds() {
+  return Seconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // One warm memcpy of a given number of bytes: the floor for work that reads its input once
@@ -42,17 +47,19 @@ template <typename Work, typename TimedBaseline>
 void RunPairedTimed(benchmark::State& state, const char* name, Work&& work,
                     TimedBaseline&& baseline) {
   double best = std::numeric_limits<double>::infinity();
-  double bestBaseline = best;
+  double bestBaseline = best, bestWall = best;
   for (auto _ : state) {
-    const double start = ThreadCpuSeconds();
+    const double start = CpuSeconds(), wallStart = Seconds(CLOCK_MONOTONIC);
     work();
-    const double middle = ThreadCpuSeconds();
+    const double middle = CpuSeconds();
+    bestWall = std::min(bestWall, Seconds(CLOCK_MONOTONIC) - wallStart);
     state.SetIterationTime(middle - start);
     best = std::min(best, middle - start);
     bestBaseline = std::min(bestBaseline, baseline());
   }
   state.counters[name] = best / bestBaseline;
   state.counters["min_ms"] = best * 1e3;
+  state.counters["wall_min_ms"] = bestWall * 1e3;
   state.counters["baseline_min_ms"] = bestBaseline * 1e3;
 }
 
@@ -61,9 +68,9 @@ void RunPairedTimed(benchmark::State& state, const char* name, Work&& work,
 template <typename Work, typename Baseline>
 void RunPaired(benchmark::State& state, const char* name, Work&& work, Baseline&& baseline) {
   RunPairedTimed(state, name, work, [&] {
-    const double start = ThreadCpuSeconds();
+    const double start = CpuSeconds();
     baseline();
-    return ThreadCpuSeconds() - start;
+    return CpuSeconds() - start;
   });
 }
 

@@ -1,8 +1,9 @@
 // A photograph as a camera gives it (a 24 MP JPEG, and one of 1 MP for the fixed cost) read,
 // scaled and fitted into a 64 KiB logo area as `convert --header` does it, against
 // ImageMagick's `convert -resize 1280x800` of the same file, measured in turns in the same
-// run: "x_imagemagick" is our CPU time over convert's (all its threads, reading and writing
-// included).
+// run: "x_imagemagick" is our CPU time over convert's (all threads of each, reading and
+// writing included); "wall_min_ms" is how long ours took on the clock, which is what a user
+// of the dialog waits.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
