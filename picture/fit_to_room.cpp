@@ -46,6 +46,13 @@ constexpr std::uint64_t kRoomyShare = 4;  // a quarter
 // No thread for fewer bands than this: starting one costs more than a few bands' greedy.
 constexpr std::uint32_t kBandsAWorker = 16;
 
+const Bgr* RowOf(const Picture& picture, std::uint32_t y) {
+  return &picture.pixels[std::size_t{y} * picture.width];
+}
+Bgr* RowOf(Picture& picture, std::uint32_t y) {
+  return &picture.pixels[std::size_t{y} * picture.width];
+}
+
 std::array<std::uint32_t, kChannels> Channels(Bgr p) {
   return {p.blue, p.green, p.red};
 }
@@ -151,8 +158,8 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
       if (changed[y] != 0) {
         changed[y] = 0;
         best = {};
-        const Bgr* row = &picture.pixels[std::size_t{y} * width];
-        const Bgr* out = &fitted.pixels[std::size_t{y} * width];
+        const Bgr* row = RowOf(picture, y);
+        const Bgr* out = RowOf(fitted, y);
         for (std::uint32_t x = 0; x < width;) {
           const std::uint32_t start = x;
           while (x < width && out[x] == out[start]) ++x;
@@ -171,8 +178,8 @@ void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted
       if (split.words > left) continue;
       left -= split.words;
       changed[split.y] = 1;
-      const Bgr* row = &picture.pixels[std::size_t{split.y} * width];
-      Bgr* out = &fitted.pixels[std::size_t{split.y} * width];
+      const Bgr* row = RowOf(picture, split.y);
+      Bgr* out = RowOf(fitted, split.y);
       for (const auto& [from, to] :
            {std::pair{split.start, split.at}, std::pair{split.at, split.end}}) {
         std::array<std::uint64_t, kChannels> sum{};
@@ -207,7 +214,7 @@ class alignas(64) BandFit {
     std::vector<std::uint8_t>& boundary = boundary_;
     boundary.assign(width, 0);
     for (std::uint32_t r = 0; r < rows_; ++r) {
-      const Bgr* row = Row(top_ + r);
+      const Bgr* row = RowOf(picture_, top_ + r);
       Prefix* p = &prefix_[std::size_t{r} * (width + 1)];
       p[0] = {};
       for (std::uint32_t x = 0; x < width; ++x) {
@@ -286,7 +293,7 @@ class alignas(64) BandFit {
     MoveBoundaries();
     std::uint64_t error = 0;
     for (std::uint32_t r = 0; r < rows_; ++r) {
-      Bgr* row = &out.pixels[(std::size_t{top_} + r) * picture_.width];
+      Bgr* row = RowOf(out, top_ + r);
       for (std::uint32_t i = 0; i != kNone; i = pieces_[i].next) {
         const Piece& p = pieces_[i];
         std::fill_n(row + p.start, p.length, Colour(r, p.start, p.length));
@@ -297,10 +304,6 @@ class alignas(64) BandFit {
   }
 
  private:
-  const Bgr* Row(std::uint32_t y) const {
-    return &picture_.pixels[std::size_t{y} * picture_.width];
-  }
-
   const Prefix* RowPrefix(std::uint32_t r) const {
     return &prefix_[std::size_t{r} * (picture_.width + 1)];
   }
@@ -460,9 +463,6 @@ class Fitter {
 
   std::uint32_t BandCount() const { return static_cast<std::uint32_t>(bands_.size() - 1); }
   std::uint64_t Need(std::uint64_t budget) const { return words_ > budget ? words_ - budget : 0; }
-  const Bgr* Row(std::uint32_t y) const {
-    return &picture_.pixels[std::size_t{y} * picture_.width];
-  }
   // A band's merges are fewer than the picture's width: each band has that many places.
   Merge* Merges(std::uint32_t b) const { return history_.get() + std::size_t{b} * picture_.width; }
   std::uint32_t MergeCount(std::uint32_t b) const { return mergeCounts_[b]; }
@@ -474,7 +474,7 @@ class Fitter {
     // Pixel merges by the bit width of their key.
     std::array<std::uint64_t, 65> count{};
     for (std::uint32_t y = 0; y < picture_.height; ++y) {
-      const Bgr* row = Row(y);
+      const Bgr* row = RowOf(picture_, y);
       for (std::uint32_t x = 1; x < picture_.width; ++x) {
         if (row[x] == row[x - 1]) continue;
         const auto a = Channels(row[x - 1]), b = Channels(row[x]);
@@ -575,7 +575,8 @@ class Fitter {
   void FormBands() {
     bands_.push_back(0);
     for (std::uint32_t y = 1; y < picture_.height; ++y) {
-      if (y - bands_.back() >= kMaxBandRows || !Alike(Row(y - 1), Row(y))) bands_.push_back(y);
+      if (y - bands_.back() >= kMaxBandRows || !Alike(RowOf(picture_, y - 1), RowOf(picture_, y)))
+        bands_.push_back(y);
     }
     bands_.push_back(picture_.height);
   }
