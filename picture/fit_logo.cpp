@@ -19,37 +19,52 @@ LogoFit OutOfMemoryAt(FitStep step) {
   return failed;
 }
 
-// The logo at the smallest accepted size of its aspect, scaled from the unreduced logo (the
-// source is resampled once), taken in place of `logo` when it fits and the own size does
-// not, or when it is closer by SSIM. Both are compared at the logo's size against the
-// unreduced logo, the smaller one enlarged as the projector would show it.
-FitStep TrySmallerSize(const ConvertedLogo& converted, LogoFit& logo) {
-  const Size size{logo.unreduced.width, logo.unreduced.height};
-  const std::optional<Size> smaller = SmallestLogoSize(size);
-  if (converted.sizeGiven || (logo.fit.fits && !logo.fit.reduced) || !smaller) {
+// A smaller size's fitted logo, and how close it shows the picture at the logo's own size.
+struct Candidate {
+  Size size;
+  Picture unreduced;
+  FitResult fit;
+  Closeness atOwnSize;
+};
+
+// The logo at smaller sizes of its aspect, each scaled from the unreduced logo (the source
+// is resampled once), compared at the logo's size against the unreduced logo, the smaller
+// ones enlarged as the projector would show them. Where the own size fits, the smallest is
+// tried against it: the sizes between have never shown the picture more closely than both,
+// and their fits cost the most. Where it does not fit at all, the sizes from the smallest
+// up are tried while they fit and show it more closely. The closest is taken.
+FitStep TrySmallerSizes(const ConvertedLogo& converted, LogoFit& logo) {
+  const Size own{logo.unreduced.width, logo.unreduced.height};
+  if (converted.sizeGiven || (logo.fit.fits && !logo.fit.reduced)) return FitStep::kNone;
+  std::optional<Candidate> best;
+  for (const Size size : SmallerLogoSizes(own)) {
+    std::optional<Picture> small = ScalePicture(logo.unreduced, size);
+    if (!small) return FitStep::kScale;
+    std::optional<FitResult> fit = FitToRoom(*small, logo.room);
+    if (!fit) return FitStep::kFit;
+    if (!fit->fits) break;
+    std::optional<Picture> enlarged = ScalePicture(fit->picture, own);
+    if (!enlarged) return FitStep::kCompare;
+    const Closeness atOwnSize =
+        Measure(*enlarged, logo.unreduced, SquaredError(*enlarged, logo.unreduced));
+    if (best && atOwnSize.ssim <= best->atOwnSize.ssim) break;
+    best = Candidate{size, std::move(*small), std::move(*fit), atOwnSize};
+    if (logo.fit.fits) break;
+  }
+  if (!best || (logo.fit.fits && best->atOwnSize.ssim <= logo.closeness.ssim)) {
     return FitStep::kNone;
   }
-  std::optional<Picture> small = ScalePicture(logo.unreduced, *smaller);
-  if (!small) return FitStep::kScale;
-  std::optional<FitResult> fit = FitToRoom(*small, logo.room);
-  if (!fit) return FitStep::kFit;
-  if (!fit->fits) return FitStep::kNone;
   SmallerSize taken;
-  taken.own = size;
+  taken.own = own;
   taken.ownFits = logo.fit.fits;
-  if (logo.fit.fits) {
-    std::optional<Picture> enlarged = ScalePicture(fit->picture, size);
-    if (!enlarged) return FitStep::kCompare;
-    taken.taken = Measure(*enlarged, logo.unreduced, SquaredError(*enlarged, logo.unreduced));
-    taken.ownSize = logo.closeness;
-    if (taken.taken.ssim <= taken.ownSize.ssim) return FitStep::kNone;
-  }
-  logo.closeness = Measure(fit->picture, *small, fit->squaredError);
-  logo.unreduced = std::move(*small);
-  logo.fit = std::move(*fit);
+  taken.taken = best->atOwnSize;
+  taken.ownSize = logo.closeness;
+  logo.closeness = Measure(best->fit.picture, best->unreduced, best->fit.squaredError);
+  logo.unreduced = std::move(best->unreduced);
+  logo.fit = std::move(best->fit);
   logo.smaller = taken;
-  logo.conversion.logo = *smaller;
-  logo.conversion.place = PlacePicture(converted.source, *smaller, logo.conversion.fit);
+  logo.conversion.logo = best->size;
+  logo.conversion.place = PlacePicture(converted.source, best->size, logo.conversion.fit);
   return FitStep::kNone;
 }
 
@@ -80,7 +95,7 @@ LogoFit FitLogo(ConvertedLogo converted, std::uint32_t room) try {
   if (logo.fit.reduced) {
     logo.closeness = Measure(logo.fit.picture, logo.unreduced, logo.fit.squaredError);
   }
-  if (const FitStep failed = TrySmallerSize(converted, logo); failed != FitStep::kNone) {
+  if (const FitStep failed = TrySmallerSizes(converted, logo); failed != FitStep::kNone) {
     return OutOfMemoryAt(failed);
   }
   return logo;

@@ -1,7 +1,7 @@
 #pragma once
 // A picture made into the logo that fits a logo area's room: converted, fitted, and, when its
-// size was not asked for, also tried at the smallest accepted size of its aspect, which is
-// taken when it shows the picture more closely. The command-line tool and the dialog both
+// size was not asked for, also tried at smaller accepted sizes of its aspect, the closest of
+// which is taken when it shows the picture more closely. The command-line tool and the dialog both
 // fit through this, so a picture and a room give the same logo data in both.
 #include <cstdint>
 #include <optional>
@@ -19,7 +19,7 @@ struct Closeness {
   std::optional<double> psnr;
 };
 
-// The logo's own size given up for the smallest one of its aspect.
+// The logo's own size given up for a smaller one of its aspect.
 struct SmallerSize {
   Size own;
   bool ownFits = false;

@@ -101,6 +101,23 @@ std::optional<Size> SmallestLogoSize(Size logo) {
   return smallest;
 }
 
+std::vector<Size> SmallerLogoSizes(Size logo) {
+  // The smallest and the sizes each a sixth of the way further up to the logo's own.
+  constexpr std::uint32_t kSteps = 6;
+  std::vector<Size> sizes;
+  const std::optional<Size> smallest = SmallestLogoSize(logo);
+  if (!smallest) return sizes;
+  for (std::uint32_t k = 0; k < kSteps; ++k) {
+    // k / kSteps of the way, rounded; the smallest is nowhere larger than the logo.
+    const auto between = [k](std::uint32_t from, std::uint32_t to) {
+      return from + (2 * (to - from) * k + kSteps) / (2 * kSteps);
+    };
+    const Size size{between(smallest->width, logo.width), between(smallest->height, logo.height)};
+    if (sizes.empty() || !(size == sizes.back())) sizes.push_back(size);
+  }
+  return sizes;
+}
+
 std::uint32_t RunWords(std::uint32_t length) {
   return (length + kMaxRunLength - 1) / kMaxRunLength;
 }

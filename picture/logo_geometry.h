@@ -3,6 +3,7 @@
 // the logo data of a picture is.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "logo/image_acceptance.h"
 #include "logo/picture.h"
@@ -54,6 +55,12 @@ double PictureScale(const Placement& place, Size picture);
 // The smallest logo size of the logo's aspect ratio that the loader accepts; nothing when it
 // is the logo's own size.
 std::optional<Size> SmallestLogoSize(Size logo);
+
+// The smaller sizes of the logo's aspect that a fit tries in its place: the smallest and
+// sizes evenly between it and the logo's own, smallest first; none when the logo is the
+// smallest of its aspect. How close each shows the picture varies with the picture and the
+// room, and not always evenly, so a few are tried rather than searched for.
+std::vector<Size> SmallerLogoSizes(Size logo);
 
 // The run words a run of `length` pixels of one colour takes.
 std::uint32_t RunWords(std::uint32_t length);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "picture/logo_bitmap.h"
 #include "picture/picture_metrics.h"
@@ -15,6 +16,7 @@
 #include "logo/logo_data.h"
 #include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
+#include "tests/picture/test_pictures.h"
 
 namespace lumetra::picture::fit_logo_test {
 namespace {
@@ -123,6 +125,57 @@ CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatShowsThePictureMoreClosely, kDe
   if (logo.smaller) {
     EXPECT_TRUE(logo.smaller->ownFits);
     EXPECT_GT(logo.smaller->taken.ssim, logo.smaller->ownSize.ssim);
+  }
+}
+
+// Where the own size does not fit even with one colour a row, the sizes from the smallest up
+// are tried while they fit and come closer: the one taken is closer than the size below it
+// and at least as close as the size above, each fitted on its own and compared at the logo's
+// size. Text loses most to scaling, so the screenshot climbs and the text stops at once.
+struct WalkCase {
+  const char* name;
+  lumetra::test::TestPicture picture;
+  bool climbs;  // a size above the smallest is taken
+};
+
+const WalkCase kWalkCases[] = {
+    {"ScreenshotClimbs", lumetra::test::TestPicture::kScreenshot, true},
+    {"PhotoClimbs", lumetra::test::TestPicture::kPhoto, true},
+    {"TextStaysSmallest", lumetra::test::TestPicture::kTextOnFlat, false},
+};
+
+class FitLogoWalk : public testing::Test, public lumetra::test::WithCase<WalkCase> {};
+
+CASE_TEST(Walk, FitLogoWalk, TakesTheClosestSizeFromTheSmallestUp, kWalkCases) {
+  const WalkCase& c = GetParam();
+  constexpr std::uint32_t kRoom = 16384;
+  const SourceImage source = lumetra::test::MakeTestPicture(c.picture);
+  const std::optional<Picture> own = ConvertPicture(source, {});
+  ASSERT_TRUE(own);
+  const Size ownSize{own->width, own->height};
+  ASSERT_FALSE(FitToRoom(*own, kRoom)->fits);
+  const LogoFit logo = FitLogo(source, {}, kRoom);
+  ASSERT_TRUE(logo.smaller && logo.fit.fits);
+  EXPECT_FALSE(logo.smaller->ownFits);
+  const Size taken{logo.unreduced.width, logo.unreduced.height};
+  // SSIM at the own size, nothing for a size that does not fit.
+  auto closeness = [&](Size size) -> std::optional<double> {
+    const std::optional<FitResult> fit = FitToRoom(*ScalePicture(*own, size), kRoom);
+    if (!fit->fits) return std::nullopt;
+    return Ssim(*ScalePicture(fit->picture, ownSize), *own);
+  };
+  const std::vector<Size> sizes = SmallerLogoSizes(ownSize);
+  const auto at = std::find(sizes.begin(), sizes.end(), taken);
+  ASSERT_NE(at, sizes.end());
+  EXPECT_EQ(at != sizes.begin(), c.climbs);
+  const std::optional<double> ssim = closeness(taken);
+  ASSERT_TRUE(ssim);
+  EXPECT_DOUBLE_EQ(logo.smaller->taken.ssim, *ssim);
+  if (at != sizes.begin()) {
+    EXPECT_GT(*ssim, closeness(*(at - 1)).value());
+  }
+  if (at + 1 != sizes.end()) {
+    EXPECT_LE(closeness(*(at + 1)).value_or(0), *ssim);
   }
 }
 

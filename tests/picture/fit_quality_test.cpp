@@ -58,8 +58,9 @@ const QualityCase kQualityCases[] = {
     {"Screenshot256K", TestPicture::kScreenshot, k256, 1.0, 0, false},
 };
 
-// The smaller size is now scaled from the converted logo rather than from the source, which
-// moves the SSIM by a few ten-thousandths either way; within this it is the same picture.
+// The glow into 256 KiB is 0.00011 below the old fit: with room for detail, runs shared by a
+// band's rows follow its round contours less closely than runs of single rows did. Within
+// this it is the same picture.
 constexpr double kSameSsim = 0.0005;
 // Streaks within a thousandth of a level are the same streaks.
 constexpr double kSameStreak = 0.001;

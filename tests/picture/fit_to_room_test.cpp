@@ -194,7 +194,7 @@ TEST(FitToRoom, MergedRunsTakeTheRoundedMeanAndCountItsError) {
   EXPECT_EQ(fit->squaredError, 4u * 3u);
 }
 
-TEST(FitToRoom, PsnrAndTheSmallestSize) {
+TEST(FitToRoom, PsnrAndTheSmallerSizes) {
   EXPECT_FALSE(Psnr(0, 100).has_value());
   // A mean squared error of 255^2 / 100 a channel is 20 dB.
   EXPECT_NEAR(Psnr(3 * 65025, 100).value(), 20.0, 1e-9);
@@ -207,7 +207,25 @@ TEST(FitToRoom, PsnrAndTheSmallestSize) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SmallestLogoSize(c.logo), c.smallest) << c.logo.width << " x " << c.logo.height;
+    // The sizes tried in its place: the smallest first, then rising, each accepted, of the
+    // logo's aspect within a pixel, and below the logo's own.
+    const std::vector<Size> sizes = SmallerLogoSizes(c.logo);
+    ASSERT_EQ(sizes.empty(), !c.smallest);
+    if (sizes.empty()) continue;
+    EXPECT_EQ(sizes.front(), *c.smallest);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      const Size size = sizes[i];
+      EXPECT_TRUE(IsLogoSize(size));
+      EXPECT_TRUE(size.width < c.logo.width || size.height < c.logo.height);
+      EXPECT_NEAR(static_cast<double>(size.width) * c.logo.height / c.logo.width, size.height, 1);
+      if (i > 0) {
+        EXPECT_GT(size.width + size.height, sizes[i - 1].width + sizes[i - 1].height);
+      }
+    }
   }
+  EXPECT_EQ(
+      SmallerLogoSizes({800, 600}),
+      (std::vector<Size>{{640, 480}, {667, 500}, {693, 520}, {720, 540}, {747, 560}, {773, 580}}));
 }
 
 class ConvertHeader : public testing::Test {
