@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "picture/background.h"
@@ -53,6 +54,56 @@ Span SpanRead(double from, double to, std::uint32_t size, std::uint32_t out) {
   span.from = (from * size - span.first) / span.count;
   span.to = std::min(1.0, (to * size - span.first) / span.count);
   return span;
+}
+
+const Bgr* RowStart(const Picture& picture, std::uint32_t y) {
+  return &picture.pixels[std::size_t{y} * picture.width];
+}
+
+// The first and one past the last of `size` pixels that output pixel i of `out` covers.
+std::pair<std::uint32_t, std::uint32_t> Footprint(std::uint32_t i, std::uint32_t out,
+                                                  std::uint32_t size) {
+  const auto first = static_cast<std::uint32_t>(std::uint64_t{i} * size / out);
+  const auto last = static_cast<std::uint32_t>((std::uint64_t{i + 1} * size + out - 1) / out);
+  return {first, std::max(last, first + 1)};
+}
+
+// Each pixel of the shrunk picture held within the colours of the pixels it covers: the
+// filter's negative lobes ring beside a bright edge, most near black, where linear light is
+// dark, and a ring becomes a line of its own colour across the fitted logo.
+void ClampToFootprints(const Picture& picture, Picture& out) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> columns(out.width);
+  for (std::uint32_t x = 0; x < out.width; ++x) columns[x] = Footprint(x, out.width, picture.width);
+  // The least and the most of each channel down the input rows of an output row.
+  const std::size_t bytes = std::size_t{picture.width} * kBgrChannels;
+  std::vector<std::uint8_t> low(bytes), high(bytes);
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto [top, bottom] = Footprint(y, out.height, picture.height);
+    const auto* first = reinterpret_cast<const std::uint8_t*>(RowStart(picture, top));
+    std::copy(first, first + bytes, low.begin());
+    std::copy(first, first + bytes, high.begin());
+    for (std::uint32_t r = top + 1; r < bottom; ++r) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(RowStart(picture, r));
+      for (std::size_t i = 0; i < bytes; ++i) {
+        low[i] = std::min(low[i], row[i]);
+        high[i] = std::max(high[i], row[i]);
+      }
+    }
+    auto* shrunk = reinterpret_cast<std::uint8_t*>(&out.pixels[std::size_t{y} * out.width]);
+    for (std::uint32_t x = 0; x < out.width; ++x) {
+      const std::size_t from = std::size_t{columns[x].first} * kBgrChannels;
+      const std::size_t to = std::size_t{columns[x].second} * kBgrChannels;
+      for (std::size_t c = 0; c < kBgrChannels; ++c) {
+        std::uint8_t l = low[from + c], h = high[from + c];
+        for (std::size_t i = from + kBgrChannels + c; i < to; i += kBgrChannels) {
+          l = std::min(l, low[i]);
+          h = std::max(h, high[i]);
+        }
+        std::uint8_t& p = shrunk[std::size_t{x} * kBgrChannels + c];
+        p = std::clamp(p, l, h);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -149,6 +200,7 @@ std::optional<Picture> ScalePicture(const Picture& picture, Size size) try {
       reinterpret_cast<unsigned char*>(out.pixels.data()), static_cast<int>(size.width),
       static_cast<int>(size.height), 0, kBgrChannels, STBIR_ALPHA_CHANNEL_NONE, 0);
   if (ok == 0) return std::nullopt;
+  if (size.width <= picture.width && size.height <= picture.height) ClampToFootprints(picture, out);
   return out;
 } catch (const std::bad_alloc&) {
   return std::nullopt;

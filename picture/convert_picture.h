@@ -33,8 +33,8 @@ Conversion Resolve(const SourceImage& source, const ConvertOptions& options);
 std::optional<Picture> Render(const SourceImage& source, const Conversion& conversion);
 std::optional<Picture> ConvertPicture(const SourceImage& source, const ConvertOptions& options);
 
-// The picture scaled to `size` in linear light, as a viewer would enlarge it; nothing when
-// memory runs out.
+// The picture scaled to `size` in linear light, as a viewer would enlarge it, and when shrunk
+// without rings beside its edges; nothing when memory runs out.
 std::optional<Picture> ScalePicture(const Picture& picture, Size size);
 
 }  // namespace lumetra::picture

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
@@ -279,6 +281,31 @@ TEST(ConvertPicture, KeepsAPictureOfAnAcceptedSizeAsItIs) {
       ASSERT_EQ(logo.At(x, y), (Bgr{p[2], p[1], p[0]})) << x << ',' << y;
     }
   }
+}
+
+// A bright bar on a dark ground, shrunk as a smaller logo size is: the ground beside the bar
+// keeps its colour (the filter's lobes once made it 0,0,36 in the rows next to the bar, a
+// line the fit spread across the logo), and the bar's edge still blends the two.
+TEST(ScalePicture, ShrinksWithoutRingsBesideEdges) {
+  const Bgr ground{36, 20, 14}, bar{22, 165, 242};
+  Picture picture{800, 600, {}};
+  picture.pixels.assign(800 * 600, ground);
+  for (std::uint32_t y = 168; y < 188; ++y) {
+    std::fill_n(&picture.pixels[y * 800 + 150], 500, bar);
+  }
+  const std::optional<Picture> small = ScalePicture(picture, {640, 480});
+  ASSERT_TRUE(small);
+  bool blended = false;
+  for (const Bgr& p : small->pixels) {
+    EXPECT_GE(p.red, ground.red);
+    EXPECT_GE(p.green, ground.green);
+    EXPECT_LE(p.red, bar.red);
+    if (p.red > ground.red && p.red < bar.red) blended = true;
+  }
+  EXPECT_TRUE(blended);
+  // Rows away from the bar are the ground exactly, and the bar's middle is the bar.
+  EXPECT_EQ(small->pixels[100 * 640 + 300], ground);
+  EXPECT_EQ(small->pixels[140 * 640 + 300], bar);
 }
 
 }  // namespace
