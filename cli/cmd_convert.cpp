@@ -222,8 +222,11 @@ int FitLogo(const Reporter& report, const lc::SourceImage& source, const Convert
     return TooLarge(report.io.err, logo.fit.encodedSize, room);
   }
   out << "fit           "
-      << (logo.fit.reduced ? "runs merged along rows to fit, colours reduced to their means"
-                           : "kept, no reduction needed")
+      << (!logo.fit.reduced     ? "kept, no reduction needed"
+          : logo.fit.sharedRows ? "runs merged along rows to fit, alike rows sharing theirs, "
+                                  "colours reduced to their means"
+                                : "runs merged along each row to fit, colours reduced to their "
+                                  "means")
       << '\n'
       << "encoded size  " << logo.fit.encodedSize << " bytes, room " << room << " bytes, unreduced "
       << logo.fit.unreducedSize << " bytes\n";

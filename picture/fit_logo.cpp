@@ -27,16 +27,17 @@ struct Candidate {
   Closeness atOwnSize;
 };
 
-// The logo at smaller sizes of its aspect, each scaled from the unreduced logo (the source
-// is resampled once), compared at the logo's size against the unreduced logo, the smaller
-// ones enlarged as the projector would show them. Where the own size fits, the smallest is
-// tried against it: the sizes between have never shown the picture more closely than both,
-// and their fits cost the most. Where it does not fit at all, the sizes from the smallest
-// up are tried while they fit and show it more closely. The closest is taken.
-FitStep TrySmallerSizes(const ConvertedLogo& converted, LogoFit& logo) {
+// The closest of the smaller sizes of the logo's aspect where it is closer than the own size
+// or the own size does not fit; each scaled from the unreduced logo (the source is resampled
+// once), compared at the logo's size against the unreduced logo, the smaller ones enlarged as
+// the projector would show them. Where the own size fits, the smallest is tried against it:
+// the sizes between have never shown the picture more closely than both, and their fits cost
+// the most. Where it does not fit at all, the sizes from the smallest up are tried while they
+// fit and show it more closely.
+FitStep FindSmallerSize(const ConvertedLogo& converted, const LogoFit& logo,
+                        std::optional<Candidate>& best) {
   const Size own{logo.unreduced.width, logo.unreduced.height};
   if (converted.sizeGiven || (logo.fit.fits && !logo.fit.reduced)) return FitStep::kNone;
-  std::optional<Candidate> best;
   for (const Size size : SmallerLogoSizes(own)) {
     std::optional<Picture> small = ScalePicture(logo.unreduced, size);
     if (!small) return FitStep::kScale;
@@ -51,20 +52,66 @@ FitStep TrySmallerSizes(const ConvertedLogo& converted, LogoFit& logo) {
     best = Candidate{size, std::move(*small), std::move(*fit), atOwnSize};
     if (logo.fit.fits) break;
   }
-  if (!best || (logo.fit.fits && best->atOwnSize.ssim <= logo.closeness.ssim)) {
-    return FitStep::kNone;
-  }
+  if (best && logo.fit.fits && best->atOwnSize.ssim <= logo.closeness.ssim) best.reset();
+  return FitStep::kNone;
+}
+
+// The size's picture fitted again with runs of single rows where its rows shared theirs,
+// taken in place of `fit` when that is closer by SSIM at the same size: where the room leaves
+// detail to spare, runs of their own rows follow a glow's round contours more closely than
+// runs shared by a band, which keep streaks away where it is tight.
+FitStep TrySingleRows(const Picture& unreduced, std::uint32_t room, FitResult& fit,
+                      Closeness& closeness, bool& taken) {
+  taken = false;
+  if (!fit.reduced || !fit.sharedRows) return FitStep::kNone;
+  std::optional<FitResult> single = FitToRoom(unreduced, room, 0, RowSharing::kSingleRows);
+  if (!single) return FitStep::kFit;
+  if (!single->fits) return FitStep::kNone;
+  const Closeness singleCloseness = Measure(single->picture, unreduced, single->squaredError);
+  if (singleCloseness.ssim <= closeness.ssim) return FitStep::kNone;
+  fit = std::move(*single);
+  closeness = singleCloseness;
+  taken = true;
+  return FitStep::kNone;
+}
+
+// The smaller size in place of the own one, whose closeness `logo` still holds.
+void TakeSmaller(const ConvertedLogo& converted, Candidate& smaller, const Closeness& atItsSize,
+                 LogoFit& logo) {
   SmallerSize taken;
-  taken.own = own;
+  taken.own = {logo.unreduced.width, logo.unreduced.height};
   taken.ownFits = logo.fit.fits;
-  taken.taken = best->atOwnSize;
+  taken.taken = smaller.atOwnSize;
   taken.ownSize = logo.closeness;
-  logo.closeness = Measure(best->fit.picture, best->unreduced, best->fit.squaredError);
-  logo.unreduced = std::move(best->unreduced);
-  logo.fit = std::move(best->fit);
+  logo.closeness = atItsSize;
+  logo.unreduced = std::move(smaller.unreduced);
+  logo.fit = std::move(smaller.fit);
   logo.smaller = taken;
-  logo.conversion.logo = best->size;
-  logo.conversion.place = PlacePicture(converted.source, best->size, logo.conversion.fit);
+  logo.conversion.logo = smaller.size;
+  logo.conversion.place = PlacePicture(converted.source, smaller.size, logo.conversion.fit);
+}
+
+// The size taken and how its rows are fitted: a smaller size when it is closer, then runs of
+// single rows when they are closer still.
+FitStep ChooseFit(const ConvertedLogo& converted, LogoFit& logo) {
+  std::optional<Candidate> smaller;
+  if (const FitStep failed = FindSmallerSize(converted, logo, smaller); failed != FitStep::kNone) {
+    return failed;
+  }
+  bool single = false;
+  if (!smaller) return TrySingleRows(logo.unreduced, logo.room, logo.fit, logo.closeness, single);
+  Closeness atItsSize =
+      Measure(smaller->fit.picture, smaller->unreduced, smaller->fit.squaredError);
+  const FitStep failed =
+      TrySingleRows(smaller->unreduced, logo.room, smaller->fit, atItsSize, single);
+  if (failed != FitStep::kNone) return failed;
+  if (single) {
+    std::optional<Picture> enlarged = ScalePicture(smaller->fit.picture, logo.conversion.logo);
+    if (!enlarged) return FitStep::kCompare;
+    smaller->atOwnSize =
+        Measure(*enlarged, logo.unreduced, SquaredError(*enlarged, logo.unreduced));
+  }
+  TakeSmaller(converted, *smaller, atItsSize, logo);
   return FitStep::kNone;
 }
 
@@ -95,7 +142,7 @@ LogoFit FitLogo(ConvertedLogo converted, std::uint32_t room) try {
   if (logo.fit.reduced) {
     logo.closeness = Measure(logo.fit.picture, logo.unreduced, logo.fit.squaredError);
   }
-  if (const FitStep failed = TrySmallerSizes(converted, logo); failed != FitStep::kNone) {
+  if (const FitStep failed = ChooseFit(converted, logo); failed != FitStep::kNone) {
     return OutOfMemoryAt(failed);
   }
   return logo;

@@ -413,8 +413,8 @@ class alignas(64) BandFit {
 // is the same whichever thread takes it.
 class Fitter {
  public:
-  Fitter(const Picture& picture, std::uint32_t threads) : picture_(picture) {
-    FormBands();
+  Fitter(const Picture& picture, std::uint32_t threads, RowSharing rows) : picture_(picture) {
+    FormBands(rows == RowSharing::kAlikeRows ? kMaxBandRows : 1);
     const std::uint32_t workers = WorkersFor(BandCount(), kBandsAWorker, threads);
     workers_.reserve(workers);
     for (std::uint32_t w = 0; w < workers; ++w) workers_.emplace_back(picture_);
@@ -451,6 +451,9 @@ class Fitter {
     SpendLeftover(picture_, budget, best.picture, squaredError);
     return std::move(best.picture);
   }
+
+  // Whether some band holds more than one row.
+  bool SharesRows() const { return BandCount() < picture_.height; }
 
  private:
   // A fitted picture and how many merges each band took for it.
@@ -571,11 +574,12 @@ class Fitter {
                 [&](std::uint32_t worker, std::uint32_t b) { work(workers_[worker], b); });
   }
 
-  // Bands of rows alike; bands_ holds each band's first row and, last, the picture's height.
-  void FormBands() {
+  // Bands of rows alike, `most` rows at most; bands_ holds each band's first row and, last, the
+  // picture's height.
+  void FormBands(std::uint32_t most) {
     bands_.push_back(0);
     for (std::uint32_t y = 1; y < picture_.height; ++y) {
-      if (y - bands_.back() >= kMaxBandRows || !Alike(RowOf(picture_, y - 1), RowOf(picture_, y)))
+      if (y - bands_.back() >= most || !Alike(RowOf(picture_, y - 1), RowOf(picture_, y)))
         bands_.push_back(y);
     }
     bands_.push_back(picture_.height);
@@ -632,7 +636,7 @@ std::uint64_t WordBudget(std::uint32_t room) {
 }  // namespace
 
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room,
-                                   std::uint32_t threads) try {
+                                   std::uint32_t threads, RowSharing rows) try {
   FitResult result;
   const std::uint64_t words = LogoWords(picture);
   result.unreducedSize = LogoDataLength32(words);
@@ -644,9 +648,10 @@ std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room,
     result.picture = picture;
     return result;
   }
-  Fitter fitter(picture, threads);
+  Fitter fitter(picture, threads, rows);
   fitter.RecordMerges(budget, words);
   result.picture = fitter.Fit(budget, result.squaredError);
+  result.sharedRows = fitter.SharesRows();
   result.encodedSize = EncodedLength(result.picture);
   result.fits = true;
   result.reduced = true;

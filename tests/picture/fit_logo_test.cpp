@@ -121,7 +121,13 @@ CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatShowsThePictureMoreClosely, kDe
   const std::optional<Picture> enlarged = ScalePicture(smallFit->picture, {800, 600});
   ASSERT_EQ(Ssim(*enlarged, *own) > Ssim(ownFit->picture, *own), c.smallerWins);
   ASSERT_EQ(logo.smaller.has_value(), c.smallerWins);
-  EXPECT_EQ(logo.fit.picture, c.smallerWins ? smallFit->picture : ownFit->picture);
+  // Its rows may then be fitted as single rows, at the same size.
+  const Picture& taken = c.smallerWins ? *small : *own;
+  EXPECT_EQ(logo.unreduced, taken);
+  const std::optional<FitResult> single = FitToRoom(taken, c.room, 0, RowSharing::kSingleRows);
+  ASSERT_TRUE(single);
+  EXPECT_TRUE(logo.fit.picture == (c.smallerWins ? smallFit->picture : ownFit->picture) ||
+              logo.fit.picture == single->picture);
   if (logo.smaller) {
     EXPECT_TRUE(logo.smaller->ownFits);
     EXPECT_GT(logo.smaller->taken.ssim, logo.smaller->ownSize.ssim);
@@ -177,6 +183,39 @@ CASE_TEST(Walk, FitLogoWalk, TakesTheClosestSizeFromTheSmallestUp, kWalkCases) {
   if (at + 1 != sizes.end()) {
     EXPECT_LE(closeness(*(at + 1)).value_or(0), *ssim);
   }
+}
+
+// The glow's rows are alike. Into 16 KiB runs shared by a band keep it free of streaks and
+// closer; into 256 KiB there is detail to spare, and runs of single rows follow its round
+// contours more closely. Either way the one taken is the closer at the size taken.
+struct SharingCase {
+  const char* name;
+  std::uint32_t room;
+  bool single;  // runs of single rows taken
+};
+
+const SharingCase kSharingCases[] = {
+    {"TightRoomShares", 16384, false},
+    {"RoomyRoomTakesSingleRows", 262144, true},
+};
+
+class FitLogoSharing : public testing::Test, public lumetra::test::WithCase<SharingCase> {};
+
+CASE_TEST(Sharing, FitLogoSharing, TakesTheCloserOfSharedAndSingleRows, kSharingCases) {
+  const SharingCase& c = GetParam();
+  const LogoFit logo =
+      FitLogo(lumetra::test::MakeTestPicture(lumetra::test::TestPicture::kGradient), {}, c.room);
+  ASSERT_TRUE(logo.fit.fits && logo.fit.reduced);
+  EXPECT_EQ(logo.fit.sharedRows, !c.single);
+  const std::optional<FitResult> shared = FitToRoom(logo.unreduced, c.room);
+  const std::optional<FitResult> single =
+      FitToRoom(logo.unreduced, c.room, 0, RowSharing::kSingleRows);
+  ASSERT_TRUE(shared && single && shared->sharedRows);
+  const double sharedSsim = Ssim(shared->picture, logo.unreduced);
+  const double singleSsim = Ssim(single->picture, logo.unreduced);
+  EXPECT_EQ(singleSsim > sharedSsim, c.single);
+  EXPECT_EQ(logo.fit.picture, c.single ? single->picture : shared->picture);
+  EXPECT_DOUBLE_EQ(logo.closeness.ssim, std::max(sharedSsim, singleSsim));
 }
 
 // What the dialog holds: a bitmap the loader accepts whose logo data fits the room it was

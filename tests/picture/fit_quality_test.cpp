@@ -58,10 +58,10 @@ const QualityCase kQualityCases[] = {
     {"Screenshot256K", TestPicture::kScreenshot, k256, 1.0, 0, false},
 };
 
-// The glow into 256 KiB is 0.00011 below the old fit: with room for detail, runs shared by a
-// band's rows follow its round contours less closely than runs of single rows did. Within
-// this it is the same picture.
-constexpr double kSameSsim = 0.0005;
+// The old fit's SSIM is rounded to six places.
+constexpr double kRounding = 0.000001;
+// Where the old fit was poor, the new one is closer by more than this.
+constexpr double kVisiblyCloser = 0.0005;
 // Streaks within a thousandth of a level are the same streaks.
 constexpr double kSameStreak = 0.001;
 
@@ -78,10 +78,10 @@ CASE_TEST(Pictures, FitQuality, FitsAndIsAtLeastAsCloseWithFewerStreaks, kQualit
   const Shown shown = AtOneSize(source, fit);
   const double ssim = Ssim(shown.logo, shown.picture);
   const double streak = lumetra::test::StreakMeasure(shown.picture, shown.logo);
-  EXPECT_GE(ssim, c.ssimBefore - kSameSsim);
+  EXPECT_GE(ssim, c.ssimBefore - kRounding);
   EXPECT_LE(streak, c.streakBefore + kSameStreak);
   if (c.better) {
-    EXPECT_GT(ssim, c.ssimBefore + kSameSsim);
+    EXPECT_GT(ssim, c.ssimBefore + kVisiblyCloser);
     EXPECT_LE(streak, c.streakBefore / 2);
   }
 }

@@ -169,6 +169,45 @@ TEST(FitToRoom, GivesTheSamePictureEveryTimeOnAnyNumberOfThreads) {
   }
 }
 
+// A glow: each row a little different from the one above, so all rows are alike. Shared,
+// rows keep their runs' starts from row to row; as single rows they move with the curve.
+TEST(FitToRoom, AlikeRowsShareTheirRunsUnlessAskedNotTo) {
+  const Picture picture = Draw(320, 64, [](std::uint32_t x, std::uint32_t y) {
+    const double d = std::hypot(x - 200.0, y - 20.0);
+    auto level = [](double v) { return static_cast<std::uint8_t>(v); };
+    return Bgr{level(90 + d / 4), level(40 + d / 8), level(200 - d / 3)};
+  });
+  const std::uint32_t room = EncoderLength(picture) / 4;
+  auto starts = [](const Picture& fitted, std::uint32_t y) {
+    std::vector<std::uint32_t> at;
+    const Bgr* row = &fitted.pixels[std::size_t{y} * fitted.width];
+    for (std::uint32_t x = 1; x < fitted.width; ++x) {
+      if (!(row[x] == row[x - 1])) at.push_back(x);
+    }
+    return at;
+  };
+  for (const RowSharing rows : {RowSharing::kAlikeRows, RowSharing::kSingleRows}) {
+    const bool shared = rows == RowSharing::kAlikeRows;
+    SCOPED_TRACE(shared ? "shared" : "single rows");
+    const std::optional<FitResult> fit = FitToRoom(picture, room, 0, rows);
+    ASSERT_TRUE(fit && fit->fits && fit->reduced);
+    EXPECT_LE(fit->encodedSize, room);
+    EXPECT_EQ(fit->squaredError, SquaredError(fit->picture, picture));
+    EXPECT_EQ(fit->sharedRows, shared);
+    std::uint32_t same = 0;
+    for (std::uint32_t y = 1; y < picture.height; ++y) {
+      same += starts(fit->picture, y) == starts(fit->picture, y - 1) ? 1u : 0u;
+    }
+    // Shared, a row's runs start where the row above's do but where a leftover word split
+    // one (50 of 63 here); as single rows, few do (4).
+    if (shared) {
+      EXPECT_GE(same, (picture.height - 1) * 3 / 4);
+    } else {
+      EXPECT_LT(same, (picture.height - 1) / 4);
+    }
+  }
+}
+
 TEST(FitToRoom, ARoomBelowOneColourARowDoesNotFit) {
   const Picture picture = Photo(640, 48);
   const std::uint32_t fewest = FewestLength(picture);
@@ -288,7 +327,8 @@ TEST_F(ConvertHeader, SaysWhatItDidAndWritesWhatTheProjectorShows) {
        Disc,
        {},
        12496,
-       {"size          640 x 480 rather than 800 x 600: ", "logo          640 x 480"},
+       {"size          640 x 480 rather than 800 x 600: ", "logo          640 x 480",
+        "fit           runs merged along each row to fit, colours reduced to their means"},
        false},
       {"the size is fixed",
        Disc,
@@ -315,7 +355,8 @@ TEST_F(ConvertHeader, SaysWhatItDidAndWritesWhatTheProjectorShows) {
        Stripes,
        {},
        10000,
-       {"640 x 480 rather than 800 x 600, which does not fit even with one colour a row"},
+       {"640 x 480 rather than 800 x 600, which does not fit even with one colour a row",
+        "fit           runs merged along rows to fit, alike rows sharing theirs"},
        true},
   };
   for (const Case& c : cases) {
