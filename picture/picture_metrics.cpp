@@ -26,28 +26,43 @@ constexpr double kLumaScale = 1000;
 // The sums over a window's pixels, or a column of it: a, b, a^2, b^2, ab.
 using Sums = std::array<std::int64_t, 5>;
 
-// The lumas of a row of both pictures, added to or taken from the column sums.
+// The lumas of a window's rows of both pictures, a row to a slot, to be taken off the column
+// sums again when the row leaves the window.
 struct RowLumas {
   std::vector<std::int64_t> a, b;
 };
 
-void LumasOf(const Bgr* a, const Bgr* b, std::uint32_t width, RowLumas& out) {
-  for (std::uint32_t x = 0; x < width; ++x) {
-    out.a[x] = Luma(a[x]);
-    out.b[x] = Luma(b[x]);
+// Puts a row into the column sums and takes out the row whose lumas `slot` held, in one pass;
+// the slot then holds the new row's. A slot of zeros takes out nothing.
+void SlideRow(const Bgr* a, const Bgr* b, RowLumas& slot, std::vector<Sums>& columns) {
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    const std::int64_t na = Luma(a[x]), nb = Luma(b[x]);
+    const std::int64_t oa = slot.a[x], ob = slot.b[x];
+    slot.a[x] = na;
+    slot.b[x] = nb;
+    Sums& c = columns[x];
+    c[0] += na - oa;
+    c[1] += nb - ob;
+    c[2] += na * na - oa * oa;
+    c[3] += nb * nb - ob * ob;
+    c[4] += na * nb - oa * ob;
   }
 }
 
-void AddRow(const RowLumas& row, std::int64_t sign, std::vector<Sums>& columns) {
-  for (std::size_t x = 0; x < columns.size(); ++x) {
-    const std::int64_t la = row.a[x], lb = row.b[x];
-    Sums& c = columns[x];
-    c[0] += sign * la;
-    c[1] += sign * lb;
-    c[2] += sign * la * la;
-    c[3] += sign * lb * lb;
-    c[4] += sign * la * lb;
-  }
+// Spelt out rather than looped, so that the window's sums stay in registers.
+void Add(Sums& window, const Sums& column) {
+  window[0] += column[0];
+  window[1] += column[1];
+  window[2] += column[2];
+  window[3] += column[3];
+  window[4] += column[4];
+}
+void Take(Sums& window, const Sums& column) {
+  window[0] -= column[0];
+  window[1] -= column[1];
+  window[2] -= column[2];
+  window[3] -= column[3];
+  window[4] -= column[4];
 }
 
 // The SSIM of a window of `n` pixels, from its sums; `mean` and `square` are 1 / (n x 1000)
@@ -81,26 +96,22 @@ double StripeTotal(const Picture& a, const Picture& b, std::uint32_t first, std:
   std::vector<RowLumas> lumas(wy,
                               {std::vector<std::int64_t>(width), std::vector<std::int64_t>(width)});
   for (std::uint32_t y = first; y + 1 < first + wy; ++y) {
-    LumasOf(row(a, y), row(b, y), width, lumas[y % wy]);
-    AddRow(lumas[y % wy], 1, columns);
+    SlideRow(row(a, y), row(b, y), lumas[y % wy], columns);
   }
   double total = 0;
   const double n = wx * wy;
   const double mean = 1 / (n * kLumaScale), square = mean / kLumaScale;
   for (std::uint32_t top = first; top < end; ++top) {
-    RowLumas& bottom = lumas[(top + wy - 1) % wy];
-    LumasOf(row(a, top + wy - 1), row(b, top + wy - 1), width, bottom);
-    AddRow(bottom, 1, columns);
+    // The bottom row's slot holds the row above the window, or zeros at the stripe's top.
+    const std::uint32_t bottom = top + wy - 1;
+    SlideRow(row(a, bottom), row(b, bottom), lumas[bottom % wy], columns);
     Sums window{};
-    for (std::uint32_t x = 0; x < width; ++x) {
-      for (std::size_t i = 0; i < window.size(); ++i) window[i] += columns[x][i];
-      if (x + 1 < wx) continue;
-      if (x >= wx) {
-        for (std::size_t i = 0; i < window.size(); ++i) window[i] -= columns[x - wx][i];
-      }
+    for (std::uint32_t x = 0; x + 1 < wx; ++x) Add(window, columns[x]);
+    for (std::uint32_t x = wx - 1; x < width; ++x) {
+      Add(window, columns[x]);
+      if (x >= wx) Take(window, columns[x - wx]);
       total += WindowSsim(window, mean, square);
     }
-    AddRow(lumas[top % wy], -1, columns);
   }
   return total;
 }
