@@ -1,6 +1,8 @@
 #include "picture/background.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace lumetra::picture {
 namespace {
@@ -8,6 +10,28 @@ namespace {
 constexpr std::size_t kRgba = 4;
 constexpr std::uint8_t kHalf = 128;
 constexpr double kMidLuma = 127.5;
+
+// Whether a pixel is less than opaque. An opaque picture is read whole, so its bytes are
+// ANDed 8 at a time, a block at a time, and only the alpha bytes of the result looked at.
+bool AnyTransparent(const std::uint8_t* rgba, std::size_t bytes) {
+  constexpr std::size_t kWord = 8, kBlock = 4096;
+  std::size_t i = 0;
+  for (; i + kBlock <= bytes; i += kBlock) {
+    std::uint64_t all = ~std::uint64_t{0};
+    for (std::size_t j = 0; j < kBlock; j += kWord) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, rgba + i + j, kWord);
+      all &= word;
+    }
+    std::array<std::uint8_t, kWord> both{};
+    std::memcpy(both.data(), &all, kWord);
+    if (both[kRgba - 1] < 255 || both[kWord - 1] < 255) return true;
+  }
+  for (i += kRgba - 1; i < bytes; i += kRgba) {
+    if (rgba[i] < 255) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -17,11 +41,7 @@ std::optional<Bgr> ChooseBackground(const SourceImage& source) {
   auto alpha = [&](std::uint32_t x, std::uint32_t y) {
     return rgba[(std::size_t{y} * width + x) * kRgba + 3];
   };
-  bool transparent = false;
-  for (std::size_t i = 3; i < std::size_t{width} * height * kRgba && !transparent; i += kRgba) {
-    transparent = rgba[i] < 255;
-  }
-  if (!transparent) return std::nullopt;
+  if (!AnyTransparent(rgba, std::size_t{width} * height * kRgba)) return std::nullopt;
   double luma = 0, weight = 0;
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "picture/picture_memory.h"
+#include "picture/source_image.h"
 #include "tests/case_table.h"
 #include "tests/picture/picture_files.h"
 #include "tests/picture/test_pictures.h"
@@ -138,6 +142,33 @@ TEST(ConvertPicture, TransparencyGoesOnTheBackgroundThatSetsOffTheEdge) {
     EXPECT_EQ(logo->At(0, 0), c.background);
     EXPECT_EQ(logo->At(170, 190), c.opaque ? (Bgr{120, 40, 20}) : c.background);
   }
+}
+
+// One pixel short of opaque anywhere makes the picture transparent: the check reads the
+// pixels in blocks of 1024, so the cases sit at a word's two halves, a block's last pixel and
+// the pixels past the last whole block.
+struct AlphaCase {
+  const char* name;
+  std::uint32_t width, height;
+  std::optional<std::uint32_t> faint;  // the pixel of alpha 254, none when opaque
+};
+class OneFaintPixel : public testing::Test, public lumetra::test::WithCase<AlphaCase> {};
+const AlphaCase kAlphaCases[] = {
+    {"Opaque", 1030, 2, std::nullopt},   {"OpaqueSmall", 3, 3, std::nullopt},
+    {"FirstPixel", 1030, 2, 0},          {"SecondOfAWord", 1030, 2, 1},
+    {"LastOfABlock", 1030, 2, 1023},     {"SecondBlock", 1030, 2, 1500},
+    {"PastTheLastBlock", 1030, 2, 2048}, {"LastPixel", 1030, 2, 2059},
+    {"NoWholeBlock", 3, 3, 8},
+};
+CASE_TEST(Alpha, OneFaintPixel, MakesThePictureTransparent, kAlphaCases) {
+  const AlphaCase& c = GetParam();
+  const std::size_t pixels = std::size_t{c.width} * c.height;
+  PictureMemory rgba = AllocatePicture(pixels * 4);
+  ASSERT_TRUE(rgba);
+  std::fill_n(rgba.get(), pixels * 4, std::uint8_t{255});
+  if (c.faint) rgba.get()[std::size_t{*c.faint} * 4 + 3] = 254;
+  const SourceImage source(std::move(rgba), c.width, c.height);
+  EXPECT_EQ(Resolve(source, {}).transparent, c.faint.has_value());
 }
 
 TEST(ConvertPicture, ScalesInLinearLight) {
