@@ -142,14 +142,15 @@ Split BestSplit(const Bgr* row, std::uint32_t y, std::uint32_t start, std::uint3
 // Merges are taken for a whole band at once, which may leave words of the room unused: they
 // go to the splits of single rows' runs that lower the error most. A row's best split is
 // sought again only once a split changed the row.
-void SpendLeftover(const Picture& picture, std::uint64_t budget, Picture& fitted,
-                   std::uint64_t& squaredError) {
+// `used` is what `fitted` takes as it comes.
+void SpendLeftover(const Picture& picture, std::uint64_t budget, std::uint64_t used,
+                   Picture& fitted, std::uint64_t& squaredError) {
   const std::uint32_t width = picture.width;
   std::vector<Split> splits;
   std::vector<Split> rowBest(picture.height);
   std::vector<std::uint8_t> changed(picture.height, 1);
   for (int round = 0; round < kSlackRounds; ++round) {
-    const std::uint64_t used = LogoWords(fitted);
+    if (round > 0) used = LogoWords(fitted);
     if (used >= budget) return;
     std::uint64_t left = budget - used;
     splits.clear();
@@ -438,17 +439,19 @@ class Fitter {
     // The bands' shared runs start with more words than the picture's own rows have.
     std::uint64_t need = Need(budget);
     Applied best = Apply(need, nullptr);
+    std::uint64_t used = LogoWords(best.picture);
     for (int round = 0; round < kSlackRounds && need > 0; ++round) {
-      const std::uint64_t used = LogoWords(best.picture);
       if (used + kSlackWorthARound > budget) break;
       const std::uint64_t fewer = std::min(need, budget - used);
       Applied next = Apply(need - fewer, &best);
-      if (LogoWords(next.picture) > budget) break;
+      const std::uint64_t nextUsed = LogoWords(next.picture);
+      if (nextUsed > budget) break;
       need -= fewer;
       best = std::move(next);
+      used = nextUsed;
     }
     squaredError = best.squaredError;
-    SpendLeftover(picture_, budget, best.picture, squaredError);
+    SpendLeftover(picture_, budget, used, best.picture, squaredError);
     return std::move(best.picture);
   }
 
