@@ -90,18 +90,25 @@ void ClampToFootprints(const Picture& picture, Picture& out) {
       }
     }
     auto* shrunk = reinterpret_cast<std::uint8_t*>(&out.pixels[std::size_t{y} * out.width]);
+    // A pixel's channels side by side, held in registers: a footprint is a few pixels wide,
+    // and a loop a channel would cost more than its steps.
     for (std::uint32_t x = 0; x < out.width; ++x) {
-      const std::size_t from = std::size_t{columns[x].first} * kBgrChannels;
-      const std::size_t to = std::size_t{columns[x].second} * kBgrChannels;
-      for (std::size_t c = 0; c < kBgrChannels; ++c) {
-        std::uint8_t l = low[from + c], h = high[from + c];
-        for (std::size_t i = from + kBgrChannels + c; i < to; i += kBgrChannels) {
-          l = std::min(l, low[i]);
-          h = std::max(h, high[i]);
-        }
-        std::uint8_t& p = shrunk[std::size_t{x} * kBgrChannels + c];
-        p = std::clamp(p, l, h);
+      const std::uint8_t* l = &low[std::size_t{columns[x].first} * kBgrChannels];
+      const std::uint8_t* h = &high[std::size_t{columns[x].first} * kBgrChannels];
+      const std::uint8_t* end = &low[0] + std::size_t{columns[x].second} * kBgrChannels;
+      std::uint8_t l0 = l[0], l1 = l[1], l2 = l[2], h0 = h[0], h1 = h[1], h2 = h[2];
+      for (l += kBgrChannels, h += kBgrChannels; l < end; l += kBgrChannels, h += kBgrChannels) {
+        l0 = std::min(l0, l[0]);
+        l1 = std::min(l1, l[1]);
+        l2 = std::min(l2, l[2]);
+        h0 = std::max(h0, h[0]);
+        h1 = std::max(h1, h[1]);
+        h2 = std::max(h2, h[2]);
       }
+      std::uint8_t* p = &shrunk[std::size_t{x} * kBgrChannels];
+      p[0] = std::clamp(p[0], l0, h0);
+      p[1] = std::clamp(p[1], l1, h1);
+      p[2] = std::clamp(p[2], l2, h2);
     }
   }
 }
@@ -132,7 +139,8 @@ std::optional<Picture> Render(const SourceImage& source, const Conversion& conve
   const Bgr background = conversion.background;
 
   const std::uint8_t* scaled = source.rgba();
-  std::vector<std::uint8_t> resized;
+  // stb writes every byte of it.
+  std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> resized;
   const bool whole = place.left == 0 && place.top == 0 && place.right == 1 && place.bottom == 1;
   if (!(whole && place.size == sourceSize)) {
     const double shownWidth = (place.right - place.left) * sourceSize.width;
