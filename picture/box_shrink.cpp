@@ -15,8 +15,6 @@ constexpr std::size_t kBlockChannels = 4;
 constexpr std::size_t kBlockAlpha = 3;
 // Linear light in 16 bits keeps every 8-bit sRGB level apart, the darkest too.
 constexpr std::size_t kLinearSteps = 65536;
-// Blocks of at most this many pixels are summed one at a time.
-constexpr std::uint64_t kSmallBlock = 4;
 
 const std::vector<std::uint16_t>& LinearOf8In16Bits() {
   static const std::vector<std::uint16_t> table = [] {
@@ -42,48 +40,12 @@ const std::vector<std::uint8_t>& SrgbOfLinear() {
 
 // n / d rounded half up. In doubles, as a 64-bit integer division is many times slower: both
 // stay below 2^53 and so are exact, and a quotient short of a whole number by at least 1 / 2d
-// cannot round up to it, so the floor is the integer one. Converted through signed integers,
-// which take one instruction each way where unsigned ones take branches.
+// cannot round up to it, so the floor is the integer one.
+// Through signed integers, which convert in one instruction each way.
 std::size_t RoundedQuotient(std::uint64_t n, std::uint64_t d) {
   const auto num = static_cast<double>(static_cast<std::int64_t>(2 * n + d));
   const auto den = static_cast<double>(static_cast<std::int64_t>(2 * d));
   return static_cast<std::size_t>(static_cast<std::int64_t>(num / den));
-}
-
-// Blocks of a few pixels one at a time, their sums in registers and their rows read beside
-// each other: a row of sums in memory, stored again for every pixel, costs more than they do.
-void ShrinkSmallBlocks(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t blockWidth,
-                       std::uint32_t blockHeight, Shrunk& out) {
-  const std::vector<std::uint16_t>& linear = LinearOf8In16Bits();
-  const std::uint8_t* const toSrgb = SrgbOfLinear().data();
-  const std::uint64_t area = std::uint64_t{blockWidth} * blockHeight;
-  const std::size_t stride = std::size_t{width} * kBlockChannels;
-  for (std::uint32_t by = 0; by < out.height; ++by) {
-    const std::uint8_t* top = rgba + std::size_t{by} * blockHeight * stride;
-    std::uint8_t* row = &out.rgba[std::size_t{by} * out.width * kBlockChannels];
-    for (std::uint32_t bx = 0; bx < out.width; ++bx, row += kBlockChannels) {
-      std::uint64_t red = 0, green = 0, blue = 0, alpha = 0;
-      const std::uint8_t* left = top + std::size_t{bx} * blockWidth * kBlockChannels;
-      for (std::uint32_t y = 0; y < blockHeight; ++y, left += stride) {
-        const std::uint8_t* in = left;
-        for (std::uint32_t x = 0; x < blockWidth; ++x, in += kBlockChannels) {
-          const std::uint32_t a = in[kBlockAlpha];
-          red += std::uint32_t{linear[in[0]]} * a;
-          green += std::uint32_t{linear[in[1]]} * a;
-          blue += std::uint32_t{linear[in[2]]} * a;
-          alpha += a;
-        }
-      }
-      if (alpha == 0) {
-        std::fill_n(row, kBlockChannels, std::uint8_t{0});
-        continue;
-      }
-      row[0] = toSrgb[RoundedQuotient(red, alpha)];
-      row[1] = toSrgb[RoundedQuotient(green, alpha)];
-      row[2] = toSrgb[RoundedQuotient(blue, alpha)];
-      row[kBlockAlpha] = static_cast<std::uint8_t>(RoundedQuotient(alpha, area));
-    }
-  }
 }
 
 }  // namespace
@@ -104,38 +66,34 @@ std::optional<Shrunk> ShrinkByBlocks(const std::uint8_t* rgba, std::uint32_t wid
   out.width = width / blockWidth;
   out.height = height / blockHeight;
   out.rgba.resize(std::size_t{out.width} * out.height * kBlockChannels);
-  if (std::uint64_t{blockWidth} * blockHeight <= kSmallBlock) {
-    ShrinkSmallBlocks(rgba, width, blockWidth, blockHeight, out);
-    return out;
-  }
-  // Per block of the row of blocks at hand: the alpha-weighted linear colour and the alpha,
-  // in integers (65535 x 255 x 2^32 pixels stay below 2^64).
-  std::vector<std::uint64_t> sums(std::size_t{out.width} * kBlockChannels);
   const std::uint64_t area = std::uint64_t{blockWidth} * blockHeight;
+  const std::size_t stride = std::size_t{width} * kBlockChannels;
   for (std::uint32_t by = 0; by < out.height; ++by) {
-    std::fill(sums.begin(), sums.end(), 0);
-    for (std::uint32_t y = by * blockHeight; y < (by + 1) * blockHeight; ++y) {
-      const std::uint8_t* in = rgba + std::size_t{y} * width * kBlockChannels;
-      for (std::uint32_t bx = 0; bx < out.width; ++bx) {
-        std::uint64_t* sum = &sums[std::size_t{bx} * kBlockChannels];
-        for (std::uint32_t x = 0; x < blockWidth; ++x, in += kBlockChannels) {
-          const std::uint32_t a = in[kBlockAlpha];
-          sum[0] += std::uint32_t{linear[in[0]]} * a;
-          sum[1] += std::uint32_t{linear[in[1]]} * a;
-          sum[2] += std::uint32_t{linear[in[2]]} * a;
-          sum[kBlockAlpha] += a;
-        }
-      }
-    }
+    const std::uint8_t* top = rgba + std::size_t{by} * blockHeight * stride;
     std::uint8_t* row = &out.rgba[std::size_t{by} * out.width * kBlockChannels];
     for (std::uint32_t bx = 0; bx < out.width; ++bx, row += kBlockChannels) {
-      const std::uint64_t* sum = &sums[std::size_t{bx} * kBlockChannels];
-      const std::uint64_t alpha = sum[kBlockAlpha];
+      // The alpha-weighted linear colour and the alpha, in integers held in registers
+      // (65535 x 255 x 2^32 pixels stay below 2^64); one block at a time, its rows read
+      // beside each other.
+      std::uint64_t red = 0, green = 0, blue = 0, alpha = 0;
+      const std::uint8_t* left = top + std::size_t{bx} * blockWidth * kBlockChannels;
+      for (std::uint32_t y = 0; y < blockHeight; ++y, left += stride) {
+        const std::uint8_t* in = left;
+        for (std::uint32_t x = 0; x < blockWidth; ++x, in += kBlockChannels) {
+          const std::uint32_t a = in[kBlockAlpha];
+          red += std::uint32_t{linear[in[0]]} * a;
+          green += std::uint32_t{linear[in[1]]} * a;
+          blue += std::uint32_t{linear[in[2]]} * a;
+          alpha += a;
+        }
+      }
       if (alpha == 0) {
         std::fill_n(row, kBlockChannels, std::uint8_t{0});
         continue;
       }
-      for (std::size_t i = 0; i < kBlockAlpha; ++i) row[i] = toSrgb[RoundedQuotient(sum[i], alpha)];
+      row[0] = toSrgb[RoundedQuotient(red, alpha)];
+      row[1] = toSrgb[RoundedQuotient(green, alpha)];
+      row[2] = toSrgb[RoundedQuotient(blue, alpha)];
       row[kBlockAlpha] = static_cast<std::uint8_t>(RoundedQuotient(alpha, area));
     }
   }
