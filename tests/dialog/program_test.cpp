@@ -52,8 +52,15 @@ class Program {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
+    // Wine once refused a start while the sanitizer runs loaded the machine: a few tries, and
+    // the last error kept for the failure's message.
+    for (int attempt = 0; attempt < kStartAttempts && !started_; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(200ms);
+      started_ =
+          ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &startup, &process_) != FALSE;
+      if (!started_) startError_ = ::GetLastError();
+    }
   }
   ~Program() {
     if (started_) {
@@ -69,6 +76,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool Started() const { return started_; }
+  DWORD StartError() const { return startError_; }
   DWORD Id() const { return process_.dwProcessId; }
   DWORD ThreadId() const { return process_.dwThreadId; }
   bool Running() const { return ::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
@@ -104,15 +112,19 @@ class Program {
   }
 
  private:
+  static constexpr int kStartAttempts = 3;
+
   PROCESS_INFORMATION process_{};
   bool started_ = false;
+  DWORD startError_ = 0;
 };
 
 // The main dialog of a freshly started program.
 class MainDialog : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(program_.Started()) << "cannot start " << testing::PrintToString(ProgramFile());
+    ASSERT_TRUE(program_.Started()) << "cannot start " << testing::PrintToString(ProgramFile())
+                                    << ", error " << program_.StartError();
     dlg_ = program_.WaitForWindow(kMainCaption);
     ASSERT_NE(dlg_, nullptr) << "no main dialog";
     // The dialog has taken its first messages once it answers one.
