@@ -27,6 +27,15 @@ struct Candidate {
   Closeness atOwnSize;
 };
 
+// How close a smaller size's fitted logo shows the picture at the own size, enlarged as the
+// projector would show it; nothing when memory runs out.
+std::optional<Closeness> AtOwnSize(const Picture& fitted, const Picture& ownUnreduced) {
+  const std::optional<Picture> enlarged =
+      ScalePicture(fitted, {ownUnreduced.width, ownUnreduced.height});
+  if (!enlarged) return std::nullopt;
+  return Measure(*enlarged, ownUnreduced, SquaredError(*enlarged, ownUnreduced));
+}
+
 // The closest of the smaller sizes of the logo's aspect where it is closer than the own size
 // or the own size does not fit; each scaled from the unreduced logo (the source is resampled
 // once), compared at the logo's size against the unreduced logo, the smaller ones enlarged as
@@ -44,12 +53,10 @@ FitStep FindSmallerSize(const ConvertedLogo& converted, const LogoFit& logo,
     std::optional<FitResult> fit = FitToRoom(*small, logo.room);
     if (!fit) return FitStep::kFit;
     if (!fit->fits) break;
-    std::optional<Picture> enlarged = ScalePicture(fit->picture, own);
-    if (!enlarged) return FitStep::kCompare;
-    const Closeness atOwnSize =
-        Measure(*enlarged, logo.unreduced, SquaredError(*enlarged, logo.unreduced));
-    if (best && atOwnSize.ssim <= best->atOwnSize.ssim) break;
-    best = Candidate{size, std::move(*small), std::move(*fit), atOwnSize};
+    const std::optional<Closeness> atOwnSize = AtOwnSize(fit->picture, logo.unreduced);
+    if (!atOwnSize) return FitStep::kCompare;
+    if (best && atOwnSize->ssim <= best->atOwnSize.ssim) break;
+    best = Candidate{size, std::move(*small), std::move(*fit), *atOwnSize};
     if (logo.fit.fits) break;
   }
   if (best && logo.fit.fits && best->atOwnSize.ssim <= logo.closeness.ssim) best.reset();
@@ -59,10 +66,10 @@ FitStep FindSmallerSize(const ConvertedLogo& converted, const LogoFit& logo,
 // The size's picture fitted again with runs of single rows where its rows shared theirs,
 // taken in place of `fit` when that is closer by SSIM at the same size: where the room leaves
 // detail to spare, runs of their own rows follow a glow's round contours more closely than
-// runs shared by a band, which keep streaks away where it is tight.
+// runs shared by a band, which keep streaks away where it is tight. Taken, `fit` no longer
+// shares rows.
 FitStep TrySingleRows(const Picture& unreduced, std::uint32_t room, FitResult& fit,
-                      Closeness& closeness, bool& taken) {
-  taken = false;
+                      Closeness& closeness) {
   if (!fit.reduced || !fit.sharedRows) return FitStep::kNone;
   std::optional<FitResult> single = FitToRoom(unreduced, room, 0, RowSharing::kSingleRows);
   if (!single) return FitStep::kFit;
@@ -71,7 +78,6 @@ FitStep TrySingleRows(const Picture& unreduced, std::uint32_t room, FitResult& f
   if (singleCloseness.ssim <= closeness.ssim) return FitStep::kNone;
   fit = std::move(*single);
   closeness = singleCloseness;
-  taken = true;
   return FitStep::kNone;
 }
 
@@ -98,18 +104,16 @@ FitStep ChooseFit(const ConvertedLogo& converted, LogoFit& logo) {
   if (const FitStep failed = FindSmallerSize(converted, logo, smaller); failed != FitStep::kNone) {
     return failed;
   }
-  bool single = false;
-  if (!smaller) return TrySingleRows(logo.unreduced, logo.room, logo.fit, logo.closeness, single);
+  if (!smaller) return TrySingleRows(logo.unreduced, logo.room, logo.fit, logo.closeness);
   Closeness atItsSize =
       Measure(smaller->fit.picture, smaller->unreduced, smaller->fit.squaredError);
-  const FitStep failed =
-      TrySingleRows(smaller->unreduced, logo.room, smaller->fit, atItsSize, single);
+  const bool shared = smaller->fit.sharedRows;
+  const FitStep failed = TrySingleRows(smaller->unreduced, logo.room, smaller->fit, atItsSize);
   if (failed != FitStep::kNone) return failed;
-  if (single) {
-    std::optional<Picture> enlarged = ScalePicture(smaller->fit.picture, logo.conversion.logo);
-    if (!enlarged) return FitStep::kCompare;
-    smaller->atOwnSize =
-        Measure(*enlarged, logo.unreduced, SquaredError(*enlarged, logo.unreduced));
+  if (shared && !smaller->fit.sharedRows) {
+    const std::optional<Closeness> atOwnSize = AtOwnSize(smaller->fit.picture, logo.unreduced);
+    if (!atOwnSize) return FitStep::kCompare;
+    smaller->atOwnSize = *atOwnSize;
   }
   TakeSmaller(converted, *smaller, atItsSize, logo);
   return FitStep::kNone;

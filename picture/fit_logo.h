@@ -1,8 +1,8 @@
 #pragma once
 // A picture made into the logo that fits a logo area's room: converted, fitted, and, when its
 // size was not asked for, also tried at smaller accepted sizes of its aspect, the closest of
-// which is taken when it shows the picture more closely. The command-line tool and the dialog both
-// fit through this, so a picture and a room give the same logo data in both.
+// which is taken when it shows the picture more closely. The command-line tool and the dialog
+// both fit through this, so a picture and a room give the same logo data in both.
 #include <cstdint>
 #include <optional>
 

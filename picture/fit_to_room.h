@@ -27,12 +27,12 @@ enum class RowSharing : std::uint8_t { kAlikeRows, kSingleRows };
 
 // Groups neighbouring rows that are alike (no grain, no edge that moves between them) into bands
 // that share one set of runs, each row keeping its own rounded mean colour in each run, unless
-// `rows` is kSingleRows, when each row is a band of its own. Then
-// merges neighbouring runs, always the merge that adds the least squared error for each word
-// it saves, until the logo data fits; then moves run boundaries while that lowers the error
-// without costing words. Deterministic. When even one colour a row does not fit, `fits` is
-// false and the picture is left as it was. Nothing when memory runs out. The bands are fitted
-// on up to `threads` threads (0: as many as help); the result is the same for any number.
+// `rows` is kSingleRows, when each row is a band of its own. Then merges neighbouring runs,
+// always the merge that adds the least squared error for each word it saves, until the logo
+// data fits; then moves run boundaries while that lowers the error without costing words.
+// Deterministic. When even one colour a row does not fit, `fits` is false and the picture is
+// left as it was. Nothing when memory runs out. The bands are fitted on up to `threads`
+// threads (0: as many as help); the result is the same for any number.
 std::optional<FitResult> FitToRoom(const Picture& picture, std::uint32_t room,
                                    std::uint32_t threads = 0,
                                    RowSharing rows = RowSharing::kAlikeRows);

@@ -59,7 +59,7 @@ std::optional<Size> SmallestLogoSize(Size logo);
 // The smaller sizes of the logo's aspect that a fit tries in its place: the smallest and
 // sizes evenly between it and the logo's own, smallest first; none when the logo is the
 // smallest of its aspect. How close each shows the picture varies with the picture and the
-// room, and not always evenly, so a few are tried rather than searched for.
+// room, and not always evenly, so a fit tries these few steps rather than any size between.
 std::vector<Size> SmallerLogoSizes(Size logo);
 
 // The run words a run of `length` pixels of one colour takes.
