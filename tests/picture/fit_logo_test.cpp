@@ -137,7 +137,8 @@ CASE_TEST(Detail, FitLogoDetail, TakesTheSizeThatShowsThePictureMoreClosely, kDe
 // Where the own size does not fit even with one colour a row, the sizes from the smallest up
 // are tried while they fit and come closer: the one taken is closer than the size below it
 // and at least as close as the size above, each fitted on its own and compared at the logo's
-// size. Text loses most to scaling, so the screenshot climbs and the text stops at once.
+// size. The screenshot and the photo climb; the text on a flat ground is closest at the
+// smallest size already (704 x 528 shows it less closely, SSIM 0.574 against 0.596).
 struct WalkCase {
   const char* name;
   lumetra::test::TestPicture picture;
